@@ -1,0 +1,61 @@
+#include "Coloring.h"
+
+#include <array>
+#include <cmath>
+
+namespace veltrin {
+
+namespace {
+constexpr std::array<std::uint32_t, 16> kColor16 = {
+    PackRGB(0, 0, 0),       PackRGB(0, 0, 128),     PackRGB(0, 128, 0),     PackRGB(0, 128, 128),
+    PackRGB(128, 0, 0),     PackRGB(128, 0, 128),   PackRGB(128, 128, 0),   PackRGB(192, 192, 192),
+    PackRGB(128, 128, 128), PackRGB(0, 0, 255),     PackRGB(0, 255, 0),     PackRGB(0, 255, 255),
+    PackRGB(255, 0, 0),     PackRGB(255, 0, 255),   PackRGB(255, 255, 0),   PackRGB(255, 255, 255),
+};
+}  // namespace
+
+std::uint32_t Color16(int i) {
+    return (i >= 0 && i < 16) ? kColor16[static_cast<std::size_t>(i)] : kColor16[0];
+}
+
+void BuildRampPalette(EngineState& s) {
+    auto& p = s.truePalette;
+    for (int v = 0; v < 256; ++v) {
+        const auto u = static_cast<std::uint8_t>(v);
+        const auto d = static_cast<std::uint8_t>(255 - v);
+        p[0 + v] = {u, 0, 0};            // black -> red
+        p[256 + v] = {255, u, 0};        // red -> yellow
+        p[512 + v] = {255, 255, u};      // yellow -> white
+        p[768 + v] = {255, d, 255};      // white -> magenta
+        p[1024 + v] = {d, 0, 255};       // magenta -> blue
+        p[1280 + v] = {0, u, 255};       // blue -> cyan
+        p[1536 + v] = {0, 255, d};       // cyan -> green
+        p[1792 + v] = {0, d, 0};         // green -> black
+    }
+}
+
+int BandedIndex(std::int16_t n, std::int16_t limit) {
+    // nearbyint rounds in the current mode, which is to-nearest-even.
+    return static_cast<int>(std::nearbyint(15.0 * n / limit));
+}
+
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
+    const bool inside = n == limit;
+    switch (mode) {
+        case ColorMode::BlackNWhite:
+            return inside ? Color16(0) : Color16(15);
+        case ColorMode::Colors16Banded:
+            return inside ? Color16(0) : Color16(BandedIndex(n, limit));
+        case ColorMode::Colors16Folded:
+            return inside ? Color16(0) : Color16(n % 15);
+        case ColorMode::Colors256:
+            return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
+        case ColorMode::TrueColors:
+            // Counts never exceed the limit, which is capped at 2048.
+            if (n < 0 || n >= kTruePaletteSize) return 0;
+            return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
+    }
+    return 0;
+}
+
+}  // namespace veltrin

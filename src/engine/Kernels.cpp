@@ -1,0 +1,34 @@
+#include "Kernels.h"
+
+#include <cmath>
+
+namespace veltrin {
+
+std::int16_t MandelbrotCount(double px, double py, std::int16_t limit) {
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    std::int16_t n = 0;
+    while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
+        const double newX = x2 - y2 + px;
+        y = 2.0 * x * y + py;
+        x = newX;
+        x2 = x * x;
+        y2 = y * y;
+        ++n;
+    }
+    return n;
+}
+
+std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t limit) {
+    double x = px + cx, y = py + cy;
+    std::int16_t n = 0;
+    while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
+        const double newX = x * x - y * y + cx;
+        const double newY = 2.0 * x * y + cy;
+        x = newX;
+        y = newY;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace veltrin {
+
+// Escape-time counts of z <- z^2 + c, capped at limit (0 when limit <= 0).
+// These are the reference definitions: every faster path must return the
+// same count for every point, bit for bit.
+
+// z starts at 0, c is the point; escapes when x^2 + y^2 (from the previous
+// pass) reaches 100000.
+std::int16_t MandelbrotCount(double px, double py, std::int16_t limit);
+
+// z starts at the point plus c; escapes when |x| + |y| reaches 100000.
+std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t limit);
+
+constexpr double kEscapeBound = 100000.0;
+
+}  // namespace veltrin
