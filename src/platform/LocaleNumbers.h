@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace veltrin::platform {
+
+// Texts typed by the user are read by the user's locale (QLocale()), with
+// group separators rejected so "0,5" is never read as 5 in a dot locale.
+// NaN and the infinities are not numbers.
+std::optional<double> ParseNumber(const QString& text);
+inline bool IsNumber(const QString& text) { return ParseNumber(text).has_value(); }
+
+// Rounds to the nearest integer, halves to even, clamped to the 16-bit range.
+std::int16_t ToInt16(double value);
+
+// A number written in the user's locale, as the default texts are.
+QString NumberText(double value);
+
+// The hint after "Cx is not a number.": names the locale's own separator.
+QString DecimalHint();
+
+}  // namespace veltrin::platform

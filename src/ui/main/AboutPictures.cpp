@@ -1,0 +1,40 @@
+#include "AboutPictures.h"
+
+#include "Coloring.h"
+#include "EngineState.h"
+#include "Kernels.h"
+
+namespace veltrin::ui {
+
+namespace {
+template <typename Count>
+QImage Draw(int width, int height, double xMin, double xMax, double yMin, double yMax, Count count) {
+    EngineState ramp{};
+    BuildRampPalette(ramp);
+    QImage img(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    constexpr std::int16_t kLimit = 256;
+    for (int y = 0; y < img.height(); ++y) {
+        const double py = yMin + y * (yMax - yMin) / std::max(img.height() - 1, 1);
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const double px = xMin + x * (xMax - xMin) / std::max(img.width() - 1, 1);
+            const PalEntry e = ramp.truePalette[static_cast<std::size_t>(count(px, py, kLimit)) * 7 % 2048];
+            line[x] = qRgb(e.red, e.green, e.blue);
+        }
+    }
+    return img;
+}
+}  // namespace
+
+QImage AboutMandelbrot(int width, int height) {
+    return Draw(width, height, -2.1, 0.7, -1.4, 1.4,
+                [](double px, double py, std::int16_t l) { return MandelbrotCount(px, py, l); });
+}
+
+QImage AboutJulia(int width, int height) {
+    // Starting values from -1.5 to 1.5: the kernel adds c to the point.
+    return Draw(width, height, -1.5 + 0.74543, 1.5 + 0.74543, -1.5 - 0.11301, 1.5 - 0.11301,
+                [](double px, double py, std::int16_t l) { return JuliaCount(-0.74543, 0.11301, px, py, l); });
+}
+
+}  // namespace veltrin::ui

@@ -1,0 +1,92 @@
+// Turns the main window's fields into the engine state the render loop
+// uses, and readies the render window.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "FracWindow.h"
+#include "LocaleNumbers.h"
+#include "Texts.h"
+#include "Window.h"
+
+namespace veltrin::ui {
+
+namespace {
+QString T(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+void FracWindow::PrepareRender() {
+    state_.renderStopped = false;
+
+    const auto limit = platform::ParseNumber(ui.mxIter->text());
+    if (limit && *limit > texts::kMaxIterCapValue) ui.mxIter->setText(T(texts::kMaxIterCap));
+
+    if (ui.Resolution->currentIndex() < 0) {
+        Message(T(texts::kChooseResolution), texts::kStyleInformation);
+        return;
+    }
+    if (ui.Col256->isChecked() && dialog_.fileName.isEmpty()) {
+        Message(T(texts::kChoosePalette), texts::kStyleInformation);
+        return;
+    }
+
+    const QString entry = ui.Resolution->currentText();
+    const int star = entry.indexOf(QLatin1Char('*'));
+    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
+    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
+
+    const auto iterations = platform::ParseNumber(ui.mxIter->text());
+    if (!iterations) {
+        Message(T(texts::kMaxIterNotNumber), texts::kStyleCritical);
+        return;
+    }
+
+    if (ui.OptJulia->isChecked()) {
+        const auto cx = platform::ParseNumber(ui.CxInput->currentText());
+        if (!cx) {
+            Message(T(texts::kCxNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::kStyleCritical);
+            return;
+        }
+        const auto cy = platform::ParseNumber(ui.CyInput->currentText());
+        if (!cy) {
+            Message(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::kStyleCritical);
+            return;
+        }
+        if (*cx < -2 || *cx > 2) {
+            Message(T(texts::kCxRange), texts::kStyleCritical);
+            return;
+        }
+        if (*cy < -2 || *cy > 2) {
+            Message(T(texts::kCyRange), texts::kStyleCritical);
+            return;
+        }
+        state_.juliaCx = *cx;
+        state_.juliaCy = *cy;
+        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::kStyleYesNo) == texts::kResultYes) {
+            ResetJuliaView(state_);
+            state_.zoomReset = true;
+        }
+        if (state_.zoomReset) ResetJuliaView(state_);
+    } else if (ui.OptMandel->isChecked()) {
+        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::kStyleYesNo) == texts::kResultYes) {
+            ResetMandelbrotView(state_);
+            state_.zoomReset = true;
+        }
+        if (state_.zoomReset) ResetMandelbrotView(state_);
+    }
+    // A limit below the 16-bit range is clamped to -32768: like any limit of
+    // 0 or less it draws every pixel with a count of 0.
+    state_.maxIter = platform::ToInt16(*iterations);
+
+    PrepareRenderWindow();
+}
+
+void FracWindow::PrepareRenderWindow() {
+    render_->PrepareSurface(state_.resWidth, state_.resHeight);
+    if (render_->isMinimized()) render_->showNormal();
+    render_->show();
+    platform::CenterOnScreen(render_);
+    render_->raise();
+}
+
+}  // namespace veltrin::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+
+#include "EngineState.h"
+
+namespace veltrin::ui {
+
+// What the zoom needs from the render window's mouse. Buttons follow the
+// classic numbering: 1 left, 2 right, 4 middle (added for several held).
+class RenderMouseHandler {
+public:
+    virtual ~RenderMouseHandler() = default;
+    virtual void RenderMouseDown(int button, float x, float y) = 0;
+    virtual void RenderMouseMove(int buttons, float x, float y) = 0;
+    virtual void RenderMouseUp(int button, float x, float y) = 0;
+};
+
+// The render window: a fixed-size drawing surface whose persistent image
+// holds the picture, one image pixel per logical pixel.
+class RenderWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RenderWindow(EngineState& state, QWidget* parent = nullptr);
+
+    void SetMouseHandler(RenderMouseHandler* h) { mouse_ = h; }
+
+    // Gives the surface a client area of exactly width x height pixels,
+    // cleared to black.
+    void PrepareSurface(int width, int height);
+    void ClearSurface();
+
+    // Packed colours (red in the low byte) straight into the scan line.
+    void SetPixels(int y, int x0, const std::uint32_t* packed, int n);
+    std::uint32_t PixelAt(int x, int y) const;
+
+    // Box outline between two corners, both inclusive, drawn in the invert
+    // mode with the white foreground: drawing it twice restores the pixels.
+    void InvertBox(float x1, float y1, float x2, float y2);
+
+    const QImage& Image() const { return image_; }
+    int SurfaceWidth() const { return image_.width(); }
+    int SurfaceHeight() const { return image_.height(); }
+
+    // Repaints what was drawn since the last repaint now.
+    void FlushRepaint();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    void MarkDirty(const QRect& r);
+
+    EngineState& state_;
+    RenderMouseHandler* mouse_ = nullptr;
+    QImage image_;
+    QRect dirty_;
+    QTimer repaintTimer_;
+};
+
+}  // namespace veltrin::ui
