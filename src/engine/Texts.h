@@ -128,6 +128,8 @@ inline constexpr const char* kNot256Jasc = "Not a 256 colors JASC palette !";
 inline constexpr const char* kNot8BitBitmap = "Not a 8 bits bitmap (256 colors).";
 // Faults the program reports on its own; the file name follows.
 inline constexpr const char* kCannotRead = "The file could not be read:\r";
+// The reason given when a palette path names a pipe, a device or the like.
+inline constexpr const char* kNotRegularFile = "It is not a regular file.";
 inline constexpr const char* kCannotSave = "The picture could not be saved:\r";
 inline constexpr const char* kCannotSaveFrame = "The animation frame could not be saved, the animation ends:\r";
 

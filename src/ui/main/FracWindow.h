@@ -135,6 +135,12 @@ private:
     platform::FileDialogState dialog_;
     RenderWindow* render_ = nullptr;
     PalForm* viewer_ = nullptr;  // a window of its own, made on first use
+
+    // Zoom state of the window (the zoom's own numbers live in the engine state).
+
+    // Animation state of the window.
+
+    // File commands state of the window.
 };
 
 }  // namespace veltrin::ui
