@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "Coloring.h"
+#include "Fakes.h"
+#include "FracWindow.h"
+#include "Kernels.h"
+#include "ProgressPanel.h"
+
+namespace veltrin {
+namespace {
+
+TEST(FracWindow, StartUpState) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    const auto& c = w.ui;
+
+    EXPECT_EQ(w.windowTitle(), "Veltrin");
+    EXPECT_EQ(c.ssOnglets->currentIndex(), 2);
+    EXPECT_EQ(c.ssOnglets->tabText(0), "Fractal");
+    EXPECT_EQ(c.ssOnglets->tabText(1), "Animation");
+    EXPECT_EQ(c.ssOnglets->tabText(2), "About");
+    EXPECT_TRUE(c.OptMandel->isChecked());
+    EXPECT_TRUE(c.ColTrueOpt->isChecked());
+    EXPECT_TRUE(c.Zoom2->isChecked());
+    EXPECT_EQ(c.Resolution->currentText(), "256*256");
+    EXPECT_EQ(c.Resolution->count(), 8);
+    EXPECT_FALSE(c.CxInput->isEnabled());
+    EXPECT_FALSE(c.CyInput->isEnabled());
+    EXPECT_FALSE(c.ChoosePal->isEnabled());
+    EXPECT_EQ(c.mxIter->text(), "2048");
+    EXPECT_EQ(c.CxInput->currentText(), "-0.74543");  // the C locale writes a dot
+    EXPECT_EQ(c.CyInput->currentText(), "0.11301");
+    EXPECT_EQ(c.nbFrames->text(), "50");
+    EXPECT_EQ(c.inputStep->text(), "0.0001");
+    EXPECT_EQ(c.inputOut->text(), "Julia");
+    EXPECT_EQ(c.animSpeed->text(), "1000");
+    EXPECT_FALSE(c.frmMisc->isEnabled());
+    EXPECT_FALSE(c.chkLoop->isEnabled());
+    EXPECT_EQ(c.drawProgress->Caption(), "0%");
+    EXPECT_EQ(c.progressAnim->Caption(), "0%");
+    EXPECT_EQ(c.fileExit->text(), "&Exit");
+    EXPECT_EQ(c.savPic->text(), "&Save Picture");
+    EXPECT_EQ(c.menuPalView->text(), "&Palettes Viewer");
+    EXPECT_EQ(w.Dialog().title, "Palette Files");
+    EXPECT_TRUE(w.Dialog().fileName.isEmpty());
+
+    EXPECT_TRUE(s.zoomReset);
+    EXPECT_FALSE(s.renderStopped);
+    EXPECT_EQ(QString::fromStdString(s.startDir), QDir::currentPath());
+    EXPECT_EQ(s.truePalette[300], (PalEntry{255, 44, 0}));
+
+    // Every named control carries its name and an accessible name.
+    for (const char* name : {"OptMandel", "OptJulia", "Resolution", "ColBW", "Col16Ban", "Col16Fol", "Col256",
+                             "ColTrueOpt", "ChoosePal", "Zoom2", "Zoom4", "Zoom8", "CxInput", "CyInput", "mxIter",
+                             "btnDraw", "btnStop", "nbFrames", "inputStep", "inputOut", "chkLoop", "animSpeed",
+                             "btnAnimationGo", "drawProgress", "progressAnim", "noticeTxt"}) {
+        auto* widget = w.findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_EQ(c.CxInput->accessibleName(), "cx:");
+    EXPECT_EQ(c.btnDraw->accessibleName(), "Draw");
+}
+
+TEST(FracWindow, OptionHandlers) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    auto& c = w.ui;
+
+    struct Case { QRadioButton* option; const char* limit; bool choosePal; };
+    const Case cases[] = {
+        {c.Col256, "256", true},     {c.ColBW, "64", false},       {c.Col256, "256", true},
+        {c.Col16Ban, "64", false},   {c.Col16Fol, "64", false},    {c.ColTrueOpt, "2048", false},
+    };
+    for (const auto& k : cases) {
+        k.option->click();
+        EXPECT_EQ(c.mxIter->text(), k.limit) << k.option->objectName().toStdString();
+        EXPECT_EQ(c.ChoosePal->isEnabled(), k.choosePal) << k.option->objectName().toStdString();
+    }
+
+    c.OptJulia->click();
+    EXPECT_TRUE(c.CxInput->isEnabled());
+    EXPECT_TRUE(c.CyInput->isEnabled());
+    c.OptMandel->click();
+    EXPECT_FALSE(c.CxInput->isEnabled());
+
+    s.renderStopped = false;
+    c.btnStop->click();
+    EXPECT_TRUE(s.renderStopped);
+}
+
+TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
+    EngineState s{};
+    test::FakeServices f;
+    f.clock.step = 0.5;
+    ui::FracWindow w(s, f.services());
+    w.ui.btnDraw->click();
+
+    EXPECT_EQ(s.resWidth, 256);
+    EXPECT_EQ(s.resHeight, 256);
+    EXPECT_EQ(s.maxIter, 2048);
+    EXPECT_EQ(s.xMin, -1.5);
+    EXPECT_EQ(s.xMax, 0.5);
+    EXPECT_EQ(s.yMin, -1.0);
+    EXPECT_EQ(s.yMax, 1.0);
+    EXPECT_TRUE(s.renderStopped);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first, "Render complete.\rElapsed time: 0 seconds.");
+    EXPECT_EQ(f.messages.shown[0].second, 64);
+
+    ui::RenderWindow* r = w.Render();
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_EQ(r->windowTitle(), "Render Window");
+    EXPECT_EQ(r->SurfaceWidth(), 256);
+    EXPECT_EQ(r->SurfaceHeight(), 256);
+    EXPECT_EQ(r->size(), QSize(256, 256));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(r->PixelAt(i, 0), 0u);
+        EXPECT_EQ(r->PixelAt(0, i), 0u);
+    }
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{128, 128}, std::pair{255, 255}, std::pair{40, 200}}) {
+        const double px = -1.5 + x * 2.0 / 255, py = -1.0 + y * 2.0 / 255;
+        EXPECT_EQ(r->PixelAt(x, y), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(px, py, 2048), 2048))
+            << x << "," << y;
+    }
+    EXPECT_EQ(w.ui.drawProgress->Value(), 99);
+    EXPECT_EQ(w.ui.drawProgress->Caption(), "99%");
+}
+
+TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    f.pump.onPump = [&](int n) {
+        if (n == 5) w.Render()->close();
+    };
+    w.ui.btnDraw->click();
+    EXPECT_TRUE(s.renderStopped);
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_EQ(s.pixRow, 6);
+    EXPECT_FALSE(w.Render()->isVisible());
+    // Half drawn: row 5 is there, row 6 is not.
+    EXPECT_NE(w.Render()->PixelAt(100, 5), 0u);
+    EXPECT_EQ(w.Render()->PixelAt(100, 6), 0u);
+}
+
+TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    w.show();
+    f.pump.onPump = [&](int n) {
+        if (n == 3) w.ui.fileExit->trigger();
+    };
+    w.ui.btnDraw->click();
+    EXPECT_TRUE(s.renderStopped);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Render()->isVisible());
+}
+
+TEST(FracWindow, DrawPressedInsideThePumpRunsToItsEndFirst) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    w.ui.Resolution->setCurrentIndex(0);  // 64*64
+    w.ui.mxIter->setText("64");
+    int nested = 0;
+    f.pump.onPump = [&](int) {
+        if (nested == 0 && s.pixRow == 10) {
+            ++nested;
+            w.ui.btnDraw->click();
+        }
+    };
+    w.ui.btnDraw->click();
+    EXPECT_TRUE(s.renderStopped);
+    // The inner render reaches its end; the outer resumes past its own last
+    // row and reports too.
+    EXPECT_EQ(f.messages.Texts().filter("Render complete.").size(), 2);
+    EXPECT_EQ(nested, 1);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "LocaleNumbers.h"
+#include "QtServices.h"
+
+namespace veltrin {
+namespace {
+
+TEST(LocaleNumbers, ParseTable) {
+    struct Case { QLocale locale; const char* text; bool ok; double value; };
+    const QLocale fr(QLocale::French, QLocale::France), c = QLocale::c();
+    const Case cases[] = {
+        {fr, "0,5", true, 0.5},     {fr, "-0,74543", true, -0.74543}, {fr, "2048", true, 2048},
+        {fr, " 12 ", true, 12},     {fr, "0.5", false, 0},             {fr, "", false, 0},
+        {fr, " ", false, 0},        {fr, "nan", false, 0},             {fr, "inf", false, 0},
+        {fr, "-inf", false, 0},     {fr, "1e400", false, 0},           {fr, "0x10", false, 0},
+        {fr, "1e3", true, 1000},    {fr, "abc", false, 0},
+        {c, "0.5", true, 0.5},      {c, "0,5", false, 0},              {c, "1,000", false, 0},
+        {c, "-40000", true, -40000},
+    };
+    for (const auto& k : cases) {
+        QLocale::setDefault(k.locale);
+        const auto v = platform::ParseNumber(QString::fromUtf8(k.text));
+        EXPECT_EQ(v.has_value(), k.ok) << k.text;
+        if (v && k.ok) {
+            EXPECT_DOUBLE_EQ(*v, k.value) << k.text;
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+    EXPECT_FALSE(platform::IsNumber(QString(10000, QLatin1Char('9'))));
+}
+
+TEST(LocaleNumbers, ToInt16RoundsHalvesToEvenAndClamps) {
+    struct Case { double in; int out; };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2048.4, 2048},
+                          {-32768.4, -32768}, {-40000, -32768}, {40000, 32767}};
+    for (const auto& k : cases) EXPECT_EQ(platform::ToInt16(k.in), k.out) << k.in;
+}
+
+TEST(LocaleNumbers, DefaultTextsFollowTheLocale) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(platform::NumberText(-0.74543), "-0,74543");
+    EXPECT_EQ(platform::NumberText(0.0001), "0,0001");
+    EXPECT_EQ(platform::DecimalHint(), "Use coma instead of dot.");
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(platform::NumberText(0.11301), "0.11301");
+    EXPECT_EQ(platform::DecimalHint(), "Use dot instead of coma.");
+}
+
+// Drives the real message box: a repeating timer answers it once it exists.
+TEST(QtMessageService, RealBoxShowsTitleLinesAndAnswers) {
+    platform::QtMessageService service;
+    QString seenTitle, seenText;
+    int clicks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+        ++clicks;
+        b->click();
+    });
+    timer.start();
+    EXPECT_EQ(service.Show("Would you like to re-initialize zoom ?", 4), 6);
+    EXPECT_EQ(seenTitle, "Veltrin");
+    EXPECT_EQ(service.Show("Render complete.\rElapsed time: 3 seconds.", 64), 1);
+    EXPECT_EQ(seenText, "Render complete.\nElapsed time: 3 seconds.");
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(QtNameFilters, DescriptionsAsWrittenPatternsSplit) {
+    const QStringList f = platform::QtNameFilters("Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*");
+    ASSERT_EQ(f.size(), 2);
+    EXPECT_EQ(f[0], "Palette Files (*.dib,*.bmp, *.pal) (*.dib *.bmp *.pal)");
+    EXPECT_EQ(f[1], "All Files (*.*) (*.*)");
+}
+
+}  // namespace
+}  // namespace veltrin
