@@ -96,6 +96,11 @@ inline constexpr const char* kLblBlue = "Blue:";
 inline constexpr const char* kFrmAbout = "About";
 inline constexpr const char* kCopyright = "Veltrin palette viewer, by the Veltrin team";
 inline constexpr const char* kEmailLabel = "Visit the Veltrin web page";
+// Accessible names of the viewer's two picture boxes that have no caption.
+inline constexpr const char* kAccColors = "Palette colors";
+inline constexpr const char* kAccChosenColor = "Chosen color";
+// Shown when the desktop could not open the web page; the address follows.
+inline constexpr const char* kCannotOpenLink = "The web page could not be opened:\r";
 
 // Messages of the render loop
 inline constexpr const char* kRenderComplete = "Render complete.\rElapsed time: ";
@@ -132,6 +137,9 @@ inline constexpr const char* kCannotRead = "The file could not be read:\r";
 inline constexpr const char* kNotRegularFile = "It is not a regular file.";
 inline constexpr const char* kCannotSave = "The picture could not be saved:\r";
 inline constexpr const char* kCannotSaveFrame = "The animation frame could not be saved, the animation ends:\r";
+// Reasons a frame name is refused: frames are files of the start-up folder.
+inline constexpr const char* kOutputNameEmpty = "The output name is empty.";
+inline constexpr const char* kOutputNameSeparator = "The output name must not contain a folder separator.";
 
 // Message box styles and results
 inline constexpr int kStyleOk = 0;

@@ -1,0 +1,157 @@
+#include "JascPalette.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace veltrin {
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::string_view kMagic = "JASC-PAL";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsSeparator(char c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Locale-independent and strict: the whole field must be the number.
+bool ParseInt16(std::string_view text, std::int16_t& v) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    return ec == std::errc{} && ptr == end;
+}
+
+}  // namespace
+
+PaletteResult JascFile::Open(const std::string& path) {
+    Close();
+    PaletteResult opened = file_.Open(path);
+    if (!opened.ok()) return opened;
+    storage_.resize(kBufferBytes);
+    fromFile_ = true;
+    open_ = true;
+    return CheckHeader();
+}
+
+PaletteResult JascFile::OpenText(std::string_view text) {
+    Close();
+    data_ = text.data();
+    len_ = text.size() < kJascMaxScanBytes ? text.size() : static_cast<std::size_t>(kJascMaxScanBytes);
+    open_ = true;
+    return CheckHeader();
+}
+
+void JascFile::Close() {
+    file_.Close();
+    storage_.clear();
+    storage_.shrink_to_fit();
+    data_ = nullptr;
+    len_ = pos_ = 0;
+    scanned_ = 0;
+    fromFile_ = open_ = ended_ = drained_ = false;
+}
+
+PaletteResult JascFile::CheckHeader() {
+    char c = 0;
+    if (Peek(c) && len_ - pos_ >= kUtf8Bom.size() &&
+        std::memcmp(data_ + pos_, kUtf8Bom.data(), kUtf8Bom.size()) == 0) {
+        pos_ += kUtf8Bom.size();
+    }
+
+    PaletteResult r;
+    Field f;
+    if (!NextField(f) || f.tooLong || f.view() != kMagic) {
+        r.status = PaletteStatus::RejectedNotJasc;
+    } else {
+        Field version;
+        Field count;
+        std::int16_t n = 0;
+        if (!NextField(version) || !NextField(count) || count.tooLong || !ParseInt16(count.view(), n) ||
+            n != 256) {
+            r.status = PaletteStatus::RejectedNot256Jasc;
+        }
+    }
+    if (!r.ok()) Close();
+    return r;
+}
+
+bool JascFile::Refill() {
+    if (!fromFile_ || drained_ || scanned_ >= kJascMaxScanBytes) return false;
+    std::size_t want = storage_.size();
+    if (kJascMaxScanBytes - scanned_ < want) want = static_cast<std::size_t>(kJascMaxScanBytes - scanned_);
+    std::size_t got = 0;
+    std::string error;
+    if (!file_.ReadUpTo(storage_.data(), want, got, error) || got == 0) {
+        drained_ = true;  // end of file or a read error: do not ask again
+        return false;
+    }
+    data_ = storage_.data();
+    len_ = got;
+    pos_ = 0;
+    scanned_ += got;
+    return true;
+}
+
+bool JascFile::Peek(char& c) {
+    if (pos_ == len_ && !Refill()) return false;
+    c = data_[pos_];
+    return true;
+}
+
+bool JascFile::NextField(Field& f) {
+    f = Field{};
+    char c = 0;
+    while (Peek(c) && IsSeparator(c)) ++pos_;
+    if (!Peek(c)) return false;
+    while (Peek(c) && !IsSeparator(c)) {
+        if (f.size < f.text.size())
+            f.text[f.size++] = c;
+        else
+            f.tooLong = true;
+        ++pos_;
+    }
+    return true;
+}
+
+bool JascFile::NextInt16(std::int16_t& v) {
+    Field f;
+    return NextField(f) && !f.tooLong && ParseInt16(f.view(), v);
+}
+
+bool JascFile::NextColor(std::int16_t& r, std::int16_t& g, std::int16_t& b) {
+    if (!open_ || ended_) return false;
+    std::int16_t cr = 0, cg = 0, cb = 0;
+    if (!NextInt16(cr) || !NextInt16(cg) || !NextInt16(cb)) {
+        ended_ = true;
+        return false;
+    }
+    r = cr;
+    g = cg;
+    b = cb;
+    return true;
+}
+
+PaletteResult LoadJascEntries(EngineState& s, JascFile& f) {
+    PaletteResult result;
+    for (int i = 0; i < 256; ++i) {
+        std::int16_t r = 0, g = 0, b = 0;
+        if (!f.NextColor(r, g, b)) break;
+        const auto inByte = [](std::int16_t v) { return v >= 0 && v <= 255; };
+        if (!inByte(r) || !inByte(g) || !inByte(b)) break;
+        s.palette256[static_cast<std::size_t>(i) + 1] =
+            PalEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+        result.colorsRead = i + 1;
+    }
+    return result;
+}
+
+PaletteResult LoadJascPalette(EngineState& s, const std::string& path) {
+    JascFile f;
+    PaletteResult opened = f.Open(path);
+    if (!opened.ok()) return opened;
+    return LoadJascEntries(s, f);
+}
+
+}  // namespace veltrin
