@@ -140,7 +140,36 @@ def check_draw_defaults(binary, expect):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CHECKS = {"draw-defaults": check_draw_defaults}
+def screenshots(binary, outdir):
+    """Pictures of each window for the user guide."""
+    outdir = os.path.abspath(outdir)
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp()
+    palettes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "palettes")
+    if os.path.isdir(palettes):
+        shutil.copytree(palettes, os.path.join(work, "Palettes"))
+    app = App(binary, work)
+    try:
+        time.sleep(0.5)
+        window_png("Veltrin", os.path.join(outdir, "main-about.png"))
+        for tab, name in (("Animation", "main-animation.png"), ("Fractal", "main-fractal.png")):
+            app.press("page tab", tab)
+            time.sleep(0.4)
+            window_png("Veltrin", os.path.join(outdir, name))
+        app.press("push button", "Draw")
+        box, _ = app.dialog_with_text(r"Render complete\.")
+        time.sleep(0.3)
+        subprocess.run(["import", "-window", "root", os.path.join(outdir, "render-complete.png")], check=True)
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "render-window.png"))
+        print("screenshots written to", outdir)
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CHECKS = {"draw-defaults": check_draw_defaults, "screenshots": screenshots}
 
 if __name__ == "__main__":
     CHECKS[sys.argv[1]](*sys.argv[2:])
