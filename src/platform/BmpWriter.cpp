@@ -11,7 +11,10 @@ bool SaveBmp(const QImage& image, const QString& path, QString* error) {
         return false;
     };
     if (path.isEmpty()) return fail(QStringLiteral("No file name."));
-    if (QFileInfo(path).isDir()) return fail(QStringLiteral("It is a folder."));
+    const QFileInfo info(path);
+    if (info.isDir()) return fail(QStringLiteral("It is a folder."));
+    // A device or pipe must never be replaced by the renamed temporary file.
+    if (info.exists() && !info.isFile()) return fail(QStringLiteral("It is not a regular file."));
     QSaveFile file(path);
     // Writing straight into a device such as /dev/full must fail, not
     // pretend: QSaveFile falls back to direct writes only when asked to.

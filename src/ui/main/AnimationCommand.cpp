@@ -1,8 +1,108 @@
 // Create Animation: a series of Julia frames written as numbered BMP files.
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cmath>
+
+#include "BmpWriter.h"
 #include "FracWindow.h"
+#include "LocaleNumbers.h"
+#include "ProgressPanel.h"
+#include "Texts.h"
 
 namespace veltrin::ui {
 
-void FracWindow::CreateAnimation() {}
+namespace {
+QString T(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+void FracWindow::CreateAnimation() {
+    if (!platform::IsNumber(ui.nbFrames->text())) {
+        Message(T(texts::kBadFrames), texts::kStyleCritical);
+        return;
+    }
+    if (!platform::IsNumber(ui.inputStep->text())) {
+        Message(T(texts::kBadStep), texts::kStyleCritical);
+        return;
+    }
+    if (!platform::IsNumber(ui.animSpeed->text())) {
+        Message(T(texts::kBadSpeed), texts::kStyleCritical);
+        return;
+    }
+
+    const double frames = *platform::ParseNumber(ui.nbFrames->text());
+    const auto cx0 = platform::ParseNumber(ui.CxInput->currentText());
+    const auto cy0 = platform::ParseNumber(ui.CyInput->currentText());
+
+    ui.OptJulia->setChecked(true);  // exclusive: deselects "Mandelbrot Set"
+    const bool wasStopped = state_.renderStopped;
+    PrepareRender();
+    // Without a number in Cx or Cy no frame constant can be computed: the
+    // preparation has said so, and nothing is rendered or written.
+    if (!cx0 || !cy0) {
+        state_.renderStopped = wasStopped;
+        return;
+    }
+
+    state_.animating = true;
+    const double t0 = Seconds();
+    // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
+    for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
+        RenderFractal(state_, *this);
+
+        // Read now: the step may have been edited while the frame rendered.
+        const auto step = platform::ParseNumber(ui.inputStep->text());
+        if (step) {
+            state_.juliaCx = *cx0 + *step * static_cast<double>(i);
+            state_.juliaCy = *cy0 + *step * static_cast<double>(i);
+        }
+
+        if (!SaveAnimationFrame(i)) {
+            state_.animating = false;
+            return;
+        }
+
+        const int percent = static_cast<int>(std::floor(100.0 * (static_cast<double>(i) / frames)));
+        ui.progressAnim->SetValue(percent);
+        ui.progressAnim->SetCaption(QString::number(percent));
+
+        if (!step) {
+            // The frame just drawn is kept; the next one has no constant.
+            Message(T(texts::kBadStep), texts::kStyleCritical);
+            state_.animating = false;
+            return;
+        }
+        if (state_.renderStopped) break;
+    }
+    const double elapsed = Seconds() - t0;
+    const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
+    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::kStyleOk);
+    state_.animating = false;
+}
+
+bool FracWindow::SaveAnimationFrame(long long i) {
+    const QString output = ui.inputOut->text();
+    const QString name =
+        output + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i) + T(texts::kFrameExtension);
+    // Frames go into the start-up folder, whatever the current directory is.
+    const QString path = QDir(QString::fromStdString(state_.startDir)).filePath(name);
+
+    QString reason;
+    bool saved = false;
+    if (output.isEmpty()) {
+        reason = T(texts::kOutputNameEmpty);
+    } else if (output.contains(QLatin1Char('/')) || output.contains(QLatin1Char('\\'))) {
+        // A separator would write outside the start-up folder, or into a
+        // folder that may not exist.
+        reason = T(texts::kOutputNameSeparator);
+    } else {
+        saved = platform::SaveBmp(render_->Image(), path, &reason);
+    }
+    if (saved) return true;
+    Message(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(path) + QLatin1Char('\r') + reason,
+            texts::kStyleCritical);
+    return false;
+}
 
 }  // namespace veltrin::ui

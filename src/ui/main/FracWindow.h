@@ -137,10 +137,15 @@ private:
     PalForm* viewer_ = nullptr;  // a window of its own, made on first use
 
     // Zoom state of the window (the zoom's own numbers live in the engine state).
+    std::int16_t SelectedZoomFactor() const;
 
     // Animation state of the window.
+    // Writes the render window's picture as frame i; on failure shows the
+    // critical message naming the file and returns false.
+    bool SaveAnimationFrame(long long i);
 
-    // File commands state of the window.
+    // File commands state of the window: the chosen path lives in dialog_,
+    // which render preparation reads; the viewer keeps its own dialog.
 };
 
 }  // namespace veltrin::ui

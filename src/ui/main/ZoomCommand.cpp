@@ -1,11 +1,76 @@
 // Zooming by dragging in the render window.
+#include <QRadioButton>
+
 #include "FracWindow.h"
+#include "LocaleNumbers.h"
 
 namespace veltrin::ui {
 
-void FracWindow::RenderMouseDown(int, float, float) {}
-void FracWindow::RenderMouseMove(int, float, float) {}
-void FracWindow::RenderMouseUp(int, float, float) {}
-void FracWindow::DrawRubberBand(float, float) {}
+std::int16_t FracWindow::SelectedZoomFactor() const {
+    if (ui.Zoom8->isChecked()) return 8;
+    if (ui.Zoom4->isChecked()) return 4;
+    return 2;
+}
+
+void FracWindow::RenderMouseDown(int button, float x, float y) {
+    // The picture may only be zoomed once no render is running.
+    if (!state_.renderStopped) return;
+    state_.zoomFactor = SelectedZoomFactor();
+    if (button != 1) return;
+    render_->setCursor(Qt::CrossCursor);
+    DrawRubberBand(x, y);
+    state_.lastX = platform::ToInt16(x);
+    state_.lastY = platform::ToInt16(y);
+}
+
+void FracWindow::RenderMouseMove(int buttons, float x, float y) {
+    if (!state_.renderStopped || buttons != 1) return;
+    DrawRubberBand(state_.lastX, state_.lastY);  // removes the band drawn last
+    DrawRubberBand(x, y);
+    state_.lastX = platform::ToInt16(x);
+    state_.lastY = platform::ToInt16(y);
+}
+
+void FracWindow::RenderMouseUp(int, float x, float y) {
+    if (!state_.renderStopped) return;
+    // Only a press in the window sets the factor; a release that no press
+    // preceded has no factor to zoom by and is ignored.
+    if (state_.zoomFactor == 0) return;
+
+    auto& b = state_.savedBounds;
+    b[1] = state_.xMin;
+    b[2] = state_.xMax;
+    b[3] = state_.yMin;
+    b[4] = state_.yMax;
+
+    DrawRubberBand(x, y);
+    state_.lastX = platform::ToInt16(x);
+    state_.lastY = platform::ToInt16(y);
+
+    // The pointer is mapped through the surface as it is now, the pixels
+    // later through the picture size: each uses its own mapping.
+    const double dx = b[2] - b[1];
+    const double dy = b[4] - b[3];
+    const double w = render_->SurfaceWidth();
+    const double h = render_->SurfaceHeight();
+    const double f = state_.zoomFactor;
+    state_.xMin = b[1] + x * dx / w - dx / f / 2;
+    state_.xMax = b[1] + x * dx / w + dx / f / 2;
+    state_.yMin = b[3] + y * dy / h - dy / f / 2;
+    state_.yMax = b[3] + y * dy / h + dy / f / 2;
+
+    render_->setCursor(Qt::ArrowCursor);
+    render_->ClearSurface();
+    state_.renderStopped = false;
+    RenderFractal(state_, *this);  // with the settings last prepared
+    state_.zoomReset = false;
+}
+
+void FracWindow::DrawRubberBand(float u, float v) {
+    if (state_.zoomFactor == 0) return;  // no press yet: no band size
+    const float w = static_cast<float>(render_->SurfaceWidth()) / state_.zoomFactor;
+    const float h = static_cast<float>(render_->SurfaceHeight()) / state_.zoomFactor;
+    render_->InvertBox(u - w * 0.5f, v - h * 0.5f, u + w * 0.5f, v + h * 0.5f);
+}
 
 }  // namespace veltrin::ui
