@@ -47,7 +47,11 @@ QStringList QtNameFilters(const QString& filter) {
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (auto& p : patterns) p = p.trimmed();
+        for (auto& p : patterns) {
+            p = p.trimmed();
+            // "All Files (*.*)" means every file; here "*.*" would skip names without a dot.
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
         // Qt reads the patterns from the last parentheses of the entry; the
         // description is kept as written in front of them.
         out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
@@ -58,6 +62,8 @@ QStringList QtNameFilters(const QString& filter) {
 bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* parent) {
     QFileDialog dlg(parent, d.title, d.initialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Show each description as written, without Qt's copy of the patterns.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setNameFilters(QtNameFilters(d.filter));
     if (mode == DialogMode::Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);

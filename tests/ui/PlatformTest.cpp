@@ -82,7 +82,7 @@ TEST(QtNameFilters, DescriptionsAsWrittenPatternsSplit) {
     const QStringList f = platform::QtNameFilters("Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*");
     ASSERT_EQ(f.size(), 2);
     EXPECT_EQ(f[0], "Palette Files (*.dib,*.bmp, *.pal) (*.dib *.bmp *.pal)");
-    EXPECT_EQ(f[1], "All Files (*.*) (*.*)");
+    EXPECT_EQ(f[1], "All Files (*.*) (*)");  // every file, dotted or not
 }
 
 }  // namespace

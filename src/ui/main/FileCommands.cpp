@@ -1,10 +1,89 @@
 // Choose Palette, Save Picture and the palette viewer.
+#include <QDir>
+#include <QFile>
+
+#include "BmpWriter.h"
 #include "FracWindow.h"
+#include "PalForm.h"
+#include "PaletteReaders.h"
+#include "PalettesFolder.h"
+#include "Texts.h"
 
 namespace veltrin::ui {
 
-void FracWindow::ChoosePalette() {}
-void FracWindow::SavePicture() {}
-void FracWindow::ShowPaletteViewer() {}
+namespace {
+QString T(const char* s) { return QString::fromUtf8(s); }
+
+// A file name as the C library wants it.
+std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// The text of a palette reader's refusal; empty when it loaded.
+QString PaletteFault(const PaletteResult& r, const QString& name) {
+    if (r.ok()) return {};
+    if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
+    QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(name);
+    if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
+    return text;
+}
+}  // namespace
+
+void FracWindow::ChoosePalette() {
+    dialog_.filter = T(texts::kPaletteFilter);
+    dialog_.fileName.clear();
+    dialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
+    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
+
+    // The chosen path stays in the dialog even when the file is refused:
+    // render preparation reads it as "a palette was chosen".
+    const QString name = dialog_.fileName;
+    PaletteResult result;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        if (name.right(3).toUpper() != QLatin1String("PAL")) {
+            result = LoadBitmapPalette(state_, LocalPath(name));
+        } else {
+            JascFile file;
+            result = file.Open(LocalPath(name));
+            if (result.ok()) result = LoadJascEntries(state_, file);
+        }
+    }
+    // Shown with the normal pointer back, so the box never looks busy.
+    const QString fault = PaletteFault(result, name);
+    if (!fault.isEmpty()) Message(fault, texts::kStyleCritical);
+}
+
+void FracWindow::SavePicture() {
+    if (!state_.renderStopped) {
+        Message(T(texts::kRenderActive), texts::kStyleCritical);
+        return;
+    }
+    dialog_.filter = T(texts::kSaveFilter);
+    dialog_.fileName.clear();
+    dialog_.initialDir = QString::fromStdString(state_.startDir);
+    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Save, this)) return;
+
+    const QString name = dialog_.fileName;
+    QString reason;
+    bool saved = false;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        saved = platform::SaveBmp(render_->Image(), name, &reason);
+    }
+    if (!saved) {
+        QString text = T(texts::kCannotSave) + QDir::toNativeSeparators(name);
+        if (!reason.isEmpty()) text += QLatin1Char('\r') + reason;
+        Message(text, texts::kStyleCritical);
+    }
+}
+
+void FracWindow::ShowPaletteViewer() {
+    // A window of its own with no parent, so it outlives the main window's
+    // closing; the main window deletes it when it is destroyed.
+    if (!viewer_) viewer_ = new PalForm(state_, services_);
+    if (viewer_->isMinimized()) viewer_->showNormal();
+    viewer_->show();
+    viewer_->raise();
+    viewer_->activateWindow();
+}
 
 }  // namespace veltrin::ui

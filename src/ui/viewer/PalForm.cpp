@@ -1,13 +1,292 @@
 #include "PalForm.h"
 
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Coloring.h"
+#include "PaletteReaders.h"
+#include "PalettesFolder.h"
+#include "PictureBox.h"
 #include "Texts.h"
+#include "Window.h"
 
 namespace veltrin::ui {
 
+namespace {
+QString T(const char* s) { return QString::fromUtf8(s); }
+
+std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// Numbers outside a byte, which a JASC file may hold, paint as the nearest byte.
+std::uint32_t Byte(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); }
+
+QString Entry(int r, int g, int b) {
+    return QString::number(r) + QLatin1Char(',') + QString::number(g) + QLatin1Char(',') + QString::number(b);
+}
+
+template <typename W>
+W* Named(W* w, const char* name, const QString& accessible) {
+    w->setObjectName(QString::fromUtf8(name));
+    w->setAccessibleName(accessible);
+    return w;
+}
+
+void Place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(platform::TwipsRect(w, left, top, width, height));
+}
+
+constexpr double kStripeTwips = 20;
+const QColor kColorsBackground(192, 192, 192);
+}  // namespace
+
 PalForm::PalForm(EngineState& state, platform::Services services, QWidget* parent)
-    : QWidget(parent), state_(state), services_(services) {
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      state_(state),
+      services_(services) {
     setObjectName(QStringLiteral("PalForm"));
-    setWindowTitle(QString::fromUtf8(texts::kViewerCaption));
+    setWindowTitle(T(texts::kViewerCaption));
+    setAccessibleName(T(texts::kViewerCaption));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(8);
+    setFont(f);
+    setFixedSize(platform::TwipsToPixelsX(this, 6255), platform::TwipsToPixelsY(this, 5880));
+
+    dialog_.title = T(texts::kViewerDialogTitle);
+
+    CreateControls();
+    ConnectHandlers();
+    platform::CenterOnScreen(this);
+}
+
+PalForm::~PalForm() = default;
+
+void PalForm::CreateControls() {
+    ui.btnOpen = Named(new QPushButton(T(texts::kBtnOpen), this), "btnOpen", T(texts::kBtnOpen));
+    Place(ui.btnOpen, 120, 120, 735, 255);
+    ui.btnExit = Named(new QPushButton(T(texts::kBtnExit), this), "btnExit", T(texts::kBtnExit));
+    Place(ui.btnExit, 1080, 120, 735, 255);
+
+    ui.colorsList = Named(new QListWidget(this), "colorsList", T(texts::kAccColors));
+    Place(ui.colorsList, 120, 600, 2415, 4740);
+
+    ui.displayColors = Named(new PictureBox(kColorsBackground, this), "displayColors", T(texts::kAccColors));
+    Place(ui.displayColors, 2760, 600, 1215, 5190);
+    ui.displayColors->setCursor(Qt::CrossCursor);
+    ui.displayColors->setMouseTracking(true);
+
+    const QColor face = palette().color(QPalette::Window);
+    ui.displayChoosenColor = Named(new PictureBox(face, this), "displayChoosenColor", T(texts::kAccChosenColor));
+    Place(ui.displayChoosenColor, 4200, 600, 1935, 1815);
+
+    const std::array<std::pair<QLabel**, const char*>, 3> labels{
+        {{&ui.lblRed, "lblRed"}, {&ui.lblGreen, "lblGreen"}, {&ui.lblBlue, "lblBlue"}}};
+    const std::array<const char*, 3> captions{texts::kLblRed, texts::kLblGreen, texts::kLblBlue};
+    const std::array<std::pair<QLineEdit**, const char*>, 3> values{
+        {{&ui.rValue, "rValue"}, {&ui.gValue, "gValue"}, {&ui.bValue, "bValue"}}};
+    const std::array<double, 3> rows{2760, 3240, 3720};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QLabel* l = Named(new QLabel(T(captions[i]), this), labels[i].second, T(captions[i]));
+        QLineEdit* v = Named(new QLineEdit(this), values[i].second, T(captions[i]));
+        v->setReadOnly(true);
+        l->setBuddy(v);
+        Place(l, 4200, rows[i], 900, 285);
+        Place(v, 5160, rows[i], 975, 285);
+        *labels[i].first = l;
+        *values[i].first = v;
+    }
+
+    ui.frmABout = Named(new QGroupBox(T(texts::kFrmAbout), this), "frmABout", T(texts::kFrmAbout));
+    Place(ui.frmABout, 4200, 4200, 1935, 1575);
+    ui.lblCopyright = Named(new QLabel(T(texts::kCopyright), ui.frmABout), "lblCopyright", T(texts::kCopyright));
+    ui.lblCopyright->setWordWrap(true);
+    Place(ui.lblCopyright, 120, 300, 1695, 735);
+    ui.lblEmail = Named(new LinkLabel(T(texts::kEmailLabel), ui.frmABout), "lblEmail", T(texts::kEmailLabel));
+    ui.lblEmail->setWordWrap(true);
+    ui.lblEmail->setToolTip(QStringLiteral(VELTRIN_HOMEPAGE));
+    Place(ui.lblEmail, 120, 1080, 1695, 375);
+
+    ui.lblPreview = Named(new QLabel(T(texts::kLblPreview), this), "lblPreview", T(texts::kLblPreview));
+    Place(ui.lblPreview, 120, 5520, 1170, 255);
+    ui.displayPreview = Named(new PictureBox(face, this), "displayPreview", T(texts::kLblPreview));
+    Place(ui.displayPreview, 1320, 5520, 1215, 255);
+
+    for (PictureBox* p : {ui.displayColors, ui.displayPreview, ui.displayChoosenColor}) p->ResizeSurface();
+
+    // Disabled until a file has been opened.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui.colorsList, ui.displayColors, ui.displayChoosenColor, ui.displayPreview, ui.lblPreview, ui.lblRed,
+             ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
+        w->setEnabled(false);
+    }
+}
+
+void PalForm::ConnectHandlers() {
+    connect(ui.btnOpen, &QPushButton::clicked, this, &PalForm::Open);
+    connect(ui.btnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui.colorsList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) ShowSelectedColor();
+    });
+    ui.displayColors->onMouseMove = [this](QPointF p) {
+        // The point under the pointer is the centre of its pixel.
+        const double x = (std::floor(p.x()) + 0.5) * platform::TwipsPerPixelX(ui.displayColors);
+        const double y = (std::floor(p.y()) + 0.5) * platform::TwipsPerPixelY(ui.displayColors);
+        DisplayColorsMouseMove(x, y);
+    };
+    ui.displayColors->onClick = [this] { DisplayColorsClick(); };
+    ui.lblEmail->onClick = [this] { OpenHomePage(); };
+}
+
+void PalForm::Message(const QString& text, int style) {
+    busy_.reset();  // a message box never shows the busy pointer
+    services_.messages->Show(text, style);
+}
+
+void PalForm::ClearDisplays() {
+    ui.displayColors->Clear();
+    ui.displayPreview->Clear();
+    ui.displayChoosenColor->Clear();
+    ui.rValue->clear();
+    ui.gValue->clear();
+    ui.bValue->clear();
+    ui.colorsList->clear();
+}
+
+void PalForm::EnableDisplays() {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui.colorsList, ui.displayColors, ui.displayChoosenColor, ui.displayPreview, ui.lblPreview, ui.lblRed,
+             ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
+        w->setEnabled(true);
+    }
+}
+
+void PalForm::Open() {
+    bitmapRejected = 0;
+    dialog_.filter = T(texts::kViewerFilter);
+    dialog_.fileName.clear();
+    dialog_.initialDir = PalettesFolder(T(texts::kViewerInitialFolder));
+    dialog_.title = T(texts::kViewerDialogTitle);
+    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
+
+    busy_.emplace(*services_.busy);
+    struct Release {
+        std::optional<platform::BusyGuard>& busy;
+        ~Release() { busy.reset(); }
+    } release{busy_};
+
+    ClearDisplays();
+    const QString name = dialog_.fileName;
+    const QString ending = name.right(3).toUpper();
+    if (ending == QLatin1String("BMP") || ending == QLatin1String("DIB")) {
+        MakeBMP256(name);
+        if (bitmapRejected) return;
+    }
+    if (ending == QLatin1String("PAL")) {
+        JascFile file;
+        const PaletteResult header = file.Open(LocalPath(name));
+        if (header.status == PaletteStatus::Unreadable) {
+            QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(name);
+            if (!header.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(header.error);
+            Message(text, texts::kStyleCritical);
+            return;
+        }
+        if (!header.ok()) {
+            Message(QString::fromStdString(header.message()), texts::kStyleCritical);
+            return;
+        }
+        MakeJASC(file);
+        file.Close();
+    }
+    EnableDisplays();
+}
+
+void PalForm::MakeBMP256(const QString& paletteFile) {
+    std::array<PalEntry, 256> colors{};
+    const PaletteResult r =
+        ReadBmpColorTable(LocalPath(paletteFile), state_.bmpFileHeader, state_.bmpInfoHeader, colors);
+    if (r.status == PaletteStatus::Unreadable) {
+        // Never acts on what an earlier file left in the headers.
+        bitmapRejected = 1;
+        QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(paletteFile);
+        if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
+        Message(text, texts::kStyleCritical);
+        return;
+    }
+    if (!r.ok()) {
+        bitmapRejected = 1;
+        Message(T(texts::kNot8BitBitmap), texts::kStyleCritical);
+        return;
+    }
+    for (int k = 0; k < 256; ++k) {
+        const PalEntry& c = colors[static_cast<std::size_t>(k)];
+        ui.colorsList->insertItem(k, Entry(c.red, c.green, c.blue));
+        PaintStripe(k, 1, PackRGB(c));
+    }
+}
+
+void PalForm::MakeJASC(JascFile& file) {
+    for (int k = 0; k < 256; ++k) {
+        std::int16_t r = 0, g = 0, b = 0;
+        if (!file.NextColor(r, g, b)) return;
+        ui.colorsList->insertItem(k, Entry(r, g, b));
+        PaintStripe(k, 0, PackRGB(Byte(r), Byte(g), Byte(b)));
+    }
+}
+
+void PalForm::PaintStripe(int k, int y0Twips, std::uint32_t packed) {
+    const double tpp = platform::TwipsPerPixelY(ui.displayColors);
+    const double top = y0Twips + kStripeTwips * k;
+    const double end = top + kStripeTwips;  // one past the last twip, y0 + 20k + 19
+    // Rows whose centre (p + 0.5) * tpp lies in [top, end).
+    const int first = static_cast<int>(std::ceil(top / tpp - 0.5));
+    int last = first - 1;
+    while ((last + 1.5) * tpp < end) ++last;
+    ui.displayColors->FillRows(first, last, packed);
+}
+
+void PalForm::DisplayColorsMouseMove(double xTwips, double yTwips) {
+    hoverIndex = static_cast<std::int16_t>(std::floor(yTwips / kStripeTwips));
+    const int x = static_cast<int>(std::floor(xTwips / platform::TwipsPerPixelX(ui.displayColors)));
+    const int y = static_cast<int>(std::floor(yTwips / platform::TwipsPerPixelY(ui.displayColors)));
+    ui.displayPreview->Fill(ui.displayColors->PixelAt(x, y));
+}
+
+void PalForm::DisplayColorsClick() {
+    if (hoverIndex < 0 || hoverIndex >= ui.colorsList->count()) return;
+    if (ui.colorsList->currentRow() == hoverIndex) {
+        ShowSelectedColor();
+    } else {
+        ui.colorsList->setCurrentRow(hoverIndex);  // raises the list's own handler
+    }
+}
+
+void PalForm::ShowSelectedColor() {
+    const QListWidgetItem* item = ui.colorsList->currentItem();
+    if (!item) return;
+    const QString text = item->text();
+    const qsizetype p1 = text.indexOf(QLatin1Char(','));
+    const qsizetype p2 = p1 < 0 ? -1 : text.indexOf(QLatin1Char(','), p1 + 1);
+    if (p2 < 0) return;
+    const QString red = text.left(p1);
+    const QString green = text.mid(p1 + 1, p2 - p1 - 1);
+    const QString blue = text.mid(p2 + 1);
+    ui.displayChoosenColor->Fill(PackRGB(Byte(red.toInt()), Byte(green.toInt()), Byte(blue.toInt())));
+    ui.rValue->setText(red);
+    ui.gValue->setText(green);
+    ui.bValue->setText(blue);
+}
+
+void PalForm::OpenHomePage() {
+    const QString url = QStringLiteral(VELTRIN_HOMEPAGE);
+    if (!services_.urls->Open(url)) Message(T(texts::kCannotOpenLink) + url, texts::kStyleCritical);
 }
 
 }  // namespace veltrin::ui

@@ -1,0 +1,26 @@
+#include "PalettesFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace veltrin::ui {
+
+QString PalettesFolder(const QString& relative) {
+    // The folder may be written with backslashes; read either separator.
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString below = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+    if (QFileInfo(below).isDir()) return below;
+
+    const QString installed =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/veltrin/Palettes"));
+    if (QFileInfo(installed).isDir()) return installed;
+#ifdef VELTRIN_SOURCE_PALETTES
+    const QString source = QDir::cleanPath(QStringLiteral(VELTRIN_SOURCE_PALETTES));
+    if (QFileInfo(source).isDir()) return source;
+#endif
+    return below;
+}
+
+}  // namespace veltrin::ui

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace veltrin::ui {
+
+// Where the palette dialogs open: the folder `relative` (written with either
+// separator, e.g. "Palettes" or ".\Palettes") below the current directory.
+// When the current directory has no such folder, the palettes shipped with
+// the program: <exe dir>/../share/veltrin/Palettes once installed, the
+// source tree's palettes/ folder in a build. Returns an absolute path.
+QString PalettesFolder(const QString& relative);
+
+}  // namespace veltrin::ui

@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "Coloring.h"
+#include "Fakes.h"
+#include "FracWindow.h"
+#include "Kernels.h"
+#include "PalForm.h"
+#include "PaletteFixtures.h"
+#include "QtServices.h"
+
+namespace veltrin {
+namespace {
+
+using test::Colors;
+
+struct Fixture {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w{s, f.services()};
+};
+
+// The palette the engine uses: file colour k at index k + 1, index 0 black.
+void ExpectPaletteFromFile(const EngineState& s, const Colors& c) {
+    EXPECT_EQ(s.palette256[0], PalEntry{});
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(s.palette256[static_cast<std::size_t>(k) + 1], c[static_cast<std::size_t>(k)]) << k;
+}
+
+TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
+    QTemporaryDir dir;
+    const Colors colors = test::SampleColors();
+    enum Content { Bmp, Jasc };
+    struct Case {
+        const char* name;
+        Content content;
+        const char* message;  // empty when the palette loads
+    };
+    const Case cases[] = {
+        {"sunset.PAL", Jasc, ""},
+        {"sunset.pal", Jasc, ""},
+        {"sunset.bmp", Bmp, ""},
+        {"sunset.dib", Bmp, ""},
+        {"sunset.txt", Bmp, ""},
+        {"sunset", Bmp, ""},
+        {"bitmap.pal", Bmp, "Not a valid JASC palette !"},           // read as JASC
+        {"text.txt", Jasc, "Not a 8 bits palette (256 colors)."},    // read as BMP
+        {"text.PaL", Jasc, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture x;
+        const QString path = test::WriteFile(QDir(dir.path()), QString::fromUtf8(c.name),
+                                             c.content == Bmp ? test::BmpBytes(colors) : test::JascBytes(colors));
+        ASSERT_FALSE(path.isEmpty());
+        const auto before = x.s.palette256;
+        int depthAtMessage = -1;
+        x.f.messages.onShow = [&](const QString&, int) { depthAtMessage = x.f.busy.depth; };
+        x.f.dialogs.answers.push_back(path);
+
+        x.w.ChoosePalette();
+
+        EXPECT_EQ(x.w.Dialog().fileName, path);  // kept, rejected or not
+        EXPECT_EQ(x.f.busy.depth, 0);
+        EXPECT_EQ(x.f.busy.sets, 1);
+        if (*c.message) {
+            ASSERT_EQ(x.f.messages.shown.size(), 1u);
+            EXPECT_EQ(x.f.messages.shown[0].first, c.message);
+            EXPECT_EQ(x.f.messages.shown[0].second, 16);
+            EXPECT_EQ(depthAtMessage, 0);
+            EXPECT_EQ(x.s.palette256, before);
+        } else {
+            EXPECT_TRUE(x.f.messages.shown.empty());
+            ExpectPaletteFromFile(x.s, colors);
+        }
+    }
+}
+
+TEST(ChoosePalette, DialogSetUpAndInitialFolder) {
+    QTemporaryDir dir;
+    Fixture x;
+    x.w.Dialog().fileName = QStringLiteral("left over");
+    {
+        test::CurrentDir cd(dir.path());
+        x.w.ChoosePalette();  // no Palettes folder here: the shipped one
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Palettes")));
+    {
+        test::CurrentDir cd(dir.path());
+        x.w.ChoosePalette();
+    }
+    ASSERT_EQ(x.f.dialogs.seen.size(), 2u);
+    for (const auto& seen : x.f.dialogs.seen) {
+        EXPECT_EQ(seen.mode, platform::DialogMode::Open);
+        EXPECT_EQ(seen.state.title, "Palette Files");
+        EXPECT_EQ(seen.state.filter, "Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*");
+        EXPECT_TRUE(seen.state.fileName.isEmpty());
+    }
+    const QString shipped = x.f.dialogs.seen[0].state.initialDir;
+    EXPECT_TRUE(QFileInfo(shipped).isDir()) << shipped.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(shipped + QStringLiteral("/fire.pal"))) << shipped.toStdString();
+    EXPECT_EQ(x.f.dialogs.seen[1].state.initialDir, QDir(dir.path()).absoluteFilePath(QStringLiteral("Palettes")));
+}
+
+TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
+    QTemporaryDir dir;
+    Fixture x;
+    const Colors colors = test::SampleColors();
+    x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "a.bmp", test::BmpBytes(colors)));
+    x.w.ChoosePalette();
+    ASSERT_FALSE(x.w.Dialog().fileName.isEmpty());
+
+    x.f.dialogs.answers.push_back(std::nullopt);
+    x.w.ChoosePalette();
+    EXPECT_TRUE(x.w.Dialog().fileName.isEmpty());
+    EXPECT_EQ(x.f.busy.sets, 1);  // only the first, which loaded
+    EXPECT_EQ(x.f.busy.depth, 0);
+    ExpectPaletteFromFile(x.s, colors);  // a cancel changes nothing loaded
+
+    x.w.ui.Col256->setChecked(true);
+    x.w.Draw();
+    ASSERT_FALSE(x.f.messages.shown.empty());
+    EXPECT_EQ(x.f.messages.shown[0].first, "Please choose a palette.");
+    EXPECT_EQ(x.f.messages.shown[0].second, 64);
+}
+
+TEST(ChoosePalette, UnreadableFilesAreNamedAndChangeNothing) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(d.mkdir("folder.bmp"));
+    ASSERT_TRUE(d.mkdir("folder.pal"));
+    ASSERT_EQ(::mkfifo(d.filePath("pipe.bmp").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(d.filePath("pipe.pal").toLocal8Bit().constData(), 0600), 0);
+    for (const char* name : {"missing.bmp", "missing.pal", "folder.bmp", "folder.pal", "pipe.bmp", "pipe.pal"}) {
+        SCOPED_TRACE(name);
+        Fixture x;
+        x.s.palette256[5] = PalEntry{1, 2, 3};
+        const auto before = x.s.palette256;
+        const auto headerBefore = x.s.bmpInfoHeader.biBitCount;
+        const QString path = d.filePath(QString::fromUtf8(name));
+        x.f.dialogs.answers.push_back(path);
+        x.w.ChoosePalette();  // must return: a pipe is never opened
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_TRUE(x.f.messages.shown[0].first.startsWith("The file could not be read:\r" + QDir::toNativeSeparators(path)))
+            << x.f.messages.shown[0].first.toStdString();
+        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(x.s.palette256, before);
+        EXPECT_EQ(x.s.bmpInfoHeader.biBitCount, headerBefore);
+        EXPECT_EQ(x.f.busy.depth, 0);
+    }
+}
+
+TEST(ChoosePalette, A256ColorRenderUsesTheLoadedPalette) {
+    QTemporaryDir dir;
+    Fixture x;
+    const Colors colors = test::SampleColors();
+    x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "p.pal", test::JascBytes(colors)));
+    x.w.ui.Col256->setChecked(true);
+    x.w.ui.ChoosePal->click();
+    x.w.ui.Resolution->setCurrentIndex(0);  // 64*64
+    x.w.Draw();
+    ASSERT_EQ(x.s.maxIter, 256);
+    const EngineState& s = x.s;
+    const ui::RenderWindow* r = x.w.Render();
+    ASSERT_EQ(r->SurfaceWidth(), 64);
+    int inside = 0;
+    for (int row = 1; row < s.resHeight; ++row) {
+        const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
+        for (int col = 1; col < s.resWidth; ++col) {
+            const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
+            const int n = MandelbrotCount(px, py, s.maxIter) % 256;
+            inside += n == 0;
+            const std::uint32_t want = n == 0 ? 0u : PackRGB(colors[static_cast<std::size_t>(n - 1)]);
+            ASSERT_EQ(r->PixelAt(col, row), want) << col << "," << row;
+        }
+    }
+    EXPECT_GT(inside, 0);  // index 0, black, was seen
+}
+
+TEST(SavePicture, RoundTripWithoutAddingAnExtension) {
+    QTemporaryDir dir;
+    Fixture x;
+    x.w.ui.Resolution->setCurrentIndex(0);
+    x.w.Draw();
+    ASSERT_TRUE(x.s.renderStopped);
+    x.f.messages.shown.clear();
+    const QString path = QDir(dir.path()).filePath("picture");
+    x.f.dialogs.answers.push_back(path);
+
+    x.w.SavePicture();
+
+    EXPECT_TRUE(x.f.messages.shown.empty());
+    ASSERT_EQ(x.f.dialogs.seen.size(), 1u);
+    const auto& seen = x.f.dialogs.seen[0];
+    EXPECT_EQ(seen.mode, platform::DialogMode::Save);
+    EXPECT_EQ(seen.state.title, "Palette Files");
+    EXPECT_EQ(seen.state.filter, "Windows Bitmap (*.dib, *.bmp)|*.bmp;*.dib");
+    EXPECT_TRUE(seen.state.fileName.isEmpty());
+    EXPECT_EQ(seen.state.initialDir, QString::fromStdString(x.s.startDir));
+    EXPECT_EQ(x.w.Dialog().fileName, path);  // satisfies the palette check afterwards
+    EXPECT_EQ(x.f.busy.depth, 0);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bmp"));
+
+    QImage saved(path, "BMP");
+    const QImage& shown = x.w.Render()->Image();
+    ASSERT_EQ(saved.size(), shown.size());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x0 = 0; x0 < shown.width(); ++x0) ASSERT_EQ(saved.pixel(x0, y) & 0xFFFFFF, shown.pixel(x0, y) & 0xFFFFFF);
+}
+
+TEST(SavePicture, RefusedBeforeTheFirstRender) {
+    Fixture x;
+    x.w.SavePicture();
+    ASSERT_EQ(x.f.messages.shown.size(), 1u);
+    EXPECT_EQ(x.f.messages.shown[0].first, "Render is active or hasn't been ever launched.\rPlease retry.");
+    EXPECT_EQ(x.f.messages.shown[0].second, 16);
+    EXPECT_TRUE(x.f.dialogs.seen.empty());
+    EXPECT_EQ(x.f.busy.sets, 0);
+}
+
+// Writes fail past a small size, so a save dies half way, even as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
+    QTemporaryDir dir;
+    Fixture x;
+    x.w.Draw();  // 256*256: far more than the limit below
+    x.f.messages.shown.clear();
+    const QByteArray old(500, 'k');
+    const QString existing = test::WriteFile(QDir(dir.path()), "old.bmp", old);
+    const QString missingFolder = QDir(dir.path()).filePath("nowhere/pic.bmp");
+    for (const QString& path : {existing, missingFolder}) {
+        SCOPED_TRACE(path.toStdString());
+        x.f.messages.shown.clear();
+        x.f.dialogs.answers.push_back(path);
+        {
+            FileSizeLimit limit(4096);
+            x.w.SavePicture();
+        }
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_TRUE(x.f.messages.shown[0].first.startsWith("The picture could not be saved:\r" +
+                                                            QDir::toNativeSeparators(path)))
+            << x.f.messages.shown[0].first.toStdString();
+        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(x.f.busy.depth, 0);
+    }
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.bmp"});  // no temporary left
+}
+
+TEST(PaletteViewerCommand, OpensOneTopLevelViewerThatOutlivesTheMainWindow) {
+    EngineState s{};
+    test::FakeServices f;
+    QPointer<ui::PalForm> viewer;
+    {
+        ui::FracWindow w(s, f.services());
+        w.show();
+        w.ui.menuPalView->trigger();
+        viewer = w.Viewer();
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->parent(), nullptr);
+        EXPECT_TRUE(viewer->isWindow());
+        EXPECT_TRUE(viewer->isVisible());
+        viewer->close();
+        w.ShowPaletteViewer();
+        EXPECT_EQ(w.Viewer(), viewer.data());
+        EXPECT_TRUE(viewer->isVisible());
+        w.close();
+        EXPECT_TRUE(viewer->isVisible());
+    }
+    EXPECT_TRUE(viewer.isNull());  // deleted with the main window
+}
+
+// Drives the real Qt dialog: the descriptions as written, the patterns
+// deciding what is listed (case aside), and "*.*" listing every file.
+TEST(QtFileDialog, ShowsDescriptionsAndFiltersByPatterns) {
+    QTemporaryDir dir;
+    for (const char* n : {"a.bmp", "b.PAL", "c.dib", "d.txt", "noext"}) test::WriteFile(QDir(dir.path()), n, "x");
+    platform::FileDialogState d;
+    d.title = QStringLiteral("Palette Files");
+    d.filter = QString::fromUtf8("Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*");
+    d.initialDir = dir.path();
+
+    QStringList combo, firstListing, allListing;
+    QString title;
+    int step = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    const auto listed = [](QFileDialog* dlg) {
+        QStringList names;
+        auto* view = dlg->findChild<QListView*>(QStringLiteral("listView"));
+        if (!view) return names;
+        const QModelIndex root = view->rootIndex();
+        for (int i = 0; i < view->model()->rowCount(root); ++i) names << view->model()->index(i, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        if (++ticks > 250) {
+            dlg->reject();  // give up after about 5 s
+            return;
+        }
+        if (step == 0) {
+            title = dlg->windowTitle();
+            auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; types && i < types->count(); ++i) combo << types->itemText(i);
+            step = 1;
+        } else if (step == 1) {
+            firstListing = listed(dlg);
+            if (firstListing.size() < 3) return;  // still loading
+            dlg->selectNameFilter(dlg->nameFilters().value(1));
+            step = 2;
+        } else {
+            allListing = listed(dlg);
+            if (allListing.size() < 5) return;
+            dlg->reject();
+        }
+    });
+    timer.start();
+    platform::QtFileDialogService service;
+    d.fileName = QStringLiteral("kept");
+    EXPECT_FALSE(service.Show(d, platform::DialogMode::Open, nullptr));
+    EXPECT_EQ(d.fileName, "kept");  // cancel leaves the name as it was
+    EXPECT_EQ(title, "Palette Files");
+    const auto joined = [](const QStringList& l) { return l.join(QLatin1Char('|')).toStdString(); };
+    EXPECT_EQ(joined(combo), "Palette Files (*.dib,*.bmp, *.pal)|All Files (*.*)");
+    EXPECT_EQ(joined(firstListing), "a.bmp|b.PAL|c.dib");
+    EXPECT_EQ(joined(allListing), "a.bmp|b.PAL|c.dib|d.txt|noext");
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cmath>
+#include <string>
+
+#include "Coloring.h"
+#include "Fakes.h"
+#include "PalForm.h"
+#include "PaletteFixtures.h"
+#include "PictureBox.h"
+#include "Window.h"
+
+namespace veltrin {
+namespace {
+
+using test::Colors;
+
+struct Viewer {
+    EngineState s{};
+    test::FakeServices f;
+    ui::PalForm v{s, f.services()};
+    QTemporaryDir dir;
+
+    Viewer() { v.show(); }
+    QString Write(const char* name, const QByteArray& bytes) {
+        return test::WriteFile(QDir(dir.path()), QString::fromUtf8(name), bytes);
+    }
+    void OpenFile(const QString& path) {
+        f.dialogs.answers.push_back(path);
+        v.ui.btnOpen->click();
+    }
+    double Tpp() const { return platform::TwipsPerPixelY(v.ui.displayColors); }
+    // Rows whose centre lies in [top, end) twips.
+    std::vector<int> Rows(double top, double end) const {
+        std::vector<int> rows;
+        for (int p = 0; p < v.ui.displayColors->Image().height(); ++p) {
+            const double c = (p + 0.5) * Tpp();
+            if (c >= top && c < end) rows.push_back(p);
+        }
+        return rows;
+    }
+    void ExpectRows(double top, double end, std::uint32_t color) const {
+        const auto rows = Rows(top, end);
+        ASSERT_FALSE(rows.empty());
+        for (int p : rows)
+            for (int x = 0; x < v.ui.displayColors->Image().width(); ++x)
+                ASSERT_EQ(v.ui.displayColors->PixelAt(x, p), color) << "row " << p << " x " << x;
+    }
+};
+
+std::vector<QWidget*> Inspectors(const ui::PalForm& v) {
+    return {v.ui.colorsList, v.ui.displayColors, v.ui.displayChoosenColor, v.ui.displayPreview,
+            v.ui.lblPreview, v.ui.lblRed, v.ui.lblGreen, v.ui.lblBlue, v.ui.rValue, v.ui.gValue, v.ui.bValue};
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::NoButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(PalForm, WindowAndControlsAsLaidOut) {
+    Viewer x;
+    ui::PalForm& v = x.v;
+    EXPECT_EQ(v.windowTitle(), "256 Colors Palette Viewer");
+    EXPECT_EQ(v.size(), QSize(platform::TwipsToPixelsX(&v, 6255), platform::TwipsToPixelsY(&v, 5880)));
+    EXPECT_EQ(v.minimumSize(), v.maximumSize());
+    EXPECT_FALSE(v.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(v.parent(), nullptr);
+
+    struct Named { QWidget* w; const char* name; const char* accessible; QRect twips; };
+    const Named controls[] = {
+        {v.ui.btnOpen, "btnOpen", "Open", {120, 120, 735, 255}},
+        {v.ui.btnExit, "btnExit", "Exit", {1080, 120, 735, 255}},
+        {v.ui.colorsList, "colorsList", "Palette colors", {120, 600, 2415, 4740}},
+        {v.ui.displayColors, "displayColors", "Palette colors", {2760, 600, 1215, 5190}},
+        {v.ui.displayChoosenColor, "displayChoosenColor", "Chosen color", {4200, 600, 1935, 1815}},
+        {v.ui.rValue, "rValue", "Red:", {5160, 2760, 975, 285}},
+        {v.ui.gValue, "gValue", "Green:", {5160, 3240, 975, 285}},
+        {v.ui.bValue, "bValue", "Blue:", {5160, 3720, 975, 285}},
+        {v.ui.frmABout, "frmABout", "About", {4200, 4200, 1935, 1575}},
+        {v.ui.lblPreview, "lblPreview", "Color Preview:", {120, 5520, 1170, 255}},
+        {v.ui.displayPreview, "displayPreview", "Color Preview:", {1320, 5520, 1215, 255}},
+    };
+    for (const Named& c : controls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.w->objectName(), c.name);
+        EXPECT_EQ(c.w->accessibleName(), c.accessible);
+        EXPECT_EQ(c.w->geometry(), platform::TwipsRect(&v, c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()));
+    }
+    EXPECT_EQ(v.ui.btnOpen->text(), "Open");
+    EXPECT_EQ(v.ui.btnExit->text(), "Exit");
+    EXPECT_EQ(v.ui.lblRed->text(), "Red:");
+    EXPECT_EQ(v.ui.lblGreen->text(), "Green:");
+    EXPECT_EQ(v.ui.lblBlue->text(), "Blue:");
+    EXPECT_EQ(v.ui.frmABout->title(), "About");
+    EXPECT_EQ(v.ui.lblCopyright->parentWidget(), v.ui.frmABout);
+    EXPECT_EQ(v.ui.lblEmail->parentWidget(), v.ui.frmABout);
+    EXPECT_TRUE(v.ui.rValue->isReadOnly());
+    EXPECT_EQ(v.ui.displayColors->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(v.ui.lblEmail->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(v.ui.displayColors->Image().size(), v.ui.displayColors->size());
+    EXPECT_EQ(v.ui.displayColors->PixelAt(0, 0), PackRGB(192, 192, 192));
+    for (QWidget* w : Inspectors(v)) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    v.ui.btnExit->click();
+    EXPECT_FALSE(v.isVisible());
+}
+
+TEST(PalForm, OpenBitmapListsPaintsAndEnables) {
+    Viewer x;
+    const Colors colors = test::SampleColors();
+    const auto before = x.s.palette256;
+    x.OpenFile(x.Write("sunset.bmp", test::BmpBytes(colors)));
+
+    ASSERT_EQ(x.f.dialogs.seen.size(), 1u);
+    const auto& seen = x.f.dialogs.seen[0];
+    EXPECT_EQ(seen.mode, platform::DialogMode::Open);
+    EXPECT_EQ(seen.state.title, "Open a 256 colors Palette file");
+    EXPECT_EQ(seen.state.filter, "Bitmap files (*.dib, *.bmp)|*.bmp;*.dib|Jasc Palette Files (*.pal)|*.pal");
+    EXPECT_TRUE(seen.state.fileName.isEmpty());
+    EXPECT_TRUE(QFileInfo(seen.state.initialDir).isDir());
+    EXPECT_NE(x.v.Dialog().title, "Palette Files");  // its own dialog
+
+    EXPECT_TRUE(x.f.messages.shown.empty());
+    EXPECT_EQ(x.v.bitmapRejected, 0);
+    ASSERT_EQ(x.v.ui.colorsList->count(), 256);
+    EXPECT_EQ(x.v.ui.colorsList->item(0)->text(), "255,0,0");
+    EXPECT_EQ(x.v.ui.colorsList->item(1)->text(), "0,200,10");
+    EXPECT_EQ(x.v.ui.colorsList->item(255)->text().toStdString(), "255,0,252");
+    x.ExpectRows(1, 21, PackRGB(255, 0, 0));
+    x.ExpectRows(21, 41, PackRGB(0, 200, 10));
+    x.ExpectRows(5101, 5121, PackRGB(colors[255]));
+    x.ExpectRows(5121, 5190, PackRGB(192, 192, 192));
+    for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(x.s.bmpInfoHeader.biBitCount, 8);
+    EXPECT_EQ(x.s.palette256, before);  // the engine's palettes are not touched
+    EXPECT_EQ(x.f.busy.depth, 0);
+    EXPECT_EQ(x.f.busy.sets, 1);
+}
+
+TEST(PalForm, OpenJascPaintsFromZeroAndListsNumbersAsRead) {
+    Viewer x;
+    Colors colors = test::SampleColors();
+    QByteArray text = test::JascBytes(colors);
+    x.OpenFile(x.Write("sunset.pal", text));
+    ASSERT_EQ(x.v.ui.colorsList->count(), 256);
+    EXPECT_EQ(x.v.ui.colorsList->item(0)->text(), "255,0,0");
+    x.ExpectRows(0, 20, PackRGB(255, 0, 0));
+    x.ExpectRows(20, 40, PackRGB(0, 200, 10));
+
+    // Out-of-range numbers are listed as read and painted as the nearest byte;
+    // an unreadable colour ends the list there, and Open still enables.
+    Viewer y;
+    const QByteArray odd("JASC-PAL\n0100\n256\n300 -5 12\n1 2 3\n4 five 6\n7 8 9\n");
+    y.OpenFile(y.Write("odd.PAL", odd));
+    EXPECT_TRUE(y.f.messages.shown.empty());
+    ASSERT_EQ(y.v.ui.colorsList->count(), 2);
+    EXPECT_EQ(y.v.ui.colorsList->item(0)->text(), "300,-5,12");
+    y.ExpectRows(0, 20, PackRGB(255, 0, 12));
+    y.ExpectRows(20, 40, PackRGB(1, 2, 3));
+    y.ExpectRows(40, 60, PackRGB(192, 192, 192));
+    for (QWidget* w : Inspectors(y.v)) EXPECT_TRUE(w->isEnabled());
+    y.v.ui.colorsList->setCurrentRow(0);
+    EXPECT_EQ(y.v.ui.rValue->text(), "300");
+    EXPECT_EQ(y.v.ui.gValue->text(), "-5");
+    EXPECT_EQ(y.v.ui.bValue->text(), "12");
+    EXPECT_EQ(y.v.ui.displayChoosenColor->PixelAt(5, 5), PackRGB(255, 0, 12));
+}
+
+TEST(PalForm, HoverPreviewsAndClickSelectsTheStripeUnderThePointer) {
+    Viewer x;
+    const Colors colors = test::SampleColors();
+    x.OpenFile(x.Write("sunset.bmp", test::BmpBytes(colors)));
+    QWidget* box = x.v.ui.displayColors;
+
+    x.v.DisplayColorsMouseMove(100, 45);
+    EXPECT_EQ(x.v.hoverIndex, 2);
+
+    // The same through the mouse: the pixel row that holds y = 45 twips.
+    x.v.hoverIndex = 0;
+    const QPointF at(10, std::floor(45 / x.Tpp()));
+    SendMouse(box, QEvent::MouseMove, at);
+    EXPECT_EQ(x.v.hoverIndex, 2);
+    const std::uint32_t third = PackRGB(colors[2]);
+    EXPECT_EQ(x.v.ui.displayPreview->PixelAt(0, 0), third);
+    EXPECT_EQ(x.v.ui.displayPreview->PixelAt(x.v.ui.displayPreview->width() - 1, x.v.ui.displayPreview->height() - 1),
+              third);
+
+    SendMouse(box, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendMouse(box, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    EXPECT_EQ(x.v.ui.colorsList->currentRow(), 2);
+    EXPECT_EQ(x.v.ui.rValue->text(), "17");
+    EXPECT_EQ(x.v.ui.gValue->text(), "34");
+    EXPECT_EQ(x.v.ui.bValue->text(), "51");
+    EXPECT_EQ(x.v.ui.displayChoosenColor->PixelAt(0, 0), third);
+
+    // Below the last stripe there is no entry: nothing is selected.
+    x.v.DisplayColorsMouseMove(100, 5180);
+    EXPECT_EQ(x.v.hoverIndex, 259);
+    x.v.DisplayColorsClick();
+    EXPECT_EQ(x.v.ui.colorsList->currentRow(), 2);
+}
+
+TEST(PalForm, CancelLeavesTheWindowAsItWas) {
+    Viewer x;
+    x.OpenFile(x.Write("sunset.bmp", test::BmpBytes(test::SampleColors())));
+    x.v.ui.colorsList->setCurrentRow(7);
+    x.v.DisplayColorsMouseMove(10, 300);
+    const QImage colors = x.v.ui.displayColors->Image(), preview = x.v.ui.displayPreview->Image(),
+                 chosen = x.v.ui.displayChoosenColor->Image();
+    const QString r = x.v.ui.rValue->text();
+
+    x.f.dialogs.answers.push_back(std::nullopt);
+    x.v.ui.btnOpen->click();
+
+    EXPECT_EQ(x.f.busy.sets, 1);
+    EXPECT_EQ(x.v.ui.colorsList->count(), 256);
+    EXPECT_EQ(x.v.ui.colorsList->currentRow(), 7);
+    EXPECT_EQ(x.v.ui.displayColors->Image(), colors);
+    EXPECT_EQ(x.v.ui.displayPreview->Image(), preview);
+    EXPECT_EQ(x.v.ui.displayChoosenColor->Image(), chosen);
+    EXPECT_EQ(x.v.ui.rValue->text(), r);
+    for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(x.f.messages.shown.empty());
+}
+
+TEST(PalForm, RejectedAndUnreadableFilesLeaveItClearedButWorking) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool folder;
+        std::string message;  // a prefix for the unreadable ones
+        std::int16_t rejected;
+    };
+    const Colors colors = test::SampleColors();
+    const Case cases[] = {
+        {"deep.bmp", test::BmpBytes(colors, 24), false, "Not a 8 bits bitmap (256 colors).", 1},
+        {"deep.DIB", test::BmpBytes(colors, 24), false, "Not a 8 bits bitmap (256 colors).", 1},
+        {"lower.pal", test::JascBytes(colors, "jasc-pal"), false, "Not a valid JASC palette !", 0},
+        {"small.pal", test::JascBytes(colors, "JASC-PAL", 16), false, "Not a 256 colors JASC palette !", 0},
+        {"missing.bmp", {}, false, "The file could not be read:\r", 1},
+        {"missing.pal", {}, false, "The file could not be read:\r", 0},
+        {"folder.bmp", {}, true, "The file could not be read:\r", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Viewer x;
+        x.OpenFile(x.Write("good.bmp", test::BmpBytes(colors)));
+        x.v.ui.colorsList->setCurrentRow(3);
+        x.f.messages.shown.clear();
+        int depthAtMessage = -1;
+        x.f.messages.onShow = [&](const QString&, int) { depthAtMessage = x.f.busy.depth; };
+
+        QString path = QDir(x.dir.path()).filePath(QString::fromUtf8(c.name));
+        if (c.folder) {
+            ASSERT_TRUE(QDir(x.dir.path()).mkdir(QString::fromUtf8(c.name)));
+        }
+        if (!c.bytes.isEmpty()) path = x.Write(c.name, c.bytes);
+        x.OpenFile(path);
+
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        const std::string shown = x.f.messages.shown[0].first.toStdString();
+        EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+        if (c.message.back() == '\r') {
+            EXPECT_NE(shown.find(QDir::toNativeSeparators(path).toStdString()), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown, c.message);
+        }
+        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(depthAtMessage, 0);
+        EXPECT_EQ(x.f.busy.depth, 0);
+        EXPECT_EQ(x.v.bitmapRejected, c.rejected);
+        EXPECT_EQ(x.v.ui.colorsList->count(), 0);
+        EXPECT_TRUE(x.v.ui.rValue->text().isEmpty());
+        x.ExpectRows(0, 5190, PackRGB(192, 192, 192));
+        for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled());
+
+        // Still working: the next good file loads.
+        x.OpenFile(x.Write("again.pal", test::JascBytes(colors)));
+        EXPECT_EQ(x.v.ui.colorsList->count(), 256);
+        EXPECT_EQ(x.v.bitmapRejected, 0);
+    }
+}
+
+TEST(PalForm, AnyOtherEndingLoadsNothingButEnables) {
+    Viewer x;
+    x.OpenFile(x.Write("sunset.txt", test::BmpBytes(test::SampleColors())));
+    EXPECT_TRUE(x.f.messages.shown.empty());
+    EXPECT_EQ(x.v.ui.colorsList->count(), 0);
+    for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(x.f.busy.depth, 0);
+}
+
+TEST(PalForm, LinkTurnsRedWhilePressedAndOpensTheAddress) {
+    Viewer x;
+    QLabel* link = x.v.ui.lblEmail;
+    EXPECT_TRUE(link->font().underline());
+    const auto color = [&] { return link->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(color(), QColor(Qt::blue));
+    const QPointF at(3, 3);
+    SendMouse(link, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_EQ(color(), QColor(Qt::red));
+    EXPECT_TRUE(x.f.urls.opened.isEmpty());
+    SendMouse(link, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    EXPECT_EQ(color(), QColor(Qt::blue));
+    ASSERT_EQ(x.f.urls.opened.size(), 1);
+    EXPECT_EQ(x.f.urls.opened[0], link->toolTip());
+    EXPECT_TRUE(x.f.urls.opened[0].startsWith("https://")) << x.f.urls.opened[0].toStdString();
+    EXPECT_TRUE(x.f.messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace veltrin
