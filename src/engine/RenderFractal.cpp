@@ -1,8 +1,10 @@
 #include "RenderFractal.h"
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
-#include "Kernels.h"
+#include "RowPipeline.h"
 #include "Texts.h"
 
 namespace veltrin {
@@ -21,6 +23,9 @@ void RenderFractal(EngineState& s, RenderHost& host) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 
+    // Counts are computed ahead; this thread colours and shows them row by
+    // row. Leaving this function (any way) stops and joins the workers.
+    RowPipeline pipeline(host.Threads());
     std::vector<std::uint32_t> rowColors;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
@@ -30,25 +35,38 @@ void RenderFractal(EngineState& s, RenderHost& host) {
         // them once per row is the same as reading them at every pixel.
         const FractalKind kind = host.Kind();
         const ColorMode mode = host.Mode();
-        rowColors.clear();
-        bool progressShown = false;
-        for (s.pixCol = 1; s.pixCol <= colEnd; ++s.pixCol) {
+        s.pixCol = 1;
+        int drawn = 0;
+        if (colEnd >= 1) {
             if (s.renderStopped) {
-                host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
+                host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
                 return;
             }
-            if (!progressShown) {
-                host.SetProgress(RowProgress(s.pixRow, s.resHeight));
-                progressShown = true;
-            }
+            // Anything the pump changed that the counts depend on (a nested
+            // render included) drops the rows computed ahead.
+            const CountParams now = CountParams::Of(s, kind);
+            if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
+            host.SetProgress(RowProgress(s.pixRow, s.resHeight));
+            const std::int16_t* counts = pipeline.Row(s.pixRow);
+            if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
+            // A stop set by the progress call itself ends the row after its
+            // first pixel, as the pixel-by-pixel loop would.
+            const bool stopNow = s.renderStopped && colEnd > 1;
+            drawn = stopNow ? 1 : colEnd;
+            for (int i = 0; i < drawn; ++i) rowColors[static_cast<std::size_t>(i)] = PixelColor(s, mode, counts[i], s.maxIter);
+            s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::MandelbrotSet
-                                       ? MandelbrotCount(s.planeX, s.planeY, s.maxIter)
-                                       : JuliaCount(s.juliaCx, s.juliaCy, s.planeX, s.planeY, s.maxIter);
-            rowColors.push_back(PixelColor(s, mode, n, s.maxIter));
+            s.pixCol = static_cast<std::int16_t>(drawn + 1);
+            if (stopNow) {
+                host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
+                return;
+            }
         }
-        host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
+        host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
         host.PumpEvents();
+        // The last row a 16-bit counter can hold ends the loop instead of
+        // wrapping round to a negative row.
+        if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
     }
 
     if (s.animating) return;

@@ -24,11 +24,16 @@ public:
     // Monotonic seconds.
     virtual double Seconds() = 0;
     virtual void ShowMessage(const std::string& text, int style) = 0;
+    // Threads that compute the counts: 0 means all cores, 1 the calling
+    // thread alone.
+    virtual int Threads() { return 0; }
 };
 
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after
 // every row. The loop counters are the state's pixRow and pixCol, so a render
-// started from inside the pump moves the outer one along.
+// started from inside the pump moves the outer one along. The counts are
+// computed ahead on other threads; only the host calls PumpEvents may change
+// what they depend on, and rows computed under other settings are dropped.
 void RenderFractal(EngineState& s, RenderHost& host);
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single

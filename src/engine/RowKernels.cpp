@@ -1,0 +1,283 @@
+// SIMD row kernels, compiled once per Highway target and dispatched at run
+// time. Every operation mirrors the scalar kernels in Kernels.cpp, in the same
+// order and without fused multiply-adds, so the counts are identical.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "RowKernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "Kernels.h"
+#include "RowKernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace veltrin {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Independent vectors in flight: the iteration is a chain of dependent
+// multiplies and adds, so one vector alone would leave the FP units idle.
+constexpr int kVectors = 4;
+// The orbit state is saved as a reference every kRefInterval passes; a later
+// pass that finds the state equal to it, bit for bit, has found a cycle.
+constexpr unsigned kRefInterval = 32;
+
+// Counts the pixels of part of a row with kVectors vectors of lanes. Every
+// lane holds one pixel; a lane whose pixel stops takes the next one at once.
+// Each pass tests every lane exactly as the scalar loop does (limit, then the
+// escape test on the squares of the current z) and then iterates it, so a
+// pixel's count is the number of passes it took.
+template <bool kJulia>
+class RowCounter {
+    using D = hn::ScalableTag<double>;
+    using DI = hn::RebindToSigned<D>;
+    using V = decltype(hn::Zero(D()));
+    static constexpr std::size_t kMaxLanes = HWY_LANES(double);
+
+    // Lane state in memory: read-only in the hot loop, or spilled to it only
+    // when lanes change pixels.
+    struct Lanes {
+        HWY_ALIGN double x[kVectors][kMaxLanes];
+        HWY_ALIGN double y[kVectors][kMaxLanes];
+        HWY_ALIGN double cr[kVectors][kMaxLanes];        // Mandelbrot: planeX
+        HWY_ALIGN double deadline[kVectors][kMaxLanes];  // pass at which n reaches the limit
+        HWY_ALIGN double rx[kVectors][kMaxLanes];        // reference state
+        HWY_ALIGN double ry[kVectors][kMaxLanes];
+        HWY_ALIGN double parked[kVectors][kMaxLanes];    // all ones: no pixel left
+        int pix[kVectors][kMaxLanes];                    // pixel index, -1 when parked
+    };
+
+public:
+    RowCounter(const RowParams& p, int colBegin, int colEnd, std::int16_t* out)
+        : p_(p), colBegin_(colBegin), total_(colEnd - colBegin), out_(out), lanes_(hn::Lanes(D())) {}
+
+    void Run() {
+        const D d;
+        const V bound = hn::Set(d, kEscapeBound);
+        const V two = hn::Set(d, 2.0);
+        // Mandelbrot: c = (per-lane planeX, planeY). Julia: c is the constant.
+        const V ci = hn::Set(d, kJulia ? p_.cy : p_.planeY);
+        const V cJr = hn::Set(d, p_.cx);
+
+        for (int v = 0; v < kVectors; ++v) {
+            for (std::size_t i = 0; i < lanes_; ++i) {
+                s_.pix[v][i] = -1;
+                s_.x[v][i] = s_.y[v][i] = s_.cr[v][i] = s_.rx[v][i] = s_.ry[v][i] = s_.parked[v][i] = 0;
+                s_.deadline[v][i] = 0;
+            }
+            Refill(v, 0, 0);
+        }
+        if (live_ == 0) return;
+        UpdateLimitPass();
+
+        // Four named states rather than an array: arrays of vectors end up in
+        // memory, and the state must stay in registers.
+        static_assert(kVectors == 4, "the hot loop below is written for four vectors");
+        V x0 = hn::Load(d, s_.x[0]), y0 = hn::Load(d, s_.y[0]);
+        V x1 = hn::Load(d, s_.x[1]), y1 = hn::Load(d, s_.y[1]);
+        V x2 = hn::Load(d, s_.x[2]), y2 = hn::Load(d, s_.y[2]);
+        V x3 = hn::Load(d, s_.x[3]), y3 = hn::Load(d, s_.y[3]);
+        unsigned pass = 0;  // passes taken by this counter so far
+        bool draining = next_ >= total_;
+        for (;;) {
+            V xx0, yy0, xx1, yy1, xx2, yy2, xx3, yy3;
+            const auto c0 = Test(0, x0, y0, xx0, yy0, bound, draining);
+            const auto c1 = Test(1, x1, y1, xx1, yy1, bound, draining);
+            const auto c2 = Test(2, x2, y2, xx2, yy2, bound, draining);
+            const auto c3 = Test(3, x3, y3, xx3, yy3, bound, draining);
+            // No lane can reach its limit before limitPass_: the per-lane
+            // limit test is only needed from then on.
+            if (HWY_UNLIKELY(!hn::AllTrue(d, hn::And(hn::And(c0, c1), hn::And(c2, c3))) || pass >= limitPass_)) {
+                const V passV = hn::Set(d, static_cast<double>(pass));
+                Retire(0, c0, x0, y0, xx0, yy0, passV, pass);
+                Retire(1, c1, x1, y1, xx1, yy1, passV, pass);
+                Retire(2, c2, x2, y2, xx2, yy2, passV, pass);
+                Retire(3, c3, x3, y3, xx3, yy3, passV, pass);
+                if (live_ == 0) return;
+                draining = next_ >= total_;
+                UpdateLimitPass();
+            }
+            // Compared above, saved only now: a reference is never compared in
+            // the pass that saved it, only after at least one more pass.
+            if ((pass % kRefInterval) == kRefInterval - 1) {
+                SaveReference(0, x0, y0);
+                SaveReference(1, x1, y1);
+                SaveReference(2, x2, y2);
+                SaveReference(3, x3, y3);
+            }
+            Step(0, x0, y0, xx0, yy0, two, ci, cJr);
+            Step(1, x1, y1, xx1, yy1, two, ci, cJr);
+            Step(2, x2, y2, xx2, yy2, two, ci, cJr);
+            Step(3, x3, y3, xx3, yy3, two, ci, cJr);
+            ++pass;
+        }
+    }
+
+private:
+    // Whether each lane of vector v passes the escape test of the scalar
+    // loop and its x differs from the reference; the limit is left to Retire.
+    HWY_INLINE hn::Mask<D> Test(int v, V x, V y, V& xx, V& yy, V bound, bool draining) const {
+        const D d;
+        const DI di;
+        xx = hn::Mul(x, x);
+        yy = hn::Mul(y, y);
+        const V sum = kJulia ? hn::Add(hn::Abs(x), hn::Abs(y))
+                             // Squares are never negative: the scalar fabs
+                             // changes nothing.
+                             : hn::Add(xx, yy);
+        // x equal to the reference flags a possible cycle; Refill checks the
+        // whole state.
+        const auto maybeCycle = hn::RebindMask(d, hn::Eq(hn::BitCast(di, x), hn::BitCast(di, hn::Load(d, s_.rx[v]))));
+        auto cond = hn::AndNot(maybeCycle, hn::Lt(sum, bound));
+        if (draining) cond = hn::Or(cond, hn::MaskFromVec(hn::Load(d, s_.parked[v])));
+        return cond;
+    }
+
+    // Adds the limit test (n < limit, as pass < deadline; parked lanes have an
+    // infinite deadline) and hands the lanes that stop to Refill.
+    HWY_INLINE void Retire(int v, hn::Mask<D> test, V& x, V& y, V& xx, V& yy, V passV, unsigned pass) {
+        const D d;
+        const auto cond = hn::And(test, hn::Lt(passV, hn::Load(d, s_.deadline[v])));
+        if (hn::AllTrue(d, cond)) return;
+        std::uint8_t bits[8] = {};
+        hn::StoreMaskBits(d, cond, bits);
+        hn::Store(x, d, s_.x[v]);
+        hn::Store(y, d, s_.y[v]);
+        Refill(v, bits[0], pass);
+        x = hn::Load(d, s_.x[v]);
+        y = hn::Load(d, s_.y[v]);
+        xx = hn::Mul(x, x);
+        yy = hn::Mul(y, y);
+    }
+
+    void UpdateLimitPass() {
+        double m = std::numeric_limits<double>::infinity();
+        for (int v = 0; v < kVectors; ++v) {
+            for (std::size_t i = 0; i < lanes_; ++i) m = std::min(m, s_.deadline[v][i]);
+        }
+        limitPass_ = m < 4e9 ? static_cast<unsigned>(m) : ~0u;
+    }
+
+    HWY_INLINE void SaveReference(int v, V x, V y) {
+        const D d;
+        hn::Store(x, d, s_.rx[v]);
+        hn::Store(y, d, s_.ry[v]);
+    }
+
+    // One pass, the scalar kernels' operations in their order:
+    // (x2 - y2) + c and (2 * x) * y + c.
+    HWY_INLINE void Step(int v, V& x, V& y, V xx, V yy, V two, V ci, V cJr) const {
+        const D d;
+        const V cr = kJulia ? cJr : hn::Load(d, s_.cr[v]);
+        const V newX = hn::Add(hn::Sub(xx, yy), cr);
+        y = hn::Add(hn::Mul(hn::Mul(two, x), y), ci);
+        x = newX;
+    }
+
+    // Retires the lanes of vector v whose bit in keep is clear and that have
+    // really stopped, giving each the next pixel of the row or parking it
+    // when none is left. pass is the passes taken so far.
+    HWY_NOINLINE void Refill(int v, unsigned keep, unsigned pass) {
+        for (std::size_t i = 0; i < lanes_; ++i) {
+            if ((keep >> i) & 1) continue;
+            int& q = s_.pix[v][i];
+            if (q >= 0) {
+                const double x = s_.x[v][i], y = s_.y[v][i];
+                const bool atLimit = !(static_cast<double>(pass) < s_.deadline[v][i]);
+                const double sum = kJulia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
+                const bool escaped = !(sum < kEscapeBound);
+                // A state equal to an earlier one that passed the escape
+                // test repeats forever: it can never escape.
+                const bool cycle = std::memcmp(&x, &s_.rx[v][i], sizeof x) == 0 &&
+                                   std::memcmp(&y, &s_.ry[v][i], sizeof y) == 0;
+                if (!atLimit && !escaped && !cycle) continue;  // only x matched: runs on
+                const double n = static_cast<double>(pass) - (s_.deadline[v][i] - p_.limit);
+                // The limit is tested first, as in the scalar loop; an escape
+                // then wins over a matching reference, which only a NaN state
+                // (escaped already) can match by accident.
+                out_[q] = atLimit ? p_.limit : escaped ? static_cast<std::int16_t>(n) : p_.limit;
+                q = -1;
+                --live_;
+            }
+            while (next_ < total_) {
+                const int k = next_++;
+                const int col = colBegin_ + k;
+                // The same expression as the render loop's planeX.
+                const double planeX = p_.xMin + col * (p_.xMax - p_.xMin) / (p_.resWidth - 1);
+                double sx = 0, sy = 0;
+                if constexpr (kJulia) {
+                    sx = planeX + p_.cx;
+                    sy = p_.planeY + p_.cy;
+                    if (!(std::fabs(sx) + std::fabs(sy) < kEscapeBound)) {
+                        out_[k] = 0;
+                        continue;
+                    }
+                }
+                s_.x[v][i] = sx;
+                s_.y[v][i] = sy;
+                s_.cr[v][i] = planeX;
+                s_.deadline[v][i] = static_cast<double>(pass) + p_.limit;
+                // No reference until the next save: NaN never equals a
+                // running x (a NaN orbit fails the escape test).
+                s_.rx[v][i] = s_.ry[v][i] = std::numeric_limits<double>::quiet_NaN();
+                q = k;
+                ++live_;
+                break;
+            }
+            if (q < 0) {
+                // Nothing left to take: the lane runs on quiet NaNs (no slow
+                // denormals) and is masked out of the stop test.
+                s_.x[v][i] = s_.y[v][i] = std::numeric_limits<double>::quiet_NaN();
+                std::memset(&s_.parked[v][i], 0xFF, sizeof(double));
+                s_.deadline[v][i] = std::numeric_limits<double>::infinity();
+            }
+        }
+    }
+
+    const RowParams& p_;
+    const int colBegin_;
+    const int total_;
+    std::int16_t* const out_;
+    const std::size_t lanes_;
+    int next_ = 0;
+    int live_ = 0;
+    unsigned limitPass_ = 0;
+    Lanes s_;
+};
+
+void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
+    if (colEnd <= colBegin) return;
+    if (p.limit <= 0) {
+        for (int i = 0; i < colEnd - colBegin; ++i) counts[i] = 0;
+        return;
+    }
+    if (p.julia) {
+        RowCounter<true>(p, colBegin, colEnd, counts).Run();
+    } else {
+        RowCounter<false>(p, colBegin, colEnd, counts).Run();
+    }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace veltrin
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace veltrin {
+
+HWY_EXPORT(CountRowImpl);
+
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
+    HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts);
+}
+
+}  // namespace veltrin
+#endif  // HWY_ONCE

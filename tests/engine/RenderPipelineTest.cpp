@@ -1,0 +1,281 @@
+// The render loop computes its counts ahead on other threads; everything a
+// host can observe must stay what the plain row-by-row loop shows. These tests
+// run both on the same scenarios and compare the full record of host calls.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Coloring.h"
+#include "Kernels.h"
+#include "RenderFractal.h"
+#include "Texts.h"
+
+namespace veltrin {
+namespace {
+
+// The loop as first written: pixel by pixel on the calling thread with the
+// scalar kernels.
+void LiteralRender(EngineState& s, RenderHost& host) {
+    double t0 = 0;
+    if (!s.animating) t0 = host.Seconds();
+    std::vector<std::uint32_t> rowColors;
+    const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
+    for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
+        s.planeY = s.yMin + s.pixRow * (s.yMax - s.yMin) / (s.resHeight - 1);
+        const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
+        const FractalKind kind = host.Kind();
+        const ColorMode mode = host.Mode();
+        rowColors.clear();
+        bool progressShown = false;
+        for (s.pixCol = 1; s.pixCol <= colEnd; ++s.pixCol) {
+            if (s.renderStopped) {
+                host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
+                return;
+            }
+            if (!progressShown) {
+                host.SetProgress(RowProgress(s.pixRow, s.resHeight));
+                progressShown = true;
+            }
+            s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
+            const std::int16_t n = kind == FractalKind::MandelbrotSet
+                                       ? MandelbrotCount(s.planeX, s.planeY, s.maxIter)
+                                       : JuliaCount(s.juliaCx, s.juliaCy, s.planeX, s.planeY, s.maxIter);
+            rowColors.push_back(PixelColor(s, mode, n, s.maxIter));
+        }
+        host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
+        host.PumpEvents();
+    }
+    if (s.animating) return;
+    host.ShowMessage(RenderCompleteText(host.Seconds() - t0), texts::kStyleInformation);
+    s.renderStopped = true;
+}
+
+using RenderFn = void (*)(EngineState&, RenderHost&);
+
+std::string Bits(double v) {
+    unsigned long long u = 0;
+    std::memcpy(&u, &v, sizeof v);
+    return std::to_string(u);
+}
+
+// Records every call with the loop's counters and plane point at that moment.
+class RecordingHost : public RenderHost {
+public:
+    RecordingHost(EngineState& s, int threads) : s_(s), threads_(threads) {}
+    FractalKind kind = FractalKind::MandelbrotSet;
+    ColorMode mode = ColorMode::TrueColors;
+    std::vector<std::string> log;
+    int pumps = 0;
+    std::function<void(int pump)> onPump;
+
+    FractalKind Kind() override { return kind; }
+    ColorMode Mode() override { return mode; }
+    void SetProgress(int p) override { Note("progress " + std::to_string(p)); }
+    void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {
+        char head[64];
+        std::snprintf(head, sizeof head, "pixels %d %d %d:", y, x0, n);
+        std::string line = head;
+        for (int i = 0; i < n; ++i) line.append(" ").append(std::to_string(c[i]));
+        Note(line);
+    }
+    void PumpEvents() override {
+        Note("pump");
+        ++pumps;
+        if (onPump) onPump(pumps);
+    }
+    double Seconds() override { return 3.0; }
+    void ShowMessage(const std::string& t, int style) override { Note("message " + t + " " + std::to_string(style)); }
+    int Threads() override { return threads_; }
+
+private:
+    void Note(std::string what) {
+        char at[160];
+        std::snprintf(at, sizeof at, " | row %d col %d x %s y %s stopped %d", s_.pixRow, s_.pixCol,
+                      Bits(s_.planeX).c_str(), Bits(s_.planeY).c_str(), s_.renderStopped ? 1 : 0);
+        log.push_back(what.append(at));
+    }
+    EngineState& s_;
+    int threads_;
+};
+
+EngineState MakeState(int w, int h, int limit) {
+    EngineState s{};
+    BuildRampPalette(s);
+    for (int i = 1; i < kPalette256Size; ++i) {
+        s.palette256[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(3 * i),
+                                                     static_cast<std::uint8_t>(7 * i)};
+    }
+    ResetMandelbrotView(s);
+    s.resWidth = static_cast<std::int16_t>(w);
+    s.resHeight = static_cast<std::int16_t>(h);
+    s.maxIter = static_cast<std::int16_t>(limit);
+    s.juliaCx = -0.74543;
+    s.juliaCy = 0.11301;
+    return s;
+}
+
+// A scenario sets up the state and the host, and may act from the pump; the
+// render function is passed in so that nested renders use the same one.
+struct Scenario {
+    const char* name;
+    int w, h, limit;
+    std::function<void(EngineState&, RecordingHost&, RenderFn)> setup;
+};
+
+std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int threads, EngineState* out = nullptr) {
+    EngineState s = MakeState(sc.w, sc.h, sc.limit);
+    RecordingHost host(s, threads);
+    if (sc.setup) sc.setup(s, host, render);
+    render(s, host);
+    char end[80];
+    std::snprintf(end, sizeof end, "end | row %d col %d stopped %d", s.pixRow, s.pixCol, s.renderStopped ? 1 : 0);
+    host.log.push_back(end);
+    if (out) *out = s;
+    return host.log;
+}
+
+void ExpectSameAsLiteral(const Scenario& sc) {
+    const std::vector<std::string> want = RunScenario(sc, LiteralRender, 1);
+    for (int threads : {0, 1, 3}) {
+        const std::vector<std::string> got = RunScenario(sc, RenderFractal, threads);
+        ASSERT_EQ(got.size(), want.size()) << sc.name << " threads " << threads;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i], want[i]) << sc.name << " threads " << threads << " call " << i;
+        }
+    }
+}
+
+TEST(RenderPipeline, WholePicturesAsTheLiteralLoop) {
+    const Scenario scenarios[] = {
+        {"mandelbrot 64x64", 64, 64, 256, nullptr},
+        {"julia banded", 41, 37, 64,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.kind = FractalKind::JuliaSet;
+             h.mode = ColorMode::Colors16Banded;
+             ResetJuliaView(s);
+         }},
+        {"few wide rows, 256 colours", 799, 4, 2048,
+         [](EngineState&, RecordingHost& h, RenderFn) { h.mode = ColorMode::Colors256; }},
+        {"one column", 2, 50, 64, nullptr},
+        {"tall and narrow", 7, 120, 2048,
+         [](EngineState& s, RecordingHost&, RenderFn) {
+             s.xMin = -0.7530, s.xMax = -0.7370, s.yMin = 0.0960, s.yMax = 0.1080;
+         }},
+        {"nan view", 20, 10, 64,
+         [](EngineState& s, RecordingHost&, RenderFn) { s.xMax = std::numeric_limits<double>::quiet_NaN(); }},
+        {"no limit", 20, 10, 0, nullptr},
+        {"zero width", 0, 10, 64, nullptr},
+        {"animation frame", 30, 30, 64, [](EngineState& s, RecordingHost&, RenderFn) { s.animating = true; }},
+    };
+    for (const Scenario& sc : scenarios) ExpectSameAsLiteral(sc);
+}
+
+TEST(RenderPipeline, StopAndSettingsChangedInThePump) {
+    const Scenario scenarios[] = {
+        {"stop", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.onPump = [&s](int pump) {
+                 if (pump == 9) s.renderStopped = true;
+             };
+         }},
+        {"mode and kind", 48, 40, 256,
+         [](EngineState&, RecordingHost& h, RenderFn) {
+             h.onPump = [&h](int pump) {
+                 if (pump == 5) h.mode = ColorMode::Colors16Folded;
+                 if (pump == 8) h.kind = FractalKind::JuliaSet;
+                 if (pump == 20) h.kind = FractalKind::MandelbrotSet;
+             };
+         }},
+        {"view, limit and constant", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.kind = FractalKind::JuliaSet;
+             h.onPump = [&s](int pump) {
+                 if (pump == 3) s.xMin = -1.0;
+                 if (pump == 6) s.yMax = 0.25;
+                 if (pump == 9) s.maxIter = 64;
+                 if (pump == 12) s.juliaCx = 0.285;
+                 if (pump == 15) s.juliaCy = 0.01;
+             };
+         }},
+        {"size grows and shrinks", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.onPump = [&s](int pump) {
+                 if (pump == 4) s.resWidth = 90;
+                 if (pump == 10) s.resHeight = 20;  // rows past the new size still map as the loop maps them
+                 if (pump == 25) s.resWidth = 1;
+                 if (pump == 30) s.resWidth = 33;
+             };
+         }},
+        {"Julia constant ignored by the Mandelbrot set", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.onPump = [&s](int pump) {
+                 if (pump == 2) s.juliaCx = 0.4;
+             };
+         }},
+    };
+    for (const Scenario& sc : scenarios) ExpectSameAsLiteral(sc);
+}
+
+TEST(RenderPipeline, NestedRendersFromThePump) {
+    const Scenario scenarios[] = {
+        {"smaller inner render", 64, 64, 64,
+         [](EngineState& s, RecordingHost& h, RenderFn render) {
+             h.onPump = [&s, &h, render](int pump) {
+                 if (pump == 3) {
+                     s.resWidth = 32;
+                     s.resHeight = 32;
+                     s.renderStopped = false;
+                     render(s, h);
+                 }
+             };
+         }},
+        {"inner render past the outer's end", 16, 16, 64,
+         [](EngineState& s, RecordingHost& h, RenderFn render) {
+             h.onPump = [&s, &h, render](int pump) {
+                 if (pump == 1) {
+                     s.resWidth = 64;
+                     s.resHeight = 64;
+                     s.renderStopped = false;
+                     render(s, h);
+                 }
+             };
+         }},
+        {"same settings, animation frame inside", 40, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn render) {
+             h.onPump = [&s, &h, render](int pump) {
+                 if (pump == 5) {
+                     // An animation frame leaves renderStopped false: the
+                     // outer render goes on from the row after the inner end.
+                     s.animating = true;
+                     s.resHeight = 12;
+                     render(s, h);
+                     s.animating = false;
+                     s.resHeight = 40;
+                 }
+             };
+         }},
+    };
+    for (const Scenario& sc : scenarios) ExpectSameAsLiteral(sc);
+}
+
+// A stop seen at the first pixel of a row returns with nothing of it drawn.
+TEST(RenderPipeline, StopAtARowsFirstPixel) {
+    const Scenario sc{"stop", 30, 30, 2048, [](EngineState& s, RecordingHost& h, RenderFn) {
+                          h.onPump = [&s](int pump) {
+                              if (pump == 4) s.renderStopped = true;
+                          };
+                      }};
+    EngineState s{};
+    const std::vector<std::string> log = RunScenario(sc, RenderFractal, 0, &s);
+    EXPECT_EQ(s.pixRow, 5);
+    EXPECT_EQ(s.pixCol, 1);
+    EXPECT_EQ(log[log.size() - 2].rfind("pixels 5 1 0:", 0), 0u) << log[log.size() - 2];
+}
+
+}  // namespace
+}  // namespace veltrin

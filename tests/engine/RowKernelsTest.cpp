@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <hwy/highway.h>
+#include <hwy/targets.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Kernels.h"
+#include "RowKernels.h"
+
+namespace veltrin {
+namespace {
+
+struct View {
+    const char* name;
+    bool julia;
+    double xMin, xMax, yMin, yMax;
+    double cx = 0, cy = 0;
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const View kViews[] = {
+    {"mandelbrot default", false, -1.5, 0.5, -1.0, 1.0},
+    {"seahorse valley", false, -0.7530, -0.7370, 0.0960, 0.1080},
+    {"boundary zoom", false, -0.74364, -0.74362, 0.13181, 0.13183},
+    {"cardioid cusp", false, 0.2499, 0.2501, -0.0001, 0.0001},
+    {"julia inside-ish", true, -1.5 + 0.74543, 1.5 + 0.74543, -1.5 - 0.11301, 1.5 - 0.11301, -0.74543, 0.11301},
+    {"julia (0.4, 0.3)", true, -2.0, 2.0, -1.5, 1.5, 0.4, 0.3},
+    {"julia (-2, 0)", true, -2.5, 2.5, -1.0, 1.0, -2.0, 0.0},
+    {"julia (0.285, 0.01)", true, -1.5, 1.5, -1.2, 1.2, 0.285, 0.01},
+    {"julia dendrite zoom", true, 0.0, 0.01, 0.99, 1.0, 0.0, 1.0},
+    {"nan view", false, kNaN, 0.5, -1.0, kNaN},
+    {"inf view", false, -kInf, kInf, -1.0, kInf},
+    {"julia nan constant", true, -1.5, 1.5, -1.0, 1.0, kNaN, 0.2},
+    {"julia inf view", true, -kInf, 1.5, kInf, -kInf, -0.5, 0.5},
+    {"huge view", false, -1e300, 1e300, -1e300, 1e300},
+};
+
+// Every Highway target that this build has and this CPU runs.
+class EachTarget : public ::testing::Test {
+protected:
+    template <class F>
+    void ForEachTarget(F&& check) {
+        const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+        ASSERT_FALSE(targets.empty());
+        for (std::int64_t t : targets) {
+            hwy::SetSupportedTargetsForTest(t);
+            hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+            SCOPED_TRACE(hwy::TargetName(t));
+            check();
+        }
+        hwy::SetSupportedTargetsForTest(0);
+        hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+    }
+};
+
+std::int16_t Oracle(const View& v, double px, double py, std::int16_t limit) {
+    return v.julia ? JuliaCount(v.cx, v.cy, px, py, limit) : MandelbrotCount(px, py, limit);
+}
+
+// Compares a whole w x h picture, row by row, mapped as the render loop maps it.
+void ExpectPictureMatches(const View& v, int w, int h, std::int16_t limit) {
+    std::vector<std::int16_t> counts(static_cast<std::size_t>(w) + 1);
+    int mismatches = 0;
+    for (std::int16_t row = 1; row <= h - 1; ++row) {
+        RowParams p;
+        p.julia = v.julia;
+        p.xMin = v.xMin;
+        p.xMax = v.xMax;
+        p.planeY = v.yMin + row * (v.yMax - v.yMin) / (h - 1);
+        p.resWidth = w;
+        p.limit = limit;
+        p.cx = v.cx;
+        p.cy = v.cy;
+        CountRow(p, 1, w, counts.data());
+        for (std::int16_t col = 1; col <= w - 1; ++col) {
+            const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
+            const std::int16_t want = Oracle(v, px, p.planeY, limit);
+            if (counts[static_cast<std::size_t>(col - 1)] != want && ++mismatches <= 5) {
+                ADD_FAILURE() << v.name << " " << w << "x" << h << " limit " << limit << " pixel (" << col << ", "
+                              << row << "): got " << counts[static_cast<std::size_t>(col - 1)] << ", want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << v.name << " " << w << "x" << h << " limit " << limit;
+}
+
+TEST_F(EachTarget, WholePicturesMatchTheScalarKernels) {
+    ForEachTarget([] {
+        for (const View& v : kViews) {
+            for (int limit : {1, 2, 64, 256, 2048}) ExpectPictureMatches(v, 41, 31, static_cast<std::int16_t>(limit));
+        }
+    });
+}
+
+TEST_F(EachTarget, NarrowRowsAroundTheVectorWidth) {
+    ForEachTarget([] {
+        for (const View& v : {kViews[0], kViews[1], kViews[4], kViews[7]}) {
+            for (int w = 1; w <= 17; ++w) {
+                for (int limit : {1, 64, 2048}) ExpectPictureMatches(v, w, 9, static_cast<std::int16_t>(limit));
+            }
+        }
+    });
+}
+
+TEST_F(EachTarget, NoLimitGivesZeroCounts) {
+    ForEachTarget([] {
+        for (bool julia : {false, true}) {
+            for (int limit : {0, -1, -32768}) {
+                RowParams p;
+                p.julia = julia;
+                p.xMin = -1.5;
+                p.xMax = 0.5;
+                p.resWidth = 12;
+                p.limit = static_cast<std::int16_t>(limit);
+                std::vector<std::int16_t> counts(11, 77);
+                CountRow(p, 1, 12, counts.data());
+                for (std::int16_t c : counts) EXPECT_EQ(c, 0) << limit;
+            }
+        }
+    });
+}
+
+// Part of a row writes exactly its columns and nothing past them.
+TEST_F(EachTarget, PartOfARowFillsOnlyItsColumns) {
+    ForEachTarget([] {
+        RowParams p;
+        p.xMin = -1.5;
+        p.xMax = 0.5;
+        p.planeY = 0.1;
+        p.resWidth = 100;
+        p.limit = 256;
+        std::vector<std::int16_t> counts(12, -7);
+        CountRow(p, 40, 50, counts.data());
+        for (int i = 0; i < 10; ++i) {
+            const double px = p.xMin + (40 + i) * (p.xMax - p.xMin) / (p.resWidth - 1);
+            EXPECT_EQ(counts[static_cast<std::size_t>(i)], MandelbrotCount(px, p.planeY, 256)) << i;
+        }
+        EXPECT_EQ(counts[10], -7);
+        EXPECT_EQ(counts[11], -7);
+    });
+}
+
+// Cycle detection may only end orbits that never escape. Rows of points
+// that escape late (just outside the cardioid cusp and the period-2 bulb,
+// up to thousands of passes) must keep their exact counts, next to inside
+// points that settle on exact cycles early.
+TEST_F(EachTarget, CycleDetectionNeverChangesACount) {
+    ForEachTarget([] {
+        const std::int16_t limit = 32767;
+        struct Line {
+            bool julia;
+            double y, x0, x1, cx, cy;
+        };
+        const Line lines[] = {
+            {false, 0.0, 0.2499, 0.2510, 0, 0},           // the cusp at 1/4: very late escapes
+            {false, 0.0, -0.7501, -0.7490, 0, 0},         // the neck between cardioid and bulb
+            {false, 1e-9, -1.4013, -1.4009, 0, 0},        // near the Feigenbaum point
+            {false, 0.6498, 0.3755, 0.3765, 0, 0},        // upper boundary
+            {true, 0.0, -0.02, 0.02, 0.2501, 0.0},        // Julia just past c = 1/4
+            {true, 0.01, -0.3, 0.3, -0.74543, 0.11301},   // inside-ish Julia
+        };
+        for (const Line& l : lines) {
+            for (int w : {5, 33, 129}) {
+                RowParams p;
+                p.julia = l.julia;
+                p.xMin = l.x0;
+                p.xMax = l.x1;
+                p.planeY = l.y;
+                p.resWidth = w;
+                p.limit = limit;
+                p.cx = l.cx;
+                p.cy = l.cy;
+                std::vector<std::int16_t> counts(static_cast<std::size_t>(w));
+                CountRow(p, 1, w, counts.data());
+                for (int col = 1; col < w; ++col) {
+                    const double px = p.xMin + col * (p.xMax - p.xMin) / (w - 1);
+                    const std::int16_t want = l.julia ? JuliaCount(l.cx, l.cy, px, l.y, limit)
+                                                      : MandelbrotCount(px, l.y, limit);
+                    ASSERT_EQ(counts[static_cast<std::size_t>(col - 1)], want) << "x " << px << " y " << l.y;
+                }
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace veltrin
