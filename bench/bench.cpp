@@ -1,1 +1,352 @@
-int main() { return 0; }
+// veltrin-bench: renders fixed scenes through the real main window, render
+// window and render loop on the offscreen platform, and compares each with
+// the literal one-pixel-at-a-time loop run in the same process.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+#include "BmpWriter.h"
+#include "Coloring.h"
+#include "EngineState.h"
+#include "FracWindow.h"
+#include "Kernels.h"
+#include "LocaleNumbers.h"
+#include "QtServices.h"
+#include "Texts.h"
+
+namespace {
+
+using namespace veltrin;
+
+// Answers every message by itself: OK, and No to the zoom question so a
+// view set by the bench is kept.
+class SilentMessages : public platform::MessageService {
+public:
+    int Show(const QString&, int style) override { return style == texts::kStyleYesNo ? texts::kResultNo : texts::kResultOk; }
+};
+
+struct Scene {
+    std::string name;
+    FractalKind kind = FractalKind::MandelbrotSet;
+    int width = 800, height = 600, limit = 2048;
+    std::optional<std::array<double, 4>> view;  // xMin, xMax, yMin, yMax
+    double cx = texts::kDefaultCx, cy = texts::kDefaultCy;
+    ColorMode mode = ColorMode::TrueColors;
+    int frames = 0;  // > 0: Create Animation
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // packed colours
+    bool operator==(const Image&) const = default;
+};
+
+// The literal loop over the same picture: scalar kernels, one thread.
+Image OracleRender(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations) {
+    Image img{s.resWidth, s.resHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(s.resWidth) * s.resHeight)};
+    for (int row = 1; row <= s.resHeight - 1; ++row) {
+        const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
+        for (int col = 1; col <= s.resWidth - 1; ++col) {
+            const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
+            const std::int16_t n = kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, s.maxIter)
+                                                                      : JuliaCount(s.juliaCx, s.juliaCy, px, py, s.maxIter);
+            if (iterations) *iterations += static_cast<std::uint64_t>(n);
+            img.pixels[static_cast<std::size_t>(row) * s.resWidth + col] = PixelColor(s, mode, n, s.maxIter);
+        }
+    }
+    return img;
+}
+
+Image FromWindow(const ui::RenderWindow& r) {
+    Image img{r.SurfaceWidth(), r.SurfaceHeight(), {}};
+    img.pixels.reserve(static_cast<std::size_t>(img.width) * img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) img.pixels.push_back(r.PixelAt(x, y));
+    return img;
+}
+
+Image FromQImage(const QImage& q) {
+    Image img{q.width(), q.height(), {}};
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x) {
+            const QRgb c = q.pixel(x, y);
+            img.pixels.push_back(PackRGB(qRed(c), qGreen(c), qBlue(c)));
+        }
+    return img;
+}
+
+QImage ToQImage(const Image& img) {
+    QImage q(img.width, img.height, QImage::Format_RGB32);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const std::uint32_t c = img.pixels[static_cast<std::size_t>(y) * img.width + x];
+            q.setPixel(x, y, qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
+        }
+    return q;
+}
+
+QRadioButton* ModeOption(ui::FracWindow& w, ColorMode m) {
+    switch (m) {
+        case ColorMode::BlackNWhite: return w.ui.ColBW;
+        case ColorMode::Colors16Banded: return w.ui.Col16Ban;
+        case ColorMode::Colors16Folded: return w.ui.Col16Fol;
+        case ColorMode::Colors256: return w.ui.Col256;
+        case ColorMode::TrueColors: return w.ui.ColTrueOpt;
+    }
+    return w.ui.ColTrueOpt;
+}
+
+// Sets the main window's controls for a scene, as a user would.
+void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
+    (sc.kind == FractalKind::JuliaSet ? w.ui.OptJulia : w.ui.OptMandel)->setChecked(true);
+    ModeOption(w, sc.mode)->setChecked(true);
+    if (sc.mode == ColorMode::Colors256) w.Dialog().fileName = QStringLiteral("ramp");  // any palette will do
+    w.ui.mxIter->setText(QString::number(sc.limit));
+    const QString entry = QString::number(sc.width) + QLatin1Char('*') + QString::number(sc.height);
+    int index = w.ui.Resolution->findText(entry);
+    if (index < 0) {
+        w.ui.Resolution->addItem(entry);
+        index = w.ui.Resolution->count() - 1;
+    }
+    w.ui.Resolution->setCurrentIndex(index);
+    w.ui.CxInput->setEditText(platform::NumberText(sc.cx));
+    w.ui.CyInput->setEditText(platform::NumberText(sc.cy));
+    if (sc.view) {
+        s.xMin = (*sc.view)[0];
+        s.xMax = (*sc.view)[1];
+        s.yMin = (*sc.view)[2];
+        s.yMax = (*sc.view)[3];
+        s.zoomReset = false;  // and the question is answered No
+    } else {
+        s.zoomReset = true;
+    }
+    if (sc.frames > 0) {
+        w.ui.nbFrames->setText(QString::number(sc.frames));
+        w.ui.inputOut->setText(QStringLiteral("Frame"));
+    }
+}
+
+struct RunResult {
+    double ms = 0;
+    std::vector<Image> pictures;  // the render window's, or every frame written
+    EngineState state;            // as prepared, for the oracle
+};
+
+RunResult RunReal(const Scene& sc, int threads, platform::Services services, const QString& frameDir) {
+    auto s = std::make_unique<EngineState>();
+    ui::FracWindow w(*s, services);
+    w.SetRenderThreads(threads);
+    s->startDir = frameDir.toStdString();
+    SetUp(w, *s, sc);
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    if (sc.frames > 0) {
+        w.CreateAnimation();
+    } else {
+        w.Draw();
+    }
+    RunResult r;
+    r.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    if (sc.frames > 0) {
+        for (int i = 1; i <= sc.frames; ++i) {
+            const QString name = QStringLiteral("Frame") + (i < 10 ? QStringLiteral("0") : QString()) +
+                                 QString::number(i) + QStringLiteral(".bmp");
+            r.pictures.push_back(FromQImage(QImage(QDir(frameDir).filePath(name))));
+        }
+    } else {
+        r.pictures.push_back(FromWindow(*w.Render()));
+    }
+    r.state = *s;
+    w.close();
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Options {
+    std::vector<Scene> scenes;
+    int threads = 0;
+    int runs = 5;
+};
+
+[[noreturn]] void Usage(const char* why) {
+    std::fprintf(stderr,
+                 "veltrin-bench: %s\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|all] [--threads N] [--runs N]\n"
+                 "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
+                 "                     [--c cx,cy] [--mode bw|banded|folded|256|true] [--threads N] [--runs N]\n",
+                 why);
+    std::exit(2);
+}
+
+std::vector<double> Numbers(const char* text, std::size_t count) {
+    std::vector<double> v;
+    std::string t(text);
+    std::size_t pos = 0;
+    while (pos <= t.size()) {
+        const std::size_t comma = t.find(',', pos);
+        const std::string part = t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        char* end = nullptr;
+        const double d = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0') Usage("bad number list");
+        v.push_back(d);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    if (v.size() != count) Usage("wrong count of numbers");
+    return v;
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    std::string which = "all";
+    bool custom = false;
+    Scene c;
+    c.name = "custom";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
+            return argv[++i];
+        };
+        if (a == "--scene") which = next();
+        else if (a == "--threads") o.threads = std::atoi(next());
+        else if (a == "--runs") o.runs = std::max(1, std::atoi(next()));
+        else if (a == "--kind") {
+            custom = true;
+            const std::string k = next();
+            if (k == "mandelbrot") c.kind = FractalKind::MandelbrotSet;
+            else if (k == "julia") c.kind = FractalKind::JuliaSet;
+            else Usage("kind is mandelbrot or julia");
+        } else if (a == "--size") {
+            custom = true;
+            if (std::sscanf(next(), "%dx%d", &c.width, &c.height) != 2 || c.width < 1 || c.height < 1 ||
+                c.width > 4096 || c.height > 4096)
+                Usage("size is WxH");
+        } else if (a == "--limit") {
+            custom = true;
+            c.limit = std::atoi(next());
+        } else if (a == "--view") {
+            custom = true;
+            const auto v = Numbers(next(), 4);
+            c.view = std::array<double, 4>{v[0], v[1], v[2], v[3]};
+        } else if (a == "--c") {
+            custom = true;
+            const auto v = Numbers(next(), 2);
+            c.cx = v[0];
+            c.cy = v[1];
+        } else if (a == "--mode") {
+            custom = true;
+            const std::string m = next();
+            if (m == "bw") c.mode = ColorMode::BlackNWhite;
+            else if (m == "banded") c.mode = ColorMode::Colors16Banded;
+            else if (m == "folded") c.mode = ColorMode::Colors16Folded;
+            else if (m == "256") c.mode = ColorMode::Colors256;
+            else if (m == "true") c.mode = ColorMode::TrueColors;
+            else Usage("mode is bw, banded, folded, 256 or true");
+        } else {
+            Usage(("unknown option " + a).c_str());
+        }
+    }
+    if (custom) {
+        o.scenes.push_back(c);
+        return o;
+    }
+    Scene m, j, s, an;
+    m.name = "M";
+    j.name = "J";
+    j.kind = FractalKind::JuliaSet;
+    s.name = "S";
+    s.view = std::array<double, 4>{-0.7530, -0.7370, 0.0960, 0.1080};
+    an.name = "A";
+    an.kind = FractalKind::JuliaSet;
+    an.width = 320;
+    an.height = 240;
+    an.frames = 20;
+    for (const Scene& sc : {m, j, s, an}) {
+        if (which == "all" || which == sc.name) o.scenes.push_back(sc);
+    }
+    if (o.scenes.empty()) Usage("scene is M, J, S, A or all");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    const Options opt = Parse(argc, argv);
+    const int allThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = opt.threads > 0 ? opt.threads : allThreads;
+
+    platform::QtServices qt;
+    SilentMessages silent;
+    platform::Services services = qt.services();
+    services.messages = &silent;
+
+    bool allIdentical = true;
+    for (const Scene& sc : opt.scenes) {
+        QTemporaryDir dir;
+        std::vector<double> wall, single;
+        RunResult last;
+        for (int r = 0; r < opt.runs; ++r) {
+            last = RunReal(sc, threads, services, dir.path());
+            wall.push_back(last.ms);
+        }
+        for (int r = 0; r < opt.runs; ++r) single.push_back(RunReal(sc, 1, services, dir.path()).ms);
+
+        // The literal loop over the same pictures, writing the same frames.
+        QTemporaryDir oracleDir;
+        std::uint64_t iterations = 0;
+        std::vector<Image> oracle;
+        QElapsedTimer t;
+        t.start();
+        EngineState os = last.state;
+        const int frames = std::max(sc.frames, 1);
+        for (int i = 1; i <= frames; ++i) {
+            if (sc.frames > 0) {
+                os.juliaCx = sc.cx + texts::kDefaultStep * (i - 1);
+                os.juliaCy = sc.cy + texts::kDefaultStep * (i - 1);
+            }
+            oracle.push_back(OracleRender(os, sc.kind, sc.mode, &iterations));
+            if (sc.frames > 0) {
+                platform::SaveBmp(ToQImage(oracle.back()), QDir(oracleDir.path()).filePath(QString::number(i) + ".bmp"),
+                                  nullptr);
+            }
+        }
+        const double oracleMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        const bool identical = oracle == last.pictures;
+        allIdentical = allIdentical && identical;
+        const double w = Median(wall), st = Median(single);
+        const double pixels = static_cast<double>(frames) * sc.width * sc.height;
+        std::printf("scene=%s threads=%d wall_ms=%.1f oracle_ms=%.1f speedup=%.1f st_speedup=%.1f identical=%s "
+                    "mpix_per_s=%.1f giter_per_s=%.2f\n",
+                    sc.name.c_str(), threads, w, oracleMs, oracleMs / w, oracleMs / st, identical ? "yes" : "no",
+                    pixels / (w / 1000) / 1e6, static_cast<double>(iterations) / (w / 1000) / 1e9);
+        std::fflush(stdout);
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak_rss_mb=%.1f\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
+    return allIdentical ? 0 : 1;
+}

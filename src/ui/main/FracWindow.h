@@ -109,6 +109,9 @@ public:
     void PumpEvents() override;
     double Seconds() override;
     void ShowMessage(const std::string& text, int style) override;
+    int Threads() override { return renderThreads_; }
+    // Threads the render may use: 0 for all cores.
+    void SetRenderThreads(int threads) { renderThreads_ = threads; }
 
     // RenderMouseHandler: the zoom.
     void RenderMouseDown(int button, float x, float y) override;
@@ -135,6 +138,7 @@ private:
     platform::FileDialogState dialog_;
     RenderWindow* render_ = nullptr;
     PalForm* viewer_ = nullptr;  // a window of its own, made on first use
+    int renderThreads_ = 0;
 
     // Zoom state of the window (the zoom's own numbers live in the engine state).
     std::int16_t SelectedZoomFactor() const;
