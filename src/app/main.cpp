@@ -1,13 +1,26 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "EngineState.h"
 #include "FracWindow.h"
 #include "QtServices.h"
 
+namespace {
+// The icon of every window, from the sizes built into the program.
+QIcon AppIcon() {
+    QIcon icon;
+    for (int n : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/veltrin.png").arg(n), QSize(n, n));
+    }
+    return icon;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrin"));
     QApplication::setDesktopFileName(QStringLiteral("veltrin"));
+    QApplication::setWindowIcon(AppIcon());
 
     // The one engine state of the process.
     veltrin::EngineState state{};

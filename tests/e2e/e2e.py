@@ -140,6 +140,119 @@ def check_draw_defaults(binary, expect):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def window_id(title):
+    out = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                          capture_output=True, text=True).stdout.split(),
+                   10.0, f"a window titled {title}")
+    return out[0]
+
+
+def key(*keys):
+    """Keys typed on the window that has the keyboard focus, as a user would."""
+    for k in keys:
+        subprocess.run(["xdotool", "key", "--delay", "50", k], check=True)
+        time.sleep(0.2)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    time.sleep(0.2)
+
+
+def focus_window(title):
+    # Xvfb has no window manager: give the window the keyboard ourselves.
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id(title)], check=True)
+    time.sleep(0.3)
+
+
+def focused(app):
+    """(role, name) of the control with the keyboard focus, below the tab strip."""
+    for a in walk(app.acc):
+        try:
+            if a.getState().contains(pyatspi.STATE_FOCUSED) and a.getRoleName() not in ("page tab", "page tab list"):
+                return a.getRoleName(), a.name
+        except Exception:
+            pass
+    return None
+
+
+def top_window(app, title, timeout=10.0):
+    """A top-level window of the program by its caption, whatever role it reports."""
+    def look():
+        for i in range(app.acc.childCount):
+            c = app.acc.getChildAtIndex(i)
+            if c is not None and c.name == title:
+                return c
+        return None
+    return wait_for(look, timeout, f"the window '{title}'")
+
+
+def check_accessibility(binary):
+    """What a keyboard or screen-reader user meets: names and roles, the menu
+    mnemonics, the Tab order of the Fractal tab and Enter in a field."""
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        named = [("menu item", "Exit"), ("menu item", "Save Picture"), ("menu item", "Palettes Viewer"),
+                 ("page tab", "Fractal"), ("page tab", "Animation"), ("page tab", "About"),
+                 ("radio button", "Mandelbrot Set"), ("radio button", "Julia Set"),
+                 ("radio button", "True Colors"), ("radio button", "x8"), ("push button", "Choose Palette"),
+                 ("text", "cx:"), ("text", "cy:"), ("text", "Max Iterations"),
+                 ("push button", "Draw"), ("push button", "Stop"),
+                 ("text", "Number of frames"), ("text", "Step"), ("text", "Output Name"), ("check box", "Loop"),
+                 ("text", "Speed:"), ("push button", "Create Animation")]
+        missing = [f"{r} '{n}'" for r, n in named if app.find(r, n) is None]
+        if missing:
+            fail("no control named " + ", ".join(missing))
+        # Qt names a combo box by its text on this bus; its label must still be tied to it.
+        for text, label in (("-0.74543", "cx:"), ("0.11301", "cy:"), ("256*256", "Resolution")):
+            combo = app.need("combo box", text)
+            labels = [r.getTarget(i).name for r in combo.getRelationSet()
+                      if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
+            if label not in labels:
+                fail(f"combo box '{text}' is labelled by {labels}, not '{label}'")
+
+        focus_window("Veltrin")
+        key("alt+s")
+        box, text = app.dialog_with_text(r"Render is active", timeout=10)
+        if text != "Render is active or hasn't been ever launched.\nPlease retry.":
+            fail("Alt+S showed " + repr(text))
+        key("Return")
+        wait_for(lambda: app.find("label", text) is None, 10, "the message to close on Enter")
+
+        app.press("page tab", "Fractal")
+        focus_window("Veltrin")
+        want = [("radio button", "Mandelbrot Set"), ("combo box", "256*256"), ("radio button", "Black n' White"),
+                ("radio button", "x2"), ("text", "Max Iterations"), ("push button", "Draw"),
+                ("push button", "Stop")]
+        got = []
+        for _ in want:
+            key("Tab")
+            got.append(focused(app))
+        if got != want:
+            fail(f"Tab visits {got}, expected {want}")
+        # Back to the limit and Enter: the tab's Draw button acts.
+        key("shift+Tab", "shift+Tab")
+        if focused(app) != ("text", "Max Iterations"):
+            fail("shift+Tab went to " + repr(focused(app)))
+        key("Return")
+        box, text = app.dialog_with_text(r"Render complete\.")
+        key("Return")
+
+        focus_window("Veltrin")
+        key("alt+p")
+        top_window(app, "256 Colors Palette Viewer")
+        focus_window("Veltrin")
+        key("alt+e")
+        wait_for(lambda: not subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Veltrin$"],
+                                            capture_output=True, text=True).stdout.strip(),
+                 10, "Alt+E to close the main window")
+        print("e2e accessibility: ok; Tab order", " > ".join(n for _, n in got))
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def screenshots(binary, outdir):
     """Pictures of each window for the user guide."""
     outdir = os.path.abspath(outdir)
@@ -159,17 +272,67 @@ def screenshots(binary, outdir):
         app.press("push button", "Draw")
         box, _ = app.dialog_with_text(r"Render complete\.")
         time.sleep(0.3)
-        subprocess.run(["import", "-window", "root", os.path.join(outdir, "render-complete.png")], check=True)
+        shot = os.path.join(outdir, "render-complete.png")
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        # The screen is black around the windows: keep only what they cover.
+        subprocess.run(["convert", shot, "-trim", "+repage", shot], check=True)
         app.press("push button", "OK", box)
         time.sleep(0.3)
         window_png("Render Window", os.path.join(outdir, "render-window.png"))
+
+        # A zoom: press, drag, the rubber band follows; the release renders the box.
+        render = window_id("Render Window")
+        subprocess.run(["xdotool", "mousemove", "--window", render, "60", "128", "mousedown", "1"], check=True)
+        for x in (70, 80, 88):
+            subprocess.run(["xdotool", "mousemove", "--window", render, str(x), "118"], check=True)
+            time.sleep(0.15)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "zoom-band.png"))
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "zoom-result.png"))
+
+        # "256 Colors" with a shipped palette, chosen in the file dialog.
+        app.press("radio button", "256 Colors")
+        app.press("push button", "Choose Palette")
+        app.need("dialog", "Palette Files")
+        time.sleep(0.5)
+        type_text("rainbow.pal")
+        key("Return")
+        wait_for(lambda: app.find("dialog", "Palette Files") is None, 10, "the palette dialog to close")
+        app.press("push button", "Draw")
+        box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
+        if "zoom" in text:
+            app.press("push button", "Yes", box)
+            box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "render-256-rainbow.png"))
+
+        # The palette viewer with a shipped palette, a colour picked in the list.
+        app.press("menu item", "Palettes Viewer")
+        top_window(app, "256 Colors Palette Viewer")
+        app.press("push button", "Open")
+        app.need("dialog", "Open a 256 colors Palette file")
+        time.sleep(0.5)
+        type_text("sunset.bmp")
+        key("Return")
+        wait_for(lambda: app.find("dialog", "Open a 256 colors Palette file") is None, 10, "the viewer dialog to close")
+        time.sleep(0.3)
+        viewer = window_id("256 Colors Palette Viewer")
+        subprocess.run(["xdotool", "mousemove", "--window", viewer, "220", "250", "click", "1"], check=True)
+        time.sleep(0.4)
+        window_png("256 Colors Palette Viewer", os.path.join(outdir, "palette-viewer.png"))
         print("screenshots written to", outdir)
     finally:
         app.close()
         shutil.rmtree(work, ignore_errors=True)
 
 
-CHECKS = {"draw-defaults": check_draw_defaults, "screenshots": screenshots}
+CHECKS = {"draw-defaults": check_draw_defaults, "accessibility": check_accessibility,
+          "screenshots": screenshots}
 
 if __name__ == "__main__":
     CHECKS[sys.argv[1]](*sys.argv[2:])

@@ -187,6 +187,9 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     for (QComboBox* c : {ui.CxInput, ui.CyInput}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // Over AT-SPI Qt names a combo box by its text; the edit field inside
+        // it carries the caption, so a screen reader still says "cx:".
+        c->lineEdit()->setAccessibleName(c->accessibleName());
     }
     ui.lblCx->setBuddy(ui.CxInput);
     ui.lblCy->setBuddy(ui.CyInput);
@@ -333,6 +336,14 @@ void FracWindow::ConnectHandlers() {
     }
     connect(ui.ChoosePal, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
     connect(ui.btnAnimationGo, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
+    // A main window has no default-button handling of its own: Enter in a
+    // field presses the button of its tab, as it would in a dialog.
+    for (QLineEdit* e : {ui.mxIter, ui.CxInput->lineEdit(), ui.CyInput->lineEdit()}) {
+        connect(e, &QLineEdit::returnPressed, ui.btnDraw, &QPushButton::click);
+    }
+    for (QLineEdit* e : {ui.nbFrames, ui.inputStep, ui.inputOut}) {
+        connect(e, &QLineEdit::returnPressed, ui.btnAnimationGo, &QPushButton::click);
+    }
     connect(ui.fileExit, &QAction::triggered, this, &QWidget::close);
     connect(ui.savPic, &QAction::triggered, this, &FracWindow::SavePicture);
     connect(ui.menuPalView, &QAction::triggered, this, &FracWindow::ShowPaletteViewer);
