@@ -135,6 +135,9 @@ inline constexpr const char* kNot8BitBitmap = "Not a 8 bits bitmap (256 colors).
 inline constexpr const char* kCannotRead = "The file could not be read:\r";
 // The reason given when a palette path names a pipe, a device or the like.
 inline constexpr const char* kNotRegularFile = "It is not a regular file.";
+inline constexpr const char* kIsFolder = "It is a folder.";
+inline constexpr const char* kNoFileName = "No file name was given.";
+inline constexpr const char* kCannotEncode = "The picture could not be encoded.";
 inline constexpr const char* kCannotSave = "The picture could not be saved:\r";
 inline constexpr const char* kCannotSaveFrame = "The animation frame could not be saved, the animation ends:\r";
 // Reasons a frame name is refused: frames are files of the start-up folder.

@@ -1,32 +1,77 @@
 #include "BmpWriter.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "Texts.h"
+
 namespace veltrin::platform {
 
-bool SaveBmp(const QImage& image, const QString& path, QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (path.isEmpty()) return fail(QStringLiteral("No file name."));
+namespace {
+bool Fail(QString* error, const QString& why) {
+    if (error) *error = why;
+    return false;
+}
+QString T(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+PendingBmp::PendingBmp() = default;
+
+PendingBmp::~PendingBmp() { Cancel(); }
+
+bool PendingBmp::Write(const QImage& image, const QString& path, QString* error) {
+    Cancel();
+    if (path.isEmpty()) return Fail(error, T(texts::kNoFileName));
     const QFileInfo info(path);
-    if (info.isDir()) return fail(QStringLiteral("It is a folder."));
+    if (info.isDir()) return Fail(error, T(texts::kIsFolder));
     // A device or pipe must never be replaced by the renamed temporary file.
-    if (info.exists() && !info.isFile()) return fail(QStringLiteral("It is not a regular file."));
-    QSaveFile file(path);
-    // Writing straight into a device such as /dev/full must fail, not
-    // pretend: QSaveFile falls back to direct writes only when asked to.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (!rgb.save(&file, "BMP")) {
-        file.cancelWriting();
-        return fail(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("Write error."));
+    if (info.exists() && !info.isFile()) return Fail(error, T(texts::kNotRegularFile));
+
+    // Encoded in memory first: one write instead of one per pixel row.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP")) {
+            return Fail(error, T(texts::kCannotEncode));
+        }
     }
-    if (!file.commit()) return fail(file.errorString());
+    file_ = std::make_unique<QSaveFile>(path);
+    // Writing straight over the target when no temporary file can be made
+    // would put the old file at risk: fail instead.
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        const QString why = file_->errorString();
+        file_.reset();
+        return Fail(error, why);
+    }
+    if (file_->write(bytes) != bytes.size()) {
+        const QString why = file_->errorString();
+        Cancel();
+        return Fail(error, why);
+    }
     return true;
+}
+
+bool PendingBmp::Commit(QString* error) {
+    if (!file_) return Fail(error, T(texts::kNoFileName));
+    const bool ok = file_->commit();
+    const QString why = file_->errorString();
+    file_.reset();
+    return ok ? true : Fail(error, why);
+}
+
+void PendingBmp::Cancel() {
+    if (!file_) return;
+    file_->cancelWriting();
+    file_.reset();  // the temporary file is removed unless committed
+}
+
+bool SaveBmp(const QImage& image, const QString& path, QString* error) {
+    PendingBmp bmp;
+    return bmp.Write(image, path, error) && bmp.Commit(error);
 }
 
 }  // namespace veltrin::platform

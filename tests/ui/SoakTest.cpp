@@ -57,7 +57,13 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
     }
     const long growth = ResidentKiB() - baseline;
     RecordProperty("resident_growth_kib", std::to_string(growth));
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory in quarantine, so resident
+    // memory grows by design there; its leak checker watches this build.
+    (void)growth;
+#else
     EXPECT_LT(growth, 5 * 1024) << "resident memory grew by " << growth << " KiB";
+#endif
 }
 
 // Draw pressed from inside the event pump of a running render, 100 times:

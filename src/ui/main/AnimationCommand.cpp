@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "BmpWriter.h"
+#include "FrameWriter.h"
 #include "FracWindow.h"
 #include "LocaleNumbers.h"
 #include "ProgressPanel.h"
@@ -47,6 +47,14 @@ void FracWindow::CreateAnimation() {
 
     state_.animating = true;
     const double t0 = Seconds();
+    // Frames reach the disk on other threads while the next one renders.
+    platform::FrameWriter writer;
+    auto failed = [&](const std::optional<platform::FrameWriter::Failure>& f) {
+        if (!f) return false;
+        ReportFrameFailure(f->path, f->reason);
+        state_.animating = false;
+        return true;
+    };
     // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
     for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
         RenderFractal(state_, *this);
@@ -58,10 +66,12 @@ void FracWindow::CreateAnimation() {
             state_.juliaCy = *cy0 + *step * static_cast<double>(i);
         }
 
-        if (!SaveAnimationFrame(i)) {
+        if (!SubmitAnimationFrame(writer, i)) {
+            writer.Finish();
             state_.animating = false;
             return;
         }
+        if (failed(writer.FirstFailure())) return;
 
         const int percent = static_cast<int>(std::floor(100.0 * (static_cast<double>(i) / frames)));
         ui.progressAnim->SetValue(percent);
@@ -69,40 +79,44 @@ void FracWindow::CreateAnimation() {
 
         if (!step) {
             // The frame just drawn is kept; the next one has no constant.
+            if (failed(writer.Finish())) return;
             Message(T(texts::kBadStep), texts::kStyleCritical);
             state_.animating = false;
             return;
         }
         if (state_.renderStopped) break;
     }
+    if (failed(writer.Finish())) return;
     const double elapsed = Seconds() - t0;
     const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
     Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::kStyleOk);
     state_.animating = false;
 }
 
-bool FracWindow::SaveAnimationFrame(long long i) {
+bool FracWindow::SubmitAnimationFrame(platform::FrameWriter& writer, long long i) {
     const QString output = ui.inputOut->text();
     const QString name =
         output + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i) + T(texts::kFrameExtension);
     // Frames go into the start-up folder, whatever the current directory is.
     const QString path = QDir(QString::fromStdString(state_.startDir)).filePath(name);
 
-    QString reason;
-    bool saved = false;
     if (output.isEmpty()) {
-        reason = T(texts::kOutputNameEmpty);
-    } else if (output.contains(QLatin1Char('/')) || output.contains(QLatin1Char('\\'))) {
+        ReportFrameFailure(path, T(texts::kOutputNameEmpty));
+        return false;
+    }
+    if (output.contains(QLatin1Char('/')) || output.contains(QLatin1Char('\\'))) {
         // A separator would write outside the start-up folder, or into a
         // folder that may not exist.
-        reason = T(texts::kOutputNameSeparator);
-    } else {
-        saved = platform::SaveBmp(render_->Image(), path, &reason);
+        ReportFrameFailure(path, T(texts::kOutputNameSeparator));
+        return false;
     }
-    if (saved) return true;
+    writer.Submit(render_->Image(), path);
+    return true;
+}
+
+void FracWindow::ReportFrameFailure(const QString& path, const QString& reason) {
     Message(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(path) + QLatin1Char('\r') + reason,
             texts::kStyleCritical);
-    return false;
 }
 
 }  // namespace veltrin::ui

@@ -17,6 +17,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace veltrin::platform {
+class FrameWriter;
+}
+
 namespace veltrin::ui {
 
 class ProgressPanel;
@@ -144,9 +148,11 @@ private:
     std::int16_t SelectedZoomFactor() const;
 
     // Animation state of the window.
-    // Writes the render window's picture as frame i; on failure shows the
-    // critical message naming the file and returns false.
-    bool SaveAnimationFrame(long long i);
+    // Hands the render window's picture to the writer as frame i; refuses
+    // output names that cannot make a file name, with the critical message
+    // naming the file, and returns false.
+    bool SubmitAnimationFrame(platform::FrameWriter& writer, long long i);
+    void ReportFrameFailure(const QString& path, const QString& reason);
 
     // File commands state of the window: the chosen path lives in dialog_,
     // which render preparation reads; the viewer keeps its own dialog.

@@ -1,0 +1,80 @@
+#include "FrameWriter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "BmpWriter.h"
+
+namespace veltrin::platform {
+
+FrameWriter::FrameWriter(int threads, int maxQueued) : maxQueued_(std::max(1, maxQueued)) {
+    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+FrameWriter::~FrameWriter() {
+    {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void FrameWriter::Submit(const QImage& image, const QString& path) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return static_cast<int>(queue_.size()) < maxQueued_; });
+    queue_.push_back({submitted_++, image, path});
+    changed_.notify_all();
+}
+
+std::optional<FrameWriter::Failure> FrameWriter::FirstFailureLocked() const {
+    if (failures_.empty()) return std::nullopt;
+    return failures_.front().second;
+}
+
+std::optional<FrameWriter::Failure> FrameWriter::FirstFailure() {
+    std::unique_lock lock(mutex_);
+    return FirstFailureLocked();
+}
+
+std::optional<FrameWriter::Failure> FrameWriter::Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+    return FirstFailureLocked();
+}
+
+void FrameWriter::Work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            // Files already asked for are still written when closing.
+            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            ++busy_;
+        }
+        changed_.notify_all();
+        QString reason;
+        PendingBmp bmp;
+        bool ok = bmp.Write(job.image, job.path, &reason);
+        job.image = QImage();  // let go of the picture before waiting
+        {
+            // Files appear in the order they were asked for, and none after
+            // one that failed: a later frame is abandoned, never renamed in.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return nextCommit_ == job.index; });
+            if (!failures_.empty()) {
+                bmp.Cancel();
+            } else if (!ok || !bmp.Commit(&reason)) {
+                failures_.push_back({job.index, {job.path, reason}});
+            }
+            ++nextCommit_;
+            --busy_;
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace veltrin::platform
