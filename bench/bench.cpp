@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "BmpWriter.h"
 #include "Coloring.h"
 #include "EngineState.h"
 #include "FracWindow.h"
@@ -330,8 +329,8 @@ int main(int argc, char** argv) {
             }
             oracle.push_back(OracleRender(os, sc.kind, sc.mode, &iterations));
             if (sc.frames > 0) {
-                platform::SaveBmp(ToQImage(oracle.back()), QDir(oracleDir.path()).filePath(QString::number(i) + ".bmp"),
-                                  nullptr);
+                // The literal program writes each frame straight to its file.
+                ToQImage(oracle.back()).save(QDir(oracleDir.path()).filePath(QString::number(i) + ".bmp"), "BMP");
             }
         }
         const double oracleMs = static_cast<double>(t.nsecsElapsed()) / 1e6;

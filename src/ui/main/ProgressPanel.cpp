@@ -7,20 +7,27 @@ namespace veltrin::ui {
 
 ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    repaintTimer_.setSingleShot(true);
+    repaintTimer_.setInterval(16);
+    connect(&repaintTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void ProgressPanel::ScheduleRepaint() {
+    if (!repaintTimer_.isActive()) repaintTimer_.start();
 }
 
 void ProgressPanel::SetValue(int percent) {
     percent = std::clamp(percent, 0, 100);
     if (percent == value_) return;
     value_ = percent;
-    update();
+    ScheduleRepaint();
 }
 
 void ProgressPanel::SetCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     setAccessibleDescription(caption);
-    update();
+    ScheduleRepaint();
 }
 
 void ProgressPanel::SetBoldCaption(bool bold) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 namespace veltrin::ui {
 
 // A sunken panel with a filled percentage bar and a caption. It repaints
-// only when what it shows changes, and never synchronously.
+// only when what it shows changes, never synchronously, and at most about
+// 60 times a second however fast its value moves.
 class ProgressPanel : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +24,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void ScheduleRepaint();
+
     int value_ = 0;
     QString caption_;
+    QTimer repaintTimer_;
 };
 
 }  // namespace veltrin::ui
