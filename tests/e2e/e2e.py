@@ -331,7 +331,41 @@ def screenshots(binary, outdir):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CHECKS = {"draw-defaults": check_draw_defaults, "accessibility": check_accessibility,
+def set_text(app, name, text):
+    acc = app.need("text", name)
+    editable = acc.queryEditableText()
+    editable.setTextContents(text)
+
+
+def check_close_mid_animation(binary):
+    """Closing the main window while an animation runs: the frame in progress is
+    kept, the animation reports, and the program ends with status 0."""
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Animation")
+        set_text(app, "Number of frames", "1000000")
+        app.press("push button", "Create Animation")
+        wait_for(lambda: any(n.endswith(".bmp") for n in os.listdir(work)), 30.0, "the first frame file")
+        app.press("menu item", "Exit")
+        box, text = app.dialog_with_text(r"Animation complete\.")
+        app.press("push button", "OK", box)
+        try:
+            rc = app.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            fail("the program did not end after its windows closed")
+        if rc != 0:
+            fail(f"the program ended with status {rc}")
+        frames = sorted(n for n in os.listdir(work) if n.endswith(".bmp"))
+        if not frames or frames[0] != "Julia01.bmp":
+            fail("unexpected frame files: " + " ".join(frames[:5]))
+        print(f"e2e close mid-animation: ok, {len(frames)} frames, status 0")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CHECKS = {"draw-defaults": check_draw_defaults, "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
           "screenshots": screenshots}
 
 if __name__ == "__main__":
