@@ -4,6 +4,7 @@
 #include "EngineState.h"
 #include "FracWindow.h"
 #include "QtServices.h"
+#include "Texts.h"
 
 namespace {
 // The icon of every window, from the sizes built into the program.
@@ -18,7 +19,7 @@ QIcon AppIcon() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veltrin"));
+    QApplication::setApplicationName(QString::fromUtf8(veltrin::texts::kAppTitle));
     QApplication::setDesktopFileName(QStringLiteral("veltrin"));
     QApplication::setWindowIcon(AppIcon());
 

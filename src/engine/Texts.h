@@ -70,6 +70,13 @@ inline constexpr const char* kAboutTitle = "Veltrin 1.0\rA small fractal explore
 inline constexpr const char* kStatusFrame = "Status";
 inline constexpr const char* kStatusText = "Free software. Draw, zoom, animate and save escape-time fractals.";
 
+// Accessible names of controls that have no caption of their own
+inline constexpr const char* kAccTabs = "Tabs";
+inline constexpr const char* kAccRenderProgress = "Render progress";
+inline constexpr const char* kAccAnimationProgress = "Animation progress";
+inline constexpr const char* kAccMandelPicture = "Mandelbrot picture";
+inline constexpr const char* kAccJuliaPicture = "Julia picture";
+
 // Menu
 inline constexpr const char* kFileExit = "&Exit";
 inline constexpr const char* kSavPic = "&Save Picture";

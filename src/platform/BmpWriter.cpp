@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "Texts.h"
+#include "Widgets.h"
 
 namespace veltrin::platform {
 
@@ -14,7 +15,6 @@ bool Fail(QString* error, const QString& why) {
     if (error) *error = why;
     return false;
 }
-QString T(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 PendingBmp::PendingBmp() = default;

@@ -3,6 +3,7 @@
 #include "Coloring.h"
 #include "EngineState.h"
 #include "Kernels.h"
+#include "Texts.h"
 
 namespace veltrin::ui {
 
@@ -33,8 +34,9 @@ QImage AboutMandelbrot(int width, int height) {
 
 QImage AboutJulia(int width, int height) {
     // Starting values from -1.5 to 1.5: the kernel adds c to the point.
-    return Draw(width, height, -1.5 + 0.74543, 1.5 + 0.74543, -1.5 - 0.11301, 1.5 - 0.11301,
-                [](double px, double py, std::int16_t l) { return JuliaCount(-0.74543, 0.11301, px, py, l); });
+    constexpr double cx = texts::kDefaultCx, cy = texts::kDefaultCy;
+    return Draw(width, height, -1.5 - cx, 1.5 - cx, -1.5 - cy, 1.5 - cy,
+                [](double px, double py, std::int16_t l) { return JuliaCount(cx, cy, px, py, l); });
 }
 
 }  // namespace veltrin::ui

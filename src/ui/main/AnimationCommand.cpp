@@ -10,12 +10,11 @@
 #include "LocaleNumbers.h"
 #include "ProgressPanel.h"
 #include "Texts.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
-namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
+using platform::T;
 
 void FracWindow::CreateAnimation() {
     if (!platform::IsNumber(ui.nbFrames->text())) {

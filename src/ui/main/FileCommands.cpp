@@ -8,14 +8,15 @@
 #include "PaletteReaders.h"
 #include "PalettesFolder.h"
 #include "Texts.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
-namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
+using platform::LocalPath;
+using platform::T;
 
-// A file name as the C library wants it.
-std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+namespace {
+
 
 // The text of a palette reader's refusal; empty when it loaded.
 QString PaletteFault(const PaletteResult& r, const QString& name) {

@@ -22,26 +22,15 @@
 #include "ProgressPanel.h"
 #include "Texts.h"
 #include "Window.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
+using platform::Named;
+using platform::Place;
+using platform::T;
+
 namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
-
-// Widgets are placed in twips, as the window's layout was drawn.
-void Place(QWidget* w, double left, double top, double width, double height, double topOffsetPx = 0) {
-    QRect r = platform::TwipsRect(w, left, top, width, height);
-    r.translate(0, static_cast<int>(-topOffsetPx));
-    w->setGeometry(r);
-}
-
-template <typename W>
-W* Named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QGroupBox* Frame(QWidget* parent, const char* name, const char* caption) {
     return Named(new QGroupBox(T(caption), parent), name, T(caption));
 }
@@ -52,17 +41,13 @@ QRadioButton* Option(QWidget* parent, const char* name, const char* caption) {
 }  // namespace
 
 FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, platform::kFixedWindowFlags),
       state_(state),
       services_(services) {
     setObjectName(QStringLiteral("FracWindow"));
     setWindowTitle(T(texts::kAppTitle));
     setAccessibleName(T(texts::kAppTitle));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(8);
-    setFont(f);
+    setFont(platform::ProgramFont());
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -78,8 +63,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     central->setFixedSize(client);
 
     ui.Label2 = Named(new QLabel(T(texts::kAppTitle), central), "Label2", T(texts::kAppTitle));
-    QFont big(QStringLiteral("DejaVu Sans"));
-    big.setPointSizeF(20);
+    QFont big = platform::ProgramFont(20);
     big.setBold(true);
     big.setItalic(true);
     ui.Label2->setFont(big);
@@ -88,7 +72,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     ui.Label2->setPalette(blue);
     Place(ui.Label2, 2280, 0, 3000, 600);
 
-    ui.ssOnglets = Named(new QTabWidget(central), "ssOnglets", QStringLiteral("Tabs"));
+    ui.ssOnglets = Named(new QTabWidget(central), "ssOnglets", T(texts::kAccTabs));
     Place(ui.ssOnglets, 120, 600, 6135, 5055);
     ui.ssOnglets->setAutoFillBackground(true);
     QPalette tabPal = QApplication::palette();
@@ -202,7 +186,7 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     ui.CxInput->setEnabled(false);
     ui.CyInput->setEnabled(false);
 
-    ui.drawProgress = Named(new ProgressPanel(page), "drawProgress", QStringLiteral("Render progress"));
+    ui.drawProgress = Named(new ProgressPanel(page), "drawProgress", T(texts::kAccRenderProgress));
     Place(ui.drawProgress, 240, 4080, 2775, 255, strip);
     ui.drawProgress->SetCaption(T(texts::kProgressStart));
 
@@ -270,7 +254,7 @@ void FracWindow::CreateAnimationTab(QWidget* page) {
     ui.noticeTxt->setAlignment(Qt::AlignCenter);
     Place(ui.noticeTxt, 240, 3000, 5655, 555, strip);
 
-    ui.progressAnim = Named(new ProgressPanel(page), "progressAnim", QStringLiteral("Animation progress"));
+    ui.progressAnim = Named(new ProgressPanel(page), "progressAnim", T(texts::kAccAnimationProgress));
     ui.progressAnim->SetBoldCaption(true);
     ui.progressAnim->SetCaption(T(texts::kProgressStart));
     Place(ui.progressAnim, 240, 3600, 5655, 375, strip);
@@ -303,10 +287,10 @@ void FracWindow::CreateAboutTab(QWidget* page) {
     Place(ui.internet, 240, 1260, 5655, 300, strip);
 
     const int picW = platform::TwipsToPixelsX(this, 1920), picH = platform::TwipsToPixelsY(this, 1935);
-    ui.aboutPic1 = Named(new QLabel(page), "aboutPic1", QStringLiteral("Mandelbrot picture"));
+    ui.aboutPic1 = Named(new QLabel(page), "aboutPic1", T(texts::kAccMandelPicture));
     ui.aboutPic1->setPixmap(QPixmap::fromImage(AboutMandelbrot(picW, picH)));
     Place(ui.aboutPic1, 600, 1680, 1920, 1935, strip);
-    ui.aboutPic2 = Named(new QLabel(page), "aboutPic2", QStringLiteral("Julia picture"));
+    ui.aboutPic2 = Named(new QLabel(page), "aboutPic2", T(texts::kAccJuliaPicture));
     ui.aboutPic2->setPixmap(QPixmap::fromImage(AboutJulia(picW, picH)));
     Place(ui.aboutPic2, 3615, 1680, 1920, 1935, strip);
 

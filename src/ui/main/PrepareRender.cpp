@@ -8,12 +8,11 @@
 #include "LocaleNumbers.h"
 #include "Texts.h"
 #include "Window.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
-namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
+using platform::T;
 
 void FracWindow::PrepareRender() {
     state_.renderStopped = false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Texts.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
@@ -27,8 +28,7 @@ constexpr int kRepaintIntervalMs = 16;  // about 60 repaints a second
 }  // namespace
 
 RenderWindow::RenderWindow(EngineState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, platform::kFixedWindowFlags),
       state_(state) {
     setObjectName(QStringLiteral("Render"));
     setWindowTitle(QString::fromUtf8(texts::kRenderCaption));

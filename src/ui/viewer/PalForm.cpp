@@ -17,13 +17,16 @@
 #include "PictureBox.h"
 #include "Texts.h"
 #include "Window.h"
+#include "Widgets.h"
 
 namespace veltrin::ui {
 
-namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
+using platform::Named;
+using platform::Place;
+using platform::LocalPath;
+using platform::T;
 
-std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+namespace {
 
 // Numbers outside a byte, which a JASC file may hold, paint as the nearest byte.
 std::uint32_t Byte(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); }
@@ -32,32 +35,18 @@ QString Entry(int r, int g, int b) {
     return QString::number(r) + QLatin1Char(',') + QString::number(g) + QLatin1Char(',') + QString::number(b);
 }
 
-template <typename W>
-W* Named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
-
-void Place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(platform::TwipsRect(w, left, top, width, height));
-}
-
 constexpr double kStripeTwips = 20;
 const QColor kColorsBackground(192, 192, 192);
 }  // namespace
 
 PalForm::PalForm(EngineState& state, platform::Services services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, platform::kFixedWindowFlags),
       state_(state),
       services_(services) {
     setObjectName(QStringLiteral("PalForm"));
     setWindowTitle(T(texts::kViewerCaption));
     setAccessibleName(T(texts::kViewerCaption));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(8);
-    setFont(f);
+    setFont(platform::ProgramFont());
     setFixedSize(platform::TwipsToPixelsX(this, 6255), platform::TwipsToPixelsY(this, 5880));
 
     dialog_.title = T(texts::kViewerDialogTitle);
