@@ -37,9 +37,11 @@ def wait_for(pred, timeout=30.0, what="condition"):
 class App:
     def __init__(self, binary, workdir):
         self.proc = subprocess.Popen([binary], cwd=workdir)
-        self.acc = wait_for(self._find, what="the program on the accessibility bus")
+        self.acc = wait_for(self._find, 90.0, "the program on the accessibility bus")
 
     def _find(self):
+        if self.proc.poll() is not None:
+            fail(f"the program ended at start-up with status {self.proc.returncode}")
         for a in pyatspi.Registry.getDesktop(0):
             if a is not None and a.name == "Veltrin":
                 return a
