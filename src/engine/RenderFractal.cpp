@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "RowPipeline.h"
@@ -25,7 +26,16 @@ void RenderFractal(EngineState& s, RenderHost& host) {
 
     // Counts are computed ahead; this thread colours and shows them row by
     // row. Leaving this function (any way) stops and joins the workers.
-    RowPipeline pipeline(host.Threads());
+    std::optional<RowPipeline> own;
+    RowPipeline* shared = host.Pipeline();
+    if (shared) shared->SetThreads(host.Threads());
+    RowPipeline& pipeline = shared ? *shared : own.emplace(host.Threads());
+    // No worker runs on once this render is over, and whatever render is
+    // still on the stack finds the rows it had computed ahead dropped.
+    struct CancelOnExit {
+        RowPipeline& p;
+        ~CancelOnExit() { p.Cancel(); }
+    } cancelOnExit{pipeline};
     std::vector<std::uint32_t> rowColors;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {

@@ -8,6 +8,8 @@
 
 namespace veltrin {
 
+class RowPipeline;
+
 // What the render loop needs from the windows. The main window implements
 // it; tests use a fake, so the loop runs without Qt.
 class RenderHost {
@@ -27,6 +29,9 @@ public:
     // Threads that compute the counts: 0 means all cores, 1 the calling
     // thread alone.
     virtual int Threads() { return 0; }
+    // Workers kept from one render to the next (a render started from inside
+    // the pump shares them); nullptr: each render makes its own.
+    virtual RowPipeline* Pipeline() { return nullptr; }
 };
 
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after

@@ -30,11 +30,27 @@ constexpr int kVectors = 4;
 // pass that finds the state equal to it, bit for bit, has found a cycle.
 constexpr unsigned kRefInterval = 32;
 
-// Counts the pixels of part of a row with kVectors vectors of lanes. Every
-// lane holds one pixel; a lane whose pixel stops takes the next one at once.
-// Each pass tests every lane exactly as the scalar loop does (limit, then the
-// escape test on the squares of the current z) and then iterates it, so a
-// pixel's count is the number of passes it took.
+// Orbits still running after the sweep: where each is and the count so far.
+struct Pending {
+    static constexpr int kMax = 1024;  // pixels per segment of a row
+    int size = 0;
+    int done = 0;  // passes every pending orbit has taken
+    HWY_ALIGN double x[kMax];
+    HWY_ALIGN double y[kMax];
+    HWY_ALIGN double cr[kMax];  // Mandelbrot: planeX
+    int pix[kMax];
+};
+
+// Passes the sweep runs on every pixel before the lanes start taking pixels
+// one by one: most orbits end within them, and stopping and refilling lanes
+// costs more than iterating a lane a few passes too many.
+constexpr int kSweepPasses = 32;
+
+// Counts the pending orbits with kVectors vectors of lanes. Every lane holds
+// one orbit; a lane whose orbit stops takes the next one at once. Each pass
+// tests every lane exactly as the scalar loop does (limit, then the escape
+// test on the squares of the current z) and then iterates it, so an orbit's
+// count is the passes it took here plus those it took in the sweep.
 template <bool kJulia>
 class RowCounter {
     using D = hn::ScalableTag<double>;
@@ -56,8 +72,9 @@ class RowCounter {
     };
 
 public:
-    RowCounter(const RowParams& p, int colBegin, int colEnd, std::int16_t* out)
-        : p_(p), colBegin_(colBegin), total_(colEnd - colBegin), out_(out), lanes_(hn::Lanes(D())) {}
+    RowCounter(const RowParams& p, const Pending& pending, std::int16_t* out)
+        : p_(p), src_(pending), total_(pending.size), out_(out), lanes_(hn::Lanes(D())),
+          left_(static_cast<double>(p.limit - pending.done)) {}
 
     void Run() {
         const D d;
@@ -199,7 +216,7 @@ private:
                 const bool cycle = std::memcmp(&x, &s_.rx[v][i], sizeof x) == 0 &&
                                    std::memcmp(&y, &s_.ry[v][i], sizeof y) == 0;
                 if (!atLimit && !escaped && !cycle) continue;  // only x matched: runs on
-                const double n = static_cast<double>(pass) - (s_.deadline[v][i] - p_.limit);
+                const double n = static_cast<double>(pass) - (s_.deadline[v][i] - left_) + src_.done;
                 // The limit is tested first, as in the scalar loop; an escape
                 // then wins over a matching reference, which only a NaN state
                 // (escaped already) can match by accident.
@@ -209,26 +226,22 @@ private:
             }
             while (next_ < total_) {
                 const int k = next_++;
-                const int col = colBegin_ + k;
-                // The same expression as the render loop's planeX.
-                const double planeX = p_.xMin + col * (p_.xMax - p_.xMin) / (p_.resWidth - 1);
-                double sx = 0, sy = 0;
-                if constexpr (kJulia) {
-                    sx = planeX + p_.cx;
-                    sy = p_.planeY + p_.cy;
-                    if (!(std::fabs(sx) + std::fabs(sy) < kEscapeBound)) {
-                        out_[k] = 0;
-                        continue;
-                    }
+                // This pass has tested the lanes already: an orbit that fails
+                // the test now ends with the sweep's count.
+                const double sx = src_.x[k], sy = src_.y[k];
+                const double sum = kJulia ? std::fabs(sx) + std::fabs(sy) : sx * sx + sy * sy;
+                if (!(sum < kEscapeBound)) {
+                    out_[src_.pix[k]] = static_cast<std::int16_t>(src_.done);
+                    continue;
                 }
-                s_.x[v][i] = sx;
-                s_.y[v][i] = sy;
-                s_.cr[v][i] = planeX;
-                s_.deadline[v][i] = static_cast<double>(pass) + p_.limit;
+                s_.x[v][i] = src_.x[k];
+                s_.y[v][i] = src_.y[k];
+                s_.cr[v][i] = src_.cr[k];
+                s_.deadline[v][i] = static_cast<double>(pass) + left_;
                 // No reference until the next save: NaN never equals a
                 // running x (a NaN orbit fails the escape test).
                 s_.rx[v][i] = s_.ry[v][i] = std::numeric_limits<double>::quiet_NaN();
-                q = k;
+                q = src_.pix[k];
                 ++live_;
                 break;
             }
@@ -243,15 +256,111 @@ private:
     }
 
     const RowParams& p_;
-    const int colBegin_;
+    const Pending& src_;
     const int total_;
     std::int16_t* const out_;
     const std::size_t lanes_;
     int next_ = 0;
     int live_ = 0;
     unsigned limitPass_ = 0;
+    const double left_;  // passes the scalar loop still allows after the sweep
     Lanes s_;
 };
+
+// Runs the pixels of columns colBegin .. colBegin + count - 1 for up to
+// `passes` passes in fixed groups of lanes, with the scalar loop's test before
+// every pass; a lane whose test fails stops counting (its orbit runs on,
+// unused). Orbits that pass every test go on to the pending list with their
+// state, or end there when `passes` is the limit. No branch depends on a
+// single lane, so short orbits cost no more than their passes.
+template <bool kJulia>
+HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, int passes, std::int16_t* out,
+                        Pending& pending) {
+    using D = hn::ScalableTag<double>;
+    using V = decltype(hn::Zero(D()));
+    const D d;
+    const int N = static_cast<int>(hn::Lanes(d));
+    constexpr std::size_t kMaxLanes = HWY_LANES(double);
+    const V bound = hn::Set(d, kEscapeBound);
+    const V two = hn::Set(d, 2.0);
+    const V one = hn::Set(d, 1.0);
+    const V ci = hn::Set(d, kJulia ? p.cy : p.planeY);
+    const V cJr = hn::Set(d, p.cx);
+    const V xMin = hn::Set(d, p.xMin);
+    const V span = hn::Set(d, p.xMax - p.xMin);
+    const V steps = hn::Set(d, static_cast<double>(p.resWidth - 1));
+    const V startY = hn::Set(d, p.planeY + p.cy);
+    HWY_ALIGN double bx[kVectors][kMaxLanes], by[kVectors][kMaxLanes], bc[kVectors][kMaxLanes];
+    HWY_ALIGN double bn[kVectors][kMaxLanes], ba[kVectors][kMaxLanes];
+    const int group = kVectors * N;
+    pending.size = 0;
+    pending.done = passes;
+    for (int g = 0; g < count; g += group) {
+        V x[kVectors], y[kVectors], cr[kVectors], act[kVectors], n[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            // The render loop's planeX, operation for operation; lanes past
+            // the end compute columns that are never stored.
+            const V col = hn::Iota(d, static_cast<double>(colBegin + g + v * N));
+            cr[v] = hn::Add(xMin, hn::Div(hn::Mul(col, span), steps));
+            x[v] = kJulia ? hn::Add(cr[v], cJr) : hn::Zero(d);
+            y[v] = kJulia ? startY : hn::Zero(d);
+            act[v] = hn::VecFromMask(d, hn::Eq(one, one));
+            n[v] = hn::Zero(d);
+        }
+        for (int pass = 0; pass < passes;) {
+            for (int v = 0; v < kVectors; ++v) {
+                const V xx = hn::Mul(x[v], x[v]);
+                const V yy = hn::Mul(y[v], y[v]);
+                const V sum = kJulia ? hn::Add(hn::Abs(x[v]), hn::Abs(y[v])) : hn::Add(xx, yy);
+                act[v] = hn::And(act[v], hn::VecFromMask(d, hn::Lt(sum, bound)));
+                n[v] = hn::Add(n[v], hn::And(act[v], one));
+                const V newX = hn::Add(hn::Sub(xx, yy), kJulia ? cJr : cr[v]);
+                y[v] = hn::Add(hn::Mul(hn::Mul(two, x[v]), y[v]), ci);
+                x[v] = newX;
+            }
+            ++pass;
+            if ((pass & 3) == 0) {
+                V any = act[0];
+                for (int v = 1; v < kVectors; ++v) any = hn::Or(any, act[v]);
+                if (hn::AllFalse(d, hn::MaskFromVec(any))) break;
+            }
+        }
+        for (int v = 0; v < kVectors; ++v) {
+            hn::Store(x[v], d, bx[v]);
+            hn::Store(y[v], d, by[v]);
+            hn::Store(cr[v], d, bc[v]);
+            hn::Store(n[v], d, bn[v]);
+            hn::Store(act[v], d, ba[v]);
+        }
+        const int inGroup = std::min(group, count - g);
+        for (int k = 0; k < inGroup; ++k) {
+            const int v = k / N, i = k % N;
+            const int pix = first + g + k;
+            if (ba[v][i] == 0.0) {  // stopped: all bits clear
+                out[pix] = static_cast<std::int16_t>(bn[v][i]);
+            } else if (passes >= p.limit) {
+                out[pix] = p.limit;
+            } else {
+                const int q = pending.size++;
+                pending.x[q] = bx[v][i];
+                pending.y[q] = by[v][i];
+                pending.cr[q] = bc[v][i];
+                pending.pix[q] = pix;
+            }
+        }
+    }
+}
+
+template <bool kJulia>
+void CountPart(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
+    const int passes = std::min<int>(kSweepPasses, p.limit);
+    Pending pending;
+    for (int c = colBegin; c < colEnd; c += Pending::kMax) {
+        const int count = std::min(Pending::kMax, colEnd - c);
+        Sweep<kJulia>(p, c, count, c - colBegin, passes, counts, pending);
+        if (pending.size > 0) RowCounter<kJulia>(p, pending, counts).Run();
+    }
+}
 
 void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
     if (colEnd <= colBegin) return;
@@ -260,9 +369,9 @@ void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* co
         return;
     }
     if (p.julia) {
-        RowCounter<true>(p, colBegin, colEnd, counts).Run();
+        CountPart<true>(p, colBegin, colEnd, counts);
     } else {
-        RowCounter<false>(p, colBegin, colEnd, counts).Run();
+        CountPart<false>(p, colBegin, colEnd, counts);
     }
 }
 

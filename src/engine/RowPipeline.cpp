@@ -49,18 +49,26 @@ double RowPipeline::PlaneY(const CountParams& p, int row) {
     return p.yMin + pixRow * (p.yMax - p.yMin) / (p.resHeight - 1);
 }
 
-RowPipeline::RowPipeline(int threads) {
+RowPipeline::RowPipeline(int threads) { SetThreads(threads); }
+
+RowPipeline::~RowPipeline() { Cancel(); }
+
+void RowPipeline::SetThreads(int threads) {
     const int cores = tbb::info::default_concurrency();
-    threads_ = threads > 0 ? std::min(threads, cores) : cores;
+    const int wanted = threads > 0 ? std::min(threads, cores) : cores;
+    if (wanted == threads_ && (threads_ <= 1 || arena_)) return;
+    Cancel();
+    threads_ = wanted;
+    arena_.reset();
+    group_.reset();
     if (threads_ > 1) {
         arena_ = std::make_unique<tbb::task_arena>(threads_);
         group_ = std::make_unique<tbb::task_group>();
     }
 }
 
-RowPipeline::~RowPipeline() { Cancel(); }
-
 void RowPipeline::Cancel() {
+    started_ = false;
     if (!running_) return;
     cancel_.store(true, std::memory_order_relaxed);
     arena_->execute([this] { group_->wait(); });

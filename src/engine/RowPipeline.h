@@ -30,8 +30,9 @@ struct CountParams {
 // Computes the counts of a range of rows ahead of the render loop on all
 // cores (or as many threads as asked for), in chunks of whole rows, or of
 // parts of rows when there are few. The loop asks for its rows in order and
-// waits only for the row it needs, helping with it meanwhile. Owned by one
-// render; nothing is shared with any other.
+// waits only for the row it needs, helping with it meanwhile. Used by one
+// render at a time (a nested render restarts it); the host may keep one for
+// all its renders so the workers are not set up again for every picture.
 class RowPipeline {
 public:
     // threads <= 0: all cores. 1: counts are computed on the calling thread
@@ -41,13 +42,17 @@ public:
     RowPipeline(const RowPipeline&) = delete;
     RowPipeline& operator=(const RowPipeline&) = delete;
 
+    // Changes the threads for the next Start (same meaning as above); drops
+    // the rows computed so far when the count changes.
+    void SetThreads(int threads);
     // Drops any work in flight and starts on rows firstRow .. lastRow of p.
     void Start(const CountParams& p, int firstRow, int lastRow);
     // Whether row's counts under p are (or will be) computed by this run.
     bool Covers(const CountParams& p, int row) const;
     // Counts of columns 1 .. resWidth - 1 of a covered row; waits for them.
     const std::int16_t* Row(int row);
-    // Stops the workers and waits until none touches the buffers.
+    // Stops the workers and waits until none touches the buffers; no row is
+    // covered until the next Start.
     void Cancel();
 
     // planeY of a row, the same expression as the render loop's.

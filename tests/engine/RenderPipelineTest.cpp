@@ -13,6 +13,7 @@
 #include "Coloring.h"
 #include "Kernels.h"
 #include "RenderFractal.h"
+#include "RowPipeline.h"
 #include "Texts.h"
 
 namespace veltrin {
@@ -91,6 +92,8 @@ public:
     double Seconds() override { return 3.0; }
     void ShowMessage(const std::string& t, int style) override { Note("message " + t + " " + std::to_string(style)); }
     int Threads() override { return threads_; }
+    RowPipeline* shared = nullptr;
+    RowPipeline* Pipeline() override { return shared; }
 
 private:
     void Note(std::string what) {
@@ -127,9 +130,11 @@ struct Scenario {
     std::function<void(EngineState&, RecordingHost&, RenderFn)> setup;
 };
 
-std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int threads, EngineState* out = nullptr) {
+std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int threads, EngineState* out = nullptr,
+                                     RowPipeline* shared = nullptr) {
     EngineState s = MakeState(sc.w, sc.h, sc.limit);
     RecordingHost host(s, threads);
+    host.shared = shared;
     if (sc.setup) sc.setup(s, host, render);
     render(s, host);
     char end[80];
@@ -146,6 +151,16 @@ void ExpectSameAsLiteral(const Scenario& sc) {
         ASSERT_EQ(got.size(), want.size()) << sc.name << " threads " << threads;
         for (std::size_t i = 0; i < want.size(); ++i) {
             ASSERT_EQ(got[i], want[i]) << sc.name << " threads " << threads << " call " << i;
+        }
+    }
+    // One pipeline kept by the host across renders (nested ones included),
+    // with the thread count changed between them.
+    RowPipeline shared(3);
+    for (int threads : {3, 3, 0, 1, 3}) {
+        const std::vector<std::string> got = RunScenario(sc, RenderFractal, threads, nullptr, &shared);
+        ASSERT_EQ(got.size(), want.size()) << sc.name << " shared pipeline, threads " << threads;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i], want[i]) << sc.name << " shared pipeline, threads " << threads << " call " << i;
         }
     }
 }
