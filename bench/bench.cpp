@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -146,12 +147,23 @@ struct RunResult {
     EngineState state;            // as prepared, for the oracle
 };
 
-RunResult RunReal(const Scene& sc, int threads, platform::Services services, const QString& frameDir) {
-    auto s = std::make_unique<EngineState>();
-    ui::FracWindow w(*s, services);
-    w.SetRenderThreads(threads);
-    s->startDir = frameDir.toStdString();
-    SetUp(w, *s, sc);
+// One main window and its render window for all the runs of a scene, as a
+// user pressing Draw again and again would have.
+struct Session {
+    std::unique_ptr<EngineState> state = std::make_unique<EngineState>();
+    std::unique_ptr<ui::FracWindow> window;
+    Session(platform::Services services, int threads)
+        : window(std::make_unique<ui::FracWindow>(*state, services)) {
+        window->SetRenderThreads(threads);
+    }
+    ~Session() { window->close(); }
+};
+
+RunResult RunReal(Session& ses, const Scene& sc, const QString& frameDir) {
+    EngineState& s = *ses.state;
+    ui::FracWindow& w = *ses.window;
+    s.startDir = frameDir.toStdString();
+    SetUp(w, s, sc);
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
@@ -171,8 +183,7 @@ RunResult RunReal(const Scene& sc, int threads, platform::Services services, con
     } else {
         r.pictures.push_back(FromWindow(*w.Render()));
     }
-    r.state = *s;
-    w.close();
+    r.state = s;
     return r;
 }
 
@@ -308,11 +319,17 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         std::vector<double> wall, single;
         RunResult last;
-        for (int r = 0; r < opt.runs; ++r) {
-            last = RunReal(sc, threads, services, dir.path());
-            wall.push_back(last.ms);
+        {
+            Session ses(services, threads);
+            for (int r = 0; r < opt.runs; ++r) {
+                last = RunReal(ses, sc, dir.path());
+                wall.push_back(last.ms);
+            }
         }
-        for (int r = 0; r < opt.runs; ++r) single.push_back(RunReal(sc, 1, services, dir.path()).ms);
+        {
+            Session ses(services, 1);
+            for (int r = 0; r < opt.runs; ++r) single.push_back(RunReal(ses, sc, dir.path()).ms);
+        }
 
         // The literal loop over the same pictures, writing the same frames.
         QTemporaryDir oracleDir;

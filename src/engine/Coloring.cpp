@@ -39,23 +39,52 @@ int BandedIndex(std::int16_t n, std::int16_t limit) {
     return static_cast<int>(std::nearbyint(15.0 * n / limit));
 }
 
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
+namespace {
+template <ColorMode M>
+std::uint32_t ColorOf(const EngineState& s, std::int16_t n, std::int16_t limit) {
     const bool inside = n == limit;
+    if constexpr (M == ColorMode::BlackNWhite) {
+        return inside ? Color16(0) : Color16(15);
+    } else if constexpr (M == ColorMode::Colors16Banded) {
+        return inside ? Color16(0) : Color16(BandedIndex(n, limit));
+    } else if constexpr (M == ColorMode::Colors16Folded) {
+        return inside ? Color16(0) : Color16(n % 15);
+    } else if constexpr (M == ColorMode::Colors256) {
+        return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
+    } else {
+        // Counts never exceed the limit, which is capped at 2048.
+        if (n < 0 || n >= kTruePaletteSize) return 0;
+        return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
+    }
+}
+
+template <ColorMode M>
+void ColorRowAs(const EngineState& s, const std::int16_t* counts, int n, std::int16_t limit, std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = ColorOf<M>(s, counts[i], limit);
+}
+}  // namespace
+
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
     switch (mode) {
-        case ColorMode::BlackNWhite:
-            return inside ? Color16(0) : Color16(15);
-        case ColorMode::Colors16Banded:
-            return inside ? Color16(0) : Color16(BandedIndex(n, limit));
-        case ColorMode::Colors16Folded:
-            return inside ? Color16(0) : Color16(n % 15);
-        case ColorMode::Colors256:
-            return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
-        case ColorMode::TrueColors:
-            // Counts never exceed the limit, which is capped at 2048.
-            if (n < 0 || n >= kTruePaletteSize) return 0;
-            return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
+        case ColorMode::BlackNWhite: return ColorOf<ColorMode::BlackNWhite>(s, n, limit);
+        case ColorMode::Colors16Banded: return ColorOf<ColorMode::Colors16Banded>(s, n, limit);
+        case ColorMode::Colors16Folded: return ColorOf<ColorMode::Colors16Folded>(s, n, limit);
+        case ColorMode::Colors256: return ColorOf<ColorMode::Colors256>(s, n, limit);
+        case ColorMode::TrueColors: return ColorOf<ColorMode::TrueColors>(s, n, limit);
     }
     return 0;
+}
+
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+              std::uint32_t* out) {
+    // One choice of mode per row, not per pixel.
+    switch (mode) {
+        case ColorMode::BlackNWhite: return ColorRowAs<ColorMode::BlackNWhite>(s, counts, n, limit, out);
+        case ColorMode::Colors16Banded: return ColorRowAs<ColorMode::Colors16Banded>(s, counts, n, limit, out);
+        case ColorMode::Colors16Folded: return ColorRowAs<ColorMode::Colors16Folded>(s, counts, n, limit, out);
+        case ColorMode::Colors256: return ColorRowAs<ColorMode::Colors256>(s, counts, n, limit, out);
+        case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
+    }
 }
 
 }  // namespace veltrin

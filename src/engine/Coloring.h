@@ -25,6 +25,10 @@ void BuildRampPalette(EngineState& s);
 // Colour of count n under the limit L and the mode; n == L is inside.
 std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit);
 
+// PixelColor of counts[0 .. n-1] into out.
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+              std::uint32_t* out);
+
 // 15·n/L rounded to nearest, halves to even.
 int BandedIndex(std::int16_t n, std::int16_t limit);
 

@@ -63,7 +63,7 @@ void RenderFractal(EngineState& s, RenderHost& host) {
             // first pixel, as the pixel-by-pixel loop would.
             const bool stopNow = s.renderStopped && colEnd > 1;
             drawn = stopNow ? 1 : colEnd;
-            for (int i = 0; i < drawn; ++i) rowColors[static_cast<std::size_t>(i)] = PixelColor(s, mode, counts[i], s.maxIter);
+            ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
             s.pixCol = static_cast<std::int16_t>(drawn + 1);

@@ -1,3 +1,6 @@
+// First: the threading headers use a name that Qt defines as a macro.
+#include "RowPipeline.h"
+
 #include "FracWindow.h"
 
 #include <QAction>
@@ -43,7 +46,8 @@ QRadioButton* Option(QWidget* parent, const char* name, const char* caption) {
 FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget* parent)
     : QMainWindow(parent, platform::kFixedWindowFlags),
       state_(state),
-      services_(services) {
+      services_(services),
+      pipeline_(std::make_unique<RowPipeline>(0)) {
     setObjectName(QStringLiteral("FracWindow"));
     setWindowTitle(T(texts::kAppTitle));
     setAccessibleName(T(texts::kAppTitle));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 #include "EngineState.h"
 #include "RenderFractal.h"
@@ -16,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace veltrin {
+class RowPipeline;
+}
 
 namespace veltrin::platform {
 class FrameWriter;
@@ -114,6 +119,7 @@ public:
     double Seconds() override;
     void ShowMessage(const std::string& text, int style) override;
     int Threads() override { return renderThreads_; }
+    RowPipeline* Pipeline() override { return pipeline_.get(); }
     // Threads the render may use: 0 for all cores.
     void SetRenderThreads(int threads) { renderThreads_ = threads; }
 
@@ -143,6 +149,9 @@ private:
     RenderWindow* render_ = nullptr;
     PalForm* viewer_ = nullptr;  // a window of its own, made on first use
     int renderThreads_ = 0;
+    // Kept across renders and animation frames. Held by pointer: the
+    // threading headers must not meet Qt's keyword macros in this header.
+    std::unique_ptr<RowPipeline> pipeline_;
 
     // Zoom state of the window (the zoom's own numbers live in the engine state).
     std::int16_t SelectedZoomFactor() const;
