@@ -34,7 +34,9 @@ bool PendingBmp::Write(const QImage& image, const QString& path, QString* error)
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP")) {
+        // From RGB32 the encoder writes 24 bits a pixel, and fastest.
+        const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+        if (!rgb.save(&buffer, "BMP")) {
             return Fail(error, T(texts::kCannotEncode));
         }
     }
