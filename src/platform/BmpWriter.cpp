@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include "Texts.h"
 #include "Widgets.h"
@@ -49,8 +52,15 @@ bool PendingBmp::Write(const QImage& image, const QString& path, QString* error)
         file_.reset();
         return Fail(error, why);
     }
-    if (file_->write(bytes) != bytes.size()) {
+    if (file_->write(bytes) != bytes.size() || !file_->flush()) {
         const QString why = file_->errorString();
+        Cancel();
+        return Fail(error, why);
+    }
+    // Reach the disk now, so that Commit only renames: files written side by
+    // side then share the disk's flushes instead of taking turns.
+    if (::fdatasync(file_->handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         Cancel();
         return Fail(error, why);
     }

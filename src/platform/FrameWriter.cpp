@@ -65,11 +65,17 @@ void FrameWriter::Work() {
             // one that failed: a later frame is abandoned, never renamed in.
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return nextCommit_ == job.index; });
-            if (!failures_.empty()) {
+            const bool earlierFailed = !failures_.empty();
+            // Only this job may rename now; the others wait for their turn,
+            // so the lock need not be held while it does.
+            lock.unlock();
+            if (earlierFailed) {
                 bmp.Cancel();
-            } else if (!ok || !bmp.Commit(&reason)) {
-                failures_.push_back({job.index, {job.path, reason}});
+            } else if (ok) {
+                ok = bmp.Commit(&reason);
             }
+            lock.lock();
+            if (!earlierFailed && !ok) failures_.push_back({job.index, {job.path, reason}});
             ++nextCommit_;
             --busy_;
         }
