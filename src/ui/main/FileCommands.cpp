@@ -17,7 +17,6 @@ using platform::T;
 
 namespace {
 
-
 // The text of a palette reader's refusal; empty when it loaded.
 QString PaletteFault(const PaletteResult& r, const QString& name) {
     if (r.ok()) return {};
