@@ -1,5 +1,7 @@
 #include "PalForm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -39,10 +41,26 @@ constexpr double kStripeTwips = 20;
 const QColor kColorsBackground(192, 192, 192);
 }  // namespace
 
+namespace {
+// A plain widget reports itself to screen readers as a panel; the viewer is a
+// window of its own and says so.
+QAccessibleInterface* ViewerAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(PalForm::staticMetaObject.className()) && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+}  // namespace
+
 PalForm::PalForm(EngineState& state, platform::Services services, QWidget* parent)
     : QWidget(parent, platform::kFixedWindowFlags),
       state_(state),
       services_(services) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ViewerAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("PalForm"));
     setWindowTitle(T(texts::kViewerCaption));
     setAccessibleName(T(texts::kViewerCaption));
