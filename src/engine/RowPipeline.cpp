@@ -3,6 +3,7 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "RowKernels.h"
@@ -17,6 +18,28 @@ constexpr long long kMaxBufferedCounts = 1LL << 24;
 constexpr int kChunksPerThread = 8;
 // A chunk narrower than this costs more to hand out than to compute.
 constexpr int kMinChunkCols = 32;
+// How long the render loop spins on its row before it sleeps.
+constexpr auto kSpinFor = std::chrono::microseconds(500);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits for the last chunks of a row without sleeping, for a while: they are
+// in flight on other threads, and waking from a sleep costs more on a busy
+// machine than the chunk itself. Returns whether the row is done.
+bool SpinUntilDone(const std::atomic<int>& left) {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (left.load(std::memory_order_acquire) == 0) return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
@@ -178,7 +201,7 @@ const std::int16_t* RowPipeline::Row(int row) {
         const int v = left.load(std::memory_order_acquire);
         if (v == 0) break;
         if (TryHelp()) continue;
-        left.wait(v, std::memory_order_acquire);
+        if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
     return counts_.data() + static_cast<std::size_t>(r) * width_;
 }

@@ -49,7 +49,8 @@ public:
     void Start(const CountParams& p, int firstRow, int lastRow);
     // Whether row's counts under p are (or will be) computed by this run.
     bool Covers(const CountParams& p, int row) const;
-    // Counts of columns 1 .. resWidth - 1 of a covered row; waits for them.
+    // Counts of columns 1 .. resWidth - 1 of a covered row; waits for them,
+    // helping with other chunks, then spinning a while before it sleeps.
     const std::int16_t* Row(int row);
     // Stops the workers and waits until none touches the buffers; no row is
     // covered until the next Start.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Coloring.h"
 #include "EngineState.h"
 
@@ -85,6 +87,32 @@ TEST(Coloring, ModesTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(PixelColor(s, c.mode, c.n, c.limit), c.expected)
             << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
+    }
+}
+
+// A whole row coloured at once gives each count the colour PixelColor gives
+// it, for every count a limit allows and one either side, with every palette
+// entry distinct so that a colour read from a neighbouring entry shows.
+TEST(Coloring, RowMatchesPixelColorForEveryCount) {
+    EngineState s{};
+    for (std::size_t i = 0; i < s.truePalette.size(); ++i)
+        s.truePalette[i] = {static_cast<std::uint8_t>(i * 7 + 1), static_cast<std::uint8_t>(i * 13 + 2),
+                            static_cast<std::uint8_t>(i / 8 + 3)};
+    for (std::size_t i = 0; i < s.palette256.size(); ++i)
+        s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
+                           static_cast<std::uint8_t>(i ^ 0x5a)};
+    std::vector<std::int16_t> counts;
+    for (int n = -1; n <= kTruePaletteSize; ++n) counts.push_back(static_cast<std::int16_t>(n));
+    std::vector<std::uint32_t> row(counts.size());
+    for (const std::int16_t limit : {std::int16_t{2048}, std::int16_t{255}, std::int16_t{1}}) {
+        for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
+                                     ColorMode::Colors256, ColorMode::TrueColors}) {
+            ColorRow(s, mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                ASSERT_EQ(row[i], PixelColor(s, mode, counts[i], limit))
+                    << "mode " << static_cast<int>(mode) << " n=" << counts[i] << " L=" << limit;
+            }
+        }
     }
 }
 
