@@ -143,6 +143,7 @@ inline constexpr const char* kCannotRead = "The file could not be read:\r";
 // The reason given when a palette path names a pipe, a device or the like.
 inline constexpr const char* kNotRegularFile = "It is not a regular file.";
 inline constexpr const char* kIsFolder = "It is a folder.";
+inline constexpr const char* kNotWritable = "The existing file may not be written over.";
 inline constexpr const char* kNoFileName = "No file name was given.";
 inline constexpr const char* kCannotEncode = "The picture could not be encoded.";
 inline constexpr const char* kCannotSave = "The picture could not be saved:\r";

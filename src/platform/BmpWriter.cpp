@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Texts.h"
@@ -18,31 +20,37 @@ bool Fail(QString* error, const QString& why) {
     if (error) *error = why;
     return false;
 }
-}  // namespace
 
-PendingBmp::PendingBmp() = default;
+bool FailErrno(QString* error) { return Fail(error, QString::fromLocal8Bit(std::strerror(errno))); }
 
-PendingBmp::~PendingBmp() { Cancel(); }
-
-bool PendingBmp::Write(const QImage& image, const QString& path, QString* error) {
-    Cancel();
+// What must not be written over, and the picture as BMP bytes.
+bool Prepare(const QImage& image, const QString& path, QByteArray* bytes, QString* error) {
     if (path.isEmpty()) return Fail(error, T(texts::kNoFileName));
     const QFileInfo info(path);
     if (info.isDir()) return Fail(error, T(texts::kIsFolder));
     // A device or pipe must never be replaced by the renamed temporary file.
     if (info.exists() && !info.isFile()) return Fail(error, T(texts::kNotRegularFile));
-
+    if (info.exists() && !info.isWritable()) return Fail(error, T(texts::kNotWritable));
     // Encoded in memory first: one write instead of one per pixel row.
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // From RGB32 the encoder writes 24 bits a pixel, and fastest.
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!rgb.save(&buffer, "BMP")) return Fail(error, T(texts::kCannotEncode));
+    return true;
+}
+}  // namespace
+
+PendingBmp::PendingBmp(Durability durability) : durability_(durability) {}
+
+PendingBmp::~PendingBmp() { Cancel(); }
+
+bool PendingBmp::Write(const QImage& image, const QString& path, QString* error) {
+    Cancel();
     QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        // From RGB32 the encoder writes 24 bits a pixel, and fastest.
-        const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-        if (!rgb.save(&buffer, "BMP")) {
-            return Fail(error, T(texts::kCannotEncode));
-        }
-    }
+    if (!Prepare(image, path, &bytes, error)) return false;
+    if (durability_ == Durability::Deferred) return WriteDeferred(bytes, path, error);
+
     file_ = std::make_unique<QSaveFile>(path);
     // Writing straight over the target when no temporary file can be made
     // would put the old file at risk: fail instead.
@@ -57,25 +65,67 @@ bool PendingBmp::Write(const QImage& image, const QString& path, QString* error)
         Cancel();
         return Fail(error, why);
     }
-    // Reach the disk now, so that Commit only renames: files written side by
-    // side then share the disk's flushes instead of taking turns.
-    if (::fdatasync(file_->handle()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
+}
+
+bool PendingBmp::WriteDeferred(const QByteArray& bytes, const QString& path, QString* error) {
+    // A name of our own beside the target, unique within and across processes.
+    static std::atomic<unsigned> counter{0};
+    target_ = LocalPath(path);
+    temp_ = target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        temp_.clear();
+        return FailErrno(error);
+    }
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = errno;
+            ::close(fd);
+            Cancel();
+            errno = saved != 0 ? saved : EIO;
+            return FailErrno(error);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        const int saved = errno;
         Cancel();
-        return Fail(error, why);
+        errno = saved;
+        return FailErrno(error);
     }
     return true;
 }
 
 bool PendingBmp::Commit(QString* error) {
+    if (durability_ == Durability::Deferred) {
+        if (temp_.empty()) return Fail(error, T(texts::kNoFileName));
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            const int saved = errno;
+            Cancel();
+            errno = saved;
+            return FailErrno(error);
+        }
+        temp_.clear();
+        return true;
+    }
     if (!file_) return Fail(error, T(texts::kNoFileName));
-    const bool ok = file_->commit();
+    const bool ok = file_->commit();  // flushes the file to disk, then renames it in
     const QString why = file_->errorString();
     file_.reset();
     return ok ? true : Fail(error, why);
 }
 
 void PendingBmp::Cancel() {
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
     if (!file_) return;
     file_->cancelWriting();
     file_.reset();  // the temporary file is removed unless committed
@@ -84,6 +134,16 @@ void PendingBmp::Cancel() {
 bool SaveBmp(const QImage& image, const QString& path, QString* error) {
     PendingBmp bmp;
     return bmp.Write(image, path, error) && bmp.Commit(error);
+}
+
+bool SyncFolder(const QString& folder, QString* error) {
+    const int fd = ::open(LocalPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailErrno(error);
+    const bool ok = ::syncfs(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok ? true : FailErrno(error);
 }
 
 }  // namespace veltrin::platform

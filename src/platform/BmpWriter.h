@@ -3,17 +3,24 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <string>
 
 class QSaveFile;
 
 namespace veltrin::platform {
+
+// When a written file reaches the disk.
+enum class Durability {
+    EachFile,  // before the file is renamed into place (a picture the user saves)
+    Deferred,  // later, with SyncFolder (a series of animation frames)
+};
 
 // A BMP file written to a temporary file beside its target and renamed into
 // place only by Commit, so a failed or abandoned save never destroys an
 // existing file.
 class PendingBmp {
 public:
-    PendingBmp();
+    explicit PendingBmp(Durability durability = Durability::EachFile);
     ~PendingBmp();  // abandons an uncommitted file
     PendingBmp(const PendingBmp&) = delete;
     PendingBmp& operator=(const PendingBmp&) = delete;
@@ -24,10 +31,19 @@ public:
     void Cancel();
 
 private:
-    std::unique_ptr<QSaveFile> file_;
+    bool WriteDeferred(const QByteArray& bytes, const QString& path, QString* error);
+
+    Durability durability_;
+    std::unique_ptr<QSaveFile> file_;  // EachFile
+    std::string temp_, target_;        // Deferred
 };
 
-// Write and Commit in one: false with the reason in *error on failure.
+// Write and Commit in one, the file on disk before it is renamed in: false
+// with the reason in *error on failure.
 bool SaveBmp(const QImage& image, const QString& path, QString* error);
+
+// Makes everything written to the file system that holds the folder reach
+// the disk.
+bool SyncFolder(const QString& folder, QString* error);
 
 }  // namespace veltrin::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "BmpWriter.h"
 
 namespace veltrin::platform {
@@ -40,7 +42,30 @@ std::optional<FrameWriter::Failure> FrameWriter::FirstFailure() {
 std::optional<FrameWriter::Failure> FrameWriter::Finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+    // The files were renamed in without waiting for the disk; they reach it
+    // now, all together, before anyone is told they are written.
+    std::vector<std::pair<QString, QString>> toSync;
+    toSync.swap(unsynced_);
+    lock.unlock();
+    std::optional<Failure> syncFailure;
+    for (const auto& [folder, lastPath] : toSync) {
+        QString reason;
+        if (!SyncFolder(folder, &reason) && !syncFailure) syncFailure = Failure{lastPath, reason};
+    }
+    lock.lock();
+    if (syncFailure && failures_.empty()) failures_.push_back({submitted_, *syncFailure});
     return FirstFailureLocked();
+}
+
+void FrameWriter::NoteUnsynced(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    for (auto& [f, last] : unsynced_) {
+        if (f == folder) {
+            last = path;
+            return;
+        }
+    }
+    unsynced_.emplace_back(folder, path);
 }
 
 void FrameWriter::Work() {
@@ -57,7 +82,7 @@ void FrameWriter::Work() {
         }
         changed_.notify_all();
         QString reason;
-        PendingBmp bmp;
+        PendingBmp bmp(Durability::Deferred);
         bool ok = bmp.Write(job.image, job.path, &reason);
         job.image = QImage();  // let go of the picture before waiting
         {
@@ -76,6 +101,7 @@ void FrameWriter::Work() {
             }
             lock.lock();
             if (!earlierFailed && !ok) failures_.push_back({job.index, {job.path, reason}});
+            if (!earlierFailed && ok) NoteUnsynced(job.path);
             ++nextCommit_;
             --busy_;
         }

@@ -12,10 +12,11 @@
 namespace veltrin::platform {
 
 // Writes pictures as BMP files on background threads, so the next frame of
-// an animation renders while the last ones reach the disk. Each file is
-// written to a temporary file and renamed into place, in the order asked
-// for; after a failure no later file is renamed in. At most a few pictures
-// wait in memory; Submit blocks when more would.
+// an animation renders while the last ones are written. Each file is written
+// to a temporary file and renamed into place, in the order asked for; after
+// a failure no later file is renamed in. Finish makes them all reach the
+// disk at once. At most a few pictures wait in memory; Submit blocks when
+// more would.
 class FrameWriter {
 public:
     struct Failure {
@@ -33,7 +34,7 @@ public:
     // The file that could not be written, if one failed so far (then no
     // later one was written).
     std::optional<Failure> FirstFailure();
-    // Waits for every file, then the same.
+    // Waits for every file and flushes them to disk, then the same.
     std::optional<Failure> Finish();
 
 private:
@@ -43,6 +44,7 @@ private:
         QString path;
     };
     void Work();
+    void NoteUnsynced(const QString& path);  // with mutex_ held
     std::optional<Failure> FirstFailureLocked() const;
 
     std::mutex mutex_;
@@ -54,6 +56,7 @@ private:
     long long nextCommit_ = 0;  // index of the next file to be renamed into place
     const int maxQueued_;
     std::vector<std::pair<long long, Failure>> failures_;
+    std::vector<std::pair<QString, QString>> unsynced_;  // folder, last file renamed into it
     std::vector<std::thread> threads_;
 };
 
