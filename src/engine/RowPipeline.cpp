@@ -42,6 +42,20 @@ bool SpinUntilDone(const std::atomic<int>& left) {
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What the row kernels need for one row of the picture.
+RowParams KernelParams(const CountParams& p, int row) {
+    RowParams rp;
+    rp.julia = p.kind == FractalKind::JuliaSet;
+    rp.xMin = p.xMin;
+    rp.xMax = p.xMax;
+    rp.planeY = RowPipeline::PlaneY(p, row);
+    rp.resWidth = p.resWidth;
+    rp.limit = p.maxIter;
+    rp.cx = p.juliaCx;
+    rp.cy = p.juliaCy;
+    return rp;
+}
 }  // namespace
 
 CountParams CountParams::Of(const EngineState& s, FractalKind kind) {
@@ -154,16 +168,7 @@ void RowPipeline::ComputeChunk(int chunk) {
     const int part = chunk % parts_;
     const int c0 = 1 + part * partCols_;
     const int c1 = std::min(width_ + 1, c0 + partCols_);
-    RowParams rp;
-    rp.julia = params_.kind == FractalKind::JuliaSet;
-    rp.xMin = params_.xMin;
-    rp.xMax = params_.xMax;
-    rp.planeY = PlaneY(params_, firstRow_ + r);
-    rp.resWidth = params_.resWidth;
-    rp.limit = params_.maxIter;
-    rp.cx = params_.juliaCx;
-    rp.cy = params_.juliaCy;
-    CountRow(rp, c0, c1, counts_.data() + static_cast<std::size_t>(r) * width_ + (c0 - 1));
+    CountRow(KernelParams(params_, firstRow_ + r), c0, c1, counts_.data() + static_cast<std::size_t>(r) * width_ + (c0 - 1));
     std::atomic<int>& left = remaining_[static_cast<std::size_t>(r)];
     if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_all();
 }
@@ -181,16 +186,7 @@ bool RowPipeline::TryHelp() {
 const std::int16_t* RowPipeline::Row(int row) {
     if (inline_) {
         if (inlineRow_ != row) {
-            RowParams rp;
-            rp.julia = params_.kind == FractalKind::JuliaSet;
-            rp.xMin = params_.xMin;
-            rp.xMax = params_.xMax;
-            rp.planeY = PlaneY(params_, row);
-            rp.resWidth = params_.resWidth;
-            rp.limit = params_.maxIter;
-            rp.cx = params_.juliaCx;
-            rp.cy = params_.juliaCy;
-            CountRow(rp, 1, width_ + 1, counts_.data());
+            CountRow(KernelParams(params_, row), 1, width_ + 1, counts_.data());
             inlineRow_ = row;
         }
         return counts_.data();
