@@ -6,7 +6,7 @@
 #include "FracWindow.h"
 #include "PalForm.h"
 #include "PaletteReaders.h"
-#include "PalettesFolder.h"
+#include "PaletteFiles.h"
 #include "Texts.h"
 #include "Widgets.h"
 
@@ -14,18 +14,6 @@ namespace veltrin::ui {
 
 using platform::LocalPath;
 using platform::T;
-
-namespace {
-
-// The text of a palette reader's refusal; empty when it loaded.
-QString PaletteFault(const PaletteResult& r, const QString& name) {
-    if (r.ok()) return {};
-    if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
-    QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(name);
-    if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
-    return text;
-}
-}  // namespace
 
 void FracWindow::ChoosePalette() {
     dialog_.filter = T(texts::kPaletteFilter);

@@ -15,7 +15,7 @@
 
 #include "Coloring.h"
 #include "PaletteReaders.h"
-#include "PalettesFolder.h"
+#include "PaletteFiles.h"
 #include "PictureBox.h"
 #include "Texts.h"
 #include "Window.h"
@@ -199,14 +199,8 @@ void PalForm::Open() {
     if (ending == QLatin1String("PAL")) {
         JascFile file;
         const PaletteResult header = file.Open(LocalPath(name));
-        if (header.status == PaletteStatus::Unreadable) {
-            QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(name);
-            if (!header.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(header.error);
-            Message(text, texts::kStyleCritical);
-            return;
-        }
         if (!header.ok()) {
-            Message(QString::fromStdString(header.message()), texts::kStyleCritical);
+            Message(PaletteFault(header, name), texts::kStyleCritical);
             return;
         }
         MakeJASC(file);
@@ -222,9 +216,7 @@ void PalForm::MakeBMP256(const QString& paletteFile) {
     if (r.status == PaletteStatus::Unreadable) {
         // Never acts on what an earlier file left in the headers.
         bitmapRejected = 1;
-        QString text = T(texts::kCannotRead) + QDir::toNativeSeparators(paletteFile);
-        if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
-        Message(text, texts::kStyleCritical);
+        Message(PaletteFault(r, paletteFile), texts::kStyleCritical);
         return;
     }
     if (!r.ok()) {

@@ -1,8 +1,10 @@
-#include "PalettesFolder.h"
+#include "PaletteFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include "Texts.h"
 
 namespace veltrin::ui {
 
@@ -21,6 +23,14 @@ QString PalettesFolder(const QString& relative) {
     if (QFileInfo(source).isDir()) return source;
 #endif
     return below;
+}
+
+QString PaletteFault(const PaletteResult& r, const QString& name) {
+    if (r.ok()) return {};
+    if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
+    QString text = QString::fromUtf8(texts::kCannotRead) + QDir::toNativeSeparators(name);
+    if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
+    return text;
 }
 
 }  // namespace veltrin::ui

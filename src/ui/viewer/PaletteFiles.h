@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "PaletteResult.h"
+
 namespace veltrin::ui {
 
 // Where the palette dialogs open: the folder `relative` (written with either
@@ -10,5 +12,9 @@ namespace veltrin::ui {
 // the program: <exe dir>/../share/veltrin/Palettes once installed, the
 // source tree's palettes/ folder in a build. Returns an absolute path.
 QString PalettesFolder(const QString& relative);
+
+// The text of a palette reader's refusal, as the windows show it; empty when
+// the file loaded. A file that could not be read is named, with the reason.
+QString PaletteFault(const PaletteResult& r, const QString& name);
 
 }  // namespace veltrin::ui
