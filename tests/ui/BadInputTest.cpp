@@ -36,6 +36,13 @@ QByteArray JascLines(int n, const std::function<std::string(int)>& line, bool fi
     return QByteArray::fromStdString(t);
 }
 
+// A picture and an animation cheap enough to run for every case.
+void SmallPicture(ui::FracWindow& w) {
+    w.ui.Resolution->setCurrentIndex(0);  // 64*64
+    w.ui.mxIter->setText("16");
+    w.ui.nbFrames->setText("1");
+}
+
 std::string Rgb(int i) { return std::to_string(i) + " " + std::to_string(255 - i) + " " + std::to_string(i / 2); }
 
 TEST(BadInput, PaletteFiles) {
@@ -174,9 +181,7 @@ TEST(BadInput, FieldTexts) {
             test::FakeServices f;
             ui::FracWindow w(s, f.services());
             s.startDir = dir.path().toStdString();
-            w.ui.Resolution->setCurrentIndex(0);
-            w.ui.mxIter->setText("16");
-            w.ui.nbFrames->setText("1");
+            SmallPicture(w);
             const EngineState start = s;
             QString expected;
             switch (field) {
@@ -275,13 +280,11 @@ TEST(BadInput, Writes) {
             EngineState s{};
             test::FakeServices f;
             ui::FracWindow w(s, f.services());
-            w.ui.Resolution->setCurrentIndex(0);
-            w.ui.mxIter->setText("16");
+            SmallPicture(w);
             QString target;
             if (animation) {
                 // /dev/full itself is the frame's name: "full" + "01" would miss it.
                 const bool device = c.folder == "/dev";
-                w.ui.nbFrames->setText("1");
                 w.ui.inputOut->setText(device ? QString("full") : c.name);
                 s.startDir = c.folder.toStdString();
                 target = device ? QString("/dev/full01.bmp") : QDir(c.folder).filePath(c.name + "01.bmp");
@@ -321,9 +324,7 @@ TEST(BadInput, Writes) {
         test::FakeServices f;
         ui::FracWindow w(s, f.services());
         s.startDir = dir.path().toStdString();
-        w.ui.Resolution->setCurrentIndex(0);
-        w.ui.mxIter->setText("16");
-        w.ui.nbFrames->setText("1");
+        SmallPicture(w);
         w.ui.inputOut->setText(name);
         const QStringList before = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         w.CreateAnimation();
