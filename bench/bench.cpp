@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "Coloring.h"
-#include "EngineState.h"
-#include "FracWindow.h"
-#include "Kernels.h"
-#include "LocaleNumbers.h"
-#include "QtServices.h"
-#include "Texts.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
+#include "ui/main/FracWindow.h"
+#include "engine/Kernels.h"
+#include "platform/LocaleNumbers.h"
+#include "platform/QtServices.h"
+#include "texts/Texts.h"
 
 namespace {
 

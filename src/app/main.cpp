@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "EngineState.h"
-#include "FracWindow.h"
-#include "QtServices.h"
-#include "Texts.h"
+#include "engine/EngineState.h"
+#include "ui/main/FracWindow.h"
+#include "platform/QtServices.h"
+#include "texts/Texts.h"
 
 namespace {
 // The icon of every window, from the sizes built into the program.

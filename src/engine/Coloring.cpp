@@ -1,4 +1,4 @@
-#include "Coloring.h"
+#include "engine/Coloring.h"
 
 #include <array>
 #include <cmath>

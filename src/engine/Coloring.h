@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace veltrin {
 

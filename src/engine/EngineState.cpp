@@ -1,4 +1,4 @@
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace veltrin {
 

@@ -1,12 +1,12 @@
-#include "RenderFractal.h"
+#include "engine/RenderFractal.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
-#include "RowPipeline.h"
-#include "Texts.h"
+#include "engine/RowPipeline.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 

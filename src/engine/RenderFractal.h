@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Coloring.h"
-#include "EngineState.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
 
 namespace veltrin {
 

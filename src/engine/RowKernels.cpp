@@ -15,8 +15,8 @@
 #include <cstring>
 #include <limits>
 
-#include "Kernels.h"
-#include "RowKernels.h"
+#include "engine/Kernels.h"
+#include "engine/RowKernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace veltrin {

@@ -1,4 +1,4 @@
-#include "RowPipeline.h"
+#include "engine/RowPipeline.h"
 
 #include <tbb/info.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "RowKernels.h"
+#include "engine/RowKernels.h"
 
 namespace veltrin {
 

@@ -8,8 +8,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
-#include "Coloring.h"
-#include "EngineState.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
 
 
 namespace veltrin {

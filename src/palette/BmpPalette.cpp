@@ -1,6 +1,6 @@
-#include "BmpPalette.h"
+#include "palette/BmpPalette.h"
 
-#include "ReadOnlyFile.h"
+#include "palette/ReadOnlyFile.h"
 
 namespace veltrin {
 
@@ -88,11 +88,12 @@ PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, B
                               colors);
 }
 
-PaletteResult LoadBitmapPalette(EngineState& s, const std::string& path) {
+PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                                const std::string& path) {
     std::array<PalEntry, 256> colors{};
-    PaletteResult r = ReadBmpColorTable(path, s.bmpFileHeader, s.bmpInfoHeader, colors);
+    PaletteResult r = ReadBmpColorTable(path, fh, ih, colors);
     if (r.ok()) {
-        for (std::size_t k = 0; k < colors.size(); ++k) s.palette256[k + 1] = colors[k];
+        for (std::size_t k = 0; k < colors.size(); ++k) palette256[k + 1] = colors[k];
     }
     return r;
 }

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "EngineState.h"
-#include "PaletteResult.h"
+#include "palette/Records.h"
+#include "palette/PaletteResult.h"
 
 namespace veltrin {
 
@@ -28,8 +28,9 @@ PaletteResult ParseBmpColorTable(std::span<const std::uint8_t> bytes, BitmapFile
 PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, BitmapInfoHeader& ih,
                                 std::array<PalEntry, 256>& colors);
 
-// Headers into s.bmpFileHeader / s.bmpInfoHeader, colour k into
-// s.palette256[k + 1]. A rejected or unreadable file leaves palette256 as it was.
-PaletteResult LoadBitmapPalette(EngineState& s, const std::string& path);
+// Headers into fh / ih, colour k into palette256[k + 1]. A rejected or
+// unreadable file leaves palette256 as it was.
+PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                                const std::string& path);
 
 }  // namespace veltrin

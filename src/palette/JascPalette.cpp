@@ -1,4 +1,4 @@
-#include "JascPalette.h"
+#include "palette/JascPalette.h"
 
 #include <charconv>
 #include <cstring>
@@ -133,25 +133,25 @@ bool JascFile::NextColor(std::int16_t& r, std::int16_t& g, std::int16_t& b) {
     return true;
 }
 
-PaletteResult LoadJascEntries(EngineState& s, JascFile& f) {
+PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f) {
     PaletteResult result;
     for (int i = 0; i < 256; ++i) {
         std::int16_t r = 0, g = 0, b = 0;
         if (!f.NextColor(r, g, b)) break;
         const auto inByte = [](std::int16_t v) { return v >= 0 && v <= 255; };
         if (!inByte(r) || !inByte(g) || !inByte(b)) break;
-        s.palette256[static_cast<std::size_t>(i) + 1] =
+        palette256[static_cast<std::size_t>(i) + 1] =
             PalEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
         result.colorsRead = i + 1;
     }
     return result;
 }
 
-PaletteResult LoadJascPalette(EngineState& s, const std::string& path) {
+PaletteResult LoadJascPalette(Palette256& palette256, const std::string& path) {
     JascFile f;
     PaletteResult opened = f.Open(path);
     if (!opened.ok()) return opened;
-    return LoadJascEntries(s, f);
+    return LoadJascEntries(palette256, f);
 }
 
 }  // namespace veltrin

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "EngineState.h"
-#include "PaletteResult.h"
-#include "ReadOnlyFile.h"
+#include "palette/Records.h"
+#include "palette/PaletteResult.h"
+#include "palette/ReadOnlyFile.h"
 
 namespace veltrin {
 
@@ -72,13 +72,13 @@ private:
     bool drained_ = false;
 };
 
-// Reads colour i (0..255) into s.palette256[i + 1]. A colour that is not
+// Reads colour i (0..255) into palette256[i + 1]. A colour that is not
 // three integers 0..255, or the end of the file, ends the read there: the
 // colours already read stay, the later entries keep their values. Returns
 // Loaded with colorsRead set; the caller closes the file.
-PaletteResult LoadJascEntries(EngineState& s, JascFile& f);
+PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f);
 
 // Open, then LoadJascEntries; the file is closed on return.
-PaletteResult LoadJascPalette(EngineState& s, const std::string& path);
+PaletteResult LoadJascPalette(Palette256& palette256, const std::string& path);
 
 }  // namespace veltrin

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "PaletteResult.h"
-#include "ReadOnlyFile.h"
-#include "Texts.h"
+#include "palette/PaletteResult.h"
+#include "palette/ReadOnlyFile.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 

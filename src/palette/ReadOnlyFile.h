@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "PaletteResult.h"
+#include "palette/PaletteResult.h"
 
 namespace veltrin {
 

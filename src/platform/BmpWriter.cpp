@@ -1,4 +1,4 @@
-#include "BmpWriter.h"
+#include "platform/BmpWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Texts.h"
-#include "Widgets.h"
+#include "texts/Texts.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::platform {
 

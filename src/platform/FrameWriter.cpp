@@ -1,11 +1,11 @@
-#include "FrameWriter.h"
+#include "platform/FrameWriter.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <QFileInfo>
 
-#include "BmpWriter.h"
+#include "platform/BmpWriter.h"
 
 namespace veltrin::platform {
 

@@ -1,9 +1,9 @@
-#include "LocaleNumbers.h"
+#include "platform/LocaleNumbers.h"
 
 #include <QLocale>
 #include <cmath>
 
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin::platform {
 

@@ -1,4 +1,4 @@
-#include "QtServices.h"
+#include "platform/QtServices.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin::platform {
 

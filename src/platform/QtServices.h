@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include "Services.h"
+#include "platform/Services.h"
 
 namespace veltrin::platform {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <string>
 
-#include "Window.h"
+#include "platform/Window.h"
 
 namespace veltrin::platform {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Coloring.h"
-#include "EngineState.h"
-#include "Kernels.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
+#include "engine/Kernels.h"
 
 int main(int argc, char** argv) {
     veltrin::EngineState s{};

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Coloring.h"
-#include "EngineState.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
 
 namespace veltrin {
 namespace {

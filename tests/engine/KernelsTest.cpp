@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Kernels.h"
+#include "engine/Kernels.h"
 
 namespace veltrin {
 namespace {

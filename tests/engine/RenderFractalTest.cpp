@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "Coloring.h"
-#include "Kernels.h"
-#include "RenderFractal.h"
-#include "Texts.h"
+#include "engine/Coloring.h"
+#include "engine/Kernels.h"
+#include "engine/RenderFractal.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

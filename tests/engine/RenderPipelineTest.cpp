@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Coloring.h"
-#include "Kernels.h"
-#include "RenderFractal.h"
-#include "RowPipeline.h"
-#include "Texts.h"
+#include "engine/Coloring.h"
+#include "engine/Kernels.h"
+#include "engine/RenderFractal.h"
+#include "engine/RowPipeline.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Kernels.h"
-#include "RowKernels.h"
+#include "engine/Kernels.h"
+#include "engine/RowKernels.h"
 
 namespace veltrin {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "BmpPalette.h"
+#include "palette/BmpPalette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     veltrin::BitmapFileHeader fh;

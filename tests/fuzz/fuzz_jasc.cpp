@@ -5,20 +5,20 @@
 #include <memory>
 #include <string_view>
 
-#include "JascPalette.h"
+#include "palette/JascPalette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto s = std::make_unique<veltrin::EngineState>();
+    auto palette = std::make_unique<veltrin::Palette256>();
     veltrin::JascFile f;
     const auto header = f.OpenText(text);
     if (header.ok() != f.IsOpen()) std::abort();
     if (!header.ok()) return 0;
-    const auto r = veltrin::LoadJascEntries(*s, f);
+    const auto r = veltrin::LoadJascEntries(*palette, f);
     if (r.colorsRead < 0 || r.colorsRead > 256) std::abort();
-    if (s->palette256[0] != veltrin::PalEntry{}) std::abort();
+    if ((*palette)[0] != veltrin::PalEntry{}) std::abort();
     for (int i = r.colorsRead + 1; i <= 256; ++i) {
-        if (s->palette256[static_cast<std::size_t>(i)] != veltrin::PalEntry{}) std::abort();
+        if ((*palette)[static_cast<std::size_t>(i)] != veltrin::PalEntry{}) std::abort();
     }
     // The viewer's reading of the same text: signed 16-bit numbers.
     veltrin::JascFile g;

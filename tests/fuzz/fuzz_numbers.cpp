@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "LocaleNumbers.h"
+#include "platform/LocaleNumbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

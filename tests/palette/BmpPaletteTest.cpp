@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "BmpPalette.h"
+#include "palette/BmpPalette.h"
 #include "PaletteFixture.h"
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

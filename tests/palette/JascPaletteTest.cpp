@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "JascPalette.h"
+#include "palette/JascPalette.h"
 #include "PaletteFixture.h"
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

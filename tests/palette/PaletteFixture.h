@@ -17,10 +17,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "EngineState.h"
-#include "PaletteResult.h"
+#include "engine/EngineState.h"
+#include "palette/BmpPalette.h"
+#include "palette/JascPalette.h"
+#include "palette/PaletteResult.h"
 
 namespace veltrin {
+// The loaders fill the engine state's palette fields; the tests keep one state.
+inline PaletteResult LoadBitmapPalette(EngineState& s, const std::string& path) {
+    return LoadBitmapPalette(s.palette256, s.bmpFileHeader, s.bmpInfoHeader, path);
+}
+inline PaletteResult LoadJascPalette(EngineState& s, const std::string& path) {
+    return LoadJascPalette(s.palette256, path);
+}
+inline PaletteResult LoadJascEntries(EngineState& s, JascFile& f) { return LoadJascEntries(s.palette256, f); }
+
 inline void PrintTo(PaletteStatus status, std::ostream* os) {
     static const char* const names[] = {"Loaded", "RejectedNot8Bit", "RejectedNotJasc", "RejectedNot256Jasc",
                                         "Unreadable"};

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "BmpPalette.h"
-#include "JascPalette.h"
+#include "palette/BmpPalette.h"
+#include "palette/JascPalette.h"
 #include "PaletteFixture.h"
 
 namespace veltrin {

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BmpPalette.h"
-#include "JascPalette.h"
+#include "palette/BmpPalette.h"
+#include "palette/JascPalette.h"
 #include "PaletteFixture.h"
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

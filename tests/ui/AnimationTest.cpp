@@ -11,9 +11,9 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
-#include "FracWindow.h"
-#include "ProgressPanel.h"
-#include "Texts.h"
+#include "ui/main/FracWindow.h"
+#include "ui/main/ProgressPanel.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "Fakes.h"
-#include "FracWindow.h"
+#include "ui/main/FracWindow.h"
 #include "PaletteFixtures.h"
 
 namespace veltrin {

@@ -6,9 +6,9 @@
 #include <QImage>
 #include <cstdint>
 
-#include "Coloring.h"
-#include "EngineState.h"
-#include "Kernels.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
+#include "engine/Kernels.h"
 
 namespace veltrin::test {
 

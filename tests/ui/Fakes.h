@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Services.h"
-#include "Texts.h"
+#include "platform/Services.h"
+#include "texts/Texts.h"
 
 namespace veltrin::test {
 

@@ -16,13 +16,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "Coloring.h"
+#include "engine/Coloring.h"
 #include "Fakes.h"
-#include "FracWindow.h"
-#include "Kernels.h"
-#include "PalForm.h"
+#include "ui/main/FracWindow.h"
+#include "engine/Kernels.h"
+#include "ui/viewer/PalForm.h"
 #include "PaletteFixtures.h"
-#include "QtServices.h"
+#include "platform/QtServices.h"
 
 namespace veltrin {
 namespace {

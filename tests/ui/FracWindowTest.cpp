@@ -11,11 +11,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "Coloring.h"
+#include "engine/Coloring.h"
 #include "Fakes.h"
-#include "FracWindow.h"
-#include "Kernels.h"
-#include "ProgressPanel.h"
+#include "ui/main/FracWindow.h"
+#include "engine/Kernels.h"
+#include "ui/main/ProgressPanel.h"
 
 namespace veltrin {
 namespace {

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <string>
 
-#include "Coloring.h"
+#include "engine/Coloring.h"
 #include "Fakes.h"
-#include "PalForm.h"
+#include "ui/viewer/PalForm.h"
 #include "PaletteFixtures.h"
-#include "PictureBox.h"
-#include "Window.h"
+#include "ui/viewer/PictureBox.h"
+#include "platform/Window.h"
 
 namespace veltrin {
 namespace {

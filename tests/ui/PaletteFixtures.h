@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace veltrin::test {
 

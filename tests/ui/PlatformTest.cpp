@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "LocaleNumbers.h"
-#include "QtServices.h"
+#include "platform/LocaleNumbers.h"
+#include "platform/QtServices.h"
 
 namespace veltrin {
 namespace {

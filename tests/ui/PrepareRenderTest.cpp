@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Fakes.h"
-#include "FracWindow.h"
+#include "ui/main/FracWindow.h"
 
 namespace veltrin {
 namespace {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "Fakes.h"
-#include "FracWindow.h"
+#include "ui/main/FracWindow.h"
 
 namespace veltrin {
 namespace {

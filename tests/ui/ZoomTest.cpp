@@ -9,8 +9,8 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
-#include "FracWindow.h"
-#include "Texts.h"
+#include "ui/main/FracWindow.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {

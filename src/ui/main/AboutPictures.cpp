@@ -1,9 +1,9 @@
-#include "AboutPictures.h"
+#include "ui/main/AboutPictures.h"
 
-#include "Coloring.h"
-#include "EngineState.h"
-#include "Kernels.h"
-#include "Texts.h"
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
+#include "engine/Kernels.h"
+#include "texts/Texts.h"
 
 namespace veltrin::ui {
 

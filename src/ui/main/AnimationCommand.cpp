@@ -5,12 +5,12 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "FrameWriter.h"
-#include "FracWindow.h"
-#include "LocaleNumbers.h"
-#include "ProgressPanel.h"
-#include "Texts.h"
-#include "Widgets.h"
+#include "platform/FrameWriter.h"
+#include "ui/main/FracWindow.h"
+#include "platform/LocaleNumbers.h"
+#include "ui/main/ProgressPanel.h"
+#include "texts/Texts.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 

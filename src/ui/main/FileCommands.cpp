@@ -2,13 +2,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "BmpWriter.h"
-#include "FracWindow.h"
-#include "PalForm.h"
-#include "PaletteReaders.h"
-#include "PaletteFiles.h"
-#include "Texts.h"
-#include "Widgets.h"
+#include "platform/BmpWriter.h"
+#include "ui/main/FracWindow.h"
+#include "ui/viewer/PalForm.h"
+#include "palette/PaletteReaders.h"
+#include "ui/viewer/PaletteFiles.h"
+#include "texts/Texts.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 
@@ -28,11 +28,11 @@ void FracWindow::ChoosePalette() {
     {
         platform::BusyGuard busy(*services_.busy);
         if (name.right(3).toUpper() != QLatin1String("PAL")) {
-            result = LoadBitmapPalette(state_, LocalPath(name));
+            result = LoadBitmapPalette(state_.palette256, state_.bmpFileHeader, state_.bmpInfoHeader, LocalPath(name));
         } else {
             JascFile file;
             result = file.Open(LocalPath(name));
-            if (result.ok()) result = LoadJascEntries(state_, file);
+            if (result.ok()) result = LoadJascEntries(state_.palette256, file);
         }
     }
     // Shown with the normal pointer back, so the box never looks busy.

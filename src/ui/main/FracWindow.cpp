@@ -1,7 +1,7 @@
 // First: the threading headers use a name that Qt defines as a macro.
-#include "RowPipeline.h"
+#include "engine/RowPipeline.h"
 
-#include "FracWindow.h"
+#include "ui/main/FracWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,14 +18,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "AboutPictures.h"
-#include "PalForm.h"
-#include "Coloring.h"
-#include "LocaleNumbers.h"
-#include "ProgressPanel.h"
-#include "Texts.h"
-#include "Window.h"
-#include "Widgets.h"
+#include "ui/main/AboutPictures.h"
+#include "ui/viewer/PalForm.h"
+#include "engine/Coloring.h"
+#include "platform/LocaleNumbers.h"
+#include "ui/main/ProgressPanel.h"
+#include "texts/Texts.h"
+#include "platform/Window.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 

@@ -3,10 +3,10 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "EngineState.h"
-#include "RenderFractal.h"
-#include "RenderWindow.h"
-#include "Services.h"
+#include "engine/EngineState.h"
+#include "engine/RenderFractal.h"
+#include "ui/render/RenderWindow.h"
+#include "platform/Services.h"
 
 class QAction;
 class QCheckBox;

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "FracWindow.h"
-#include "LocaleNumbers.h"
-#include "Texts.h"
-#include "Window.h"
-#include "Widgets.h"
+#include "ui/main/FracWindow.h"
+#include "platform/LocaleNumbers.h"
+#include "texts/Texts.h"
+#include "platform/Window.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 

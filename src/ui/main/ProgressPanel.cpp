@@ -1,4 +1,4 @@
-#include "ProgressPanel.h"
+#include "ui/main/ProgressPanel.h"
 
 #include <QPainter>
 #include <algorithm>

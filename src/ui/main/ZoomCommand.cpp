@@ -1,8 +1,8 @@
 // Zooming by dragging in the render window.
 #include <QRadioButton>
 
-#include "FracWindow.h"
-#include "LocaleNumbers.h"
+#include "ui/main/FracWindow.h"
+#include "platform/LocaleNumbers.h"
 
 namespace veltrin::ui {
 

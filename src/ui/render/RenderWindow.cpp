@@ -1,4 +1,4 @@
-#include "RenderWindow.h"
+#include "ui/render/RenderWindow.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "Texts.h"
-#include "Widgets.h"
+#include "texts/Texts.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace veltrin::ui {
 

@@ -1,4 +1,4 @@
-#include "PalForm.h"
+#include "ui/viewer/PalForm.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,13 +13,13 @@
 #include <array>
 #include <cmath>
 
-#include "Coloring.h"
-#include "PaletteReaders.h"
-#include "PaletteFiles.h"
-#include "PictureBox.h"
-#include "Texts.h"
-#include "Window.h"
-#include "Widgets.h"
+#include "engine/Coloring.h"
+#include "palette/PaletteReaders.h"
+#include "ui/viewer/PaletteFiles.h"
+#include "ui/viewer/PictureBox.h"
+#include "texts/Texts.h"
+#include "platform/Window.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "EngineState.h"
-#include "Services.h"
+#include "engine/EngineState.h"
+#include "platform/Services.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,10 +1,10 @@
-#include "PaletteFiles.h"
+#include "ui/viewer/PaletteFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "Texts.h"
+#include "texts/Texts.h"
 
 namespace veltrin::ui {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "PaletteResult.h"
+#include "palette/PaletteResult.h"
 
 namespace veltrin::ui {
 

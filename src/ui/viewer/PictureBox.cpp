@@ -1,4 +1,4 @@
-#include "PictureBox.h"
+#include "ui/viewer/PictureBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
