@@ -37,7 +37,7 @@ using namespace veltrin;
 // view set by the bench is kept.
 class SilentMessages : public platform::MessageService {
 public:
-    int Show(const QString&, int style) override { return style == texts::kStyleYesNo ? texts::kResultNo : texts::kResultOk; }
+    int Show(const QString&, texts::MessageStyle style) override { return style == texts::MessageStyle::YesNo ? texts::kResultNo : texts::kResultOk; }
 };
 
 struct Scene {

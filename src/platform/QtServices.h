@@ -9,7 +9,7 @@ namespace veltrin::platform {
 
 class QtMessageService : public MessageService {
 public:
-    int Show(const QString& text, int style) override;
+    int Show(const QString& text, texts::MessageStyle style) override;
 };
 
 class QtBusyPointer : public BusyPointer {

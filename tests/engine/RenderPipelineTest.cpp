@@ -14,14 +14,13 @@
 #include "engine/Kernels.h"
 #include "engine/RenderFractal.h"
 #include "engine/RowPipeline.h"
-#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {
 
-// The loop as first written: pixel by pixel on the calling thread with the
-// scalar kernels.
-void LiteralRender(EngineState& s, RenderHost& host) {
+// The reference: pixel by pixel on the calling thread with the scalar
+// kernels; it has no use for the pipeline.
+void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
     std::vector<std::uint32_t> rowColors;
@@ -52,11 +51,11 @@ void LiteralRender(EngineState& s, RenderHost& host) {
         host.PumpEvents();
     }
     if (s.animating) return;
-    host.ShowMessage(RenderCompleteText(host.Seconds() - t0), texts::kStyleInformation);
+    host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
 }
 
-using RenderFn = void (*)(EngineState&, RenderHost&);
+using RenderFn = void (*)(EngineState&, RenderHost&, RowPipeline&);
 
 std::string Bits(double v) {
     unsigned long long u = 0;
@@ -67,7 +66,8 @@ std::string Bits(double v) {
 // Records every call with the loop's counters and plane point at that moment.
 class RecordingHost : public RenderHost {
 public:
-    RecordingHost(EngineState& s, int threads) : s_(s), threads_(threads) {}
+    RecordingHost(EngineState& s, RowPipeline& p) : pipeline(p), s_(s) {}
+    RowPipeline& pipeline;
     FractalKind kind = FractalKind::MandelbrotSet;
     ColorMode mode = ColorMode::TrueColors;
     std::vector<std::string> log;
@@ -90,10 +90,7 @@ public:
         if (onPump) onPump(pumps);
     }
     double Seconds() override { return 3.0; }
-    void ShowMessage(const std::string& t, int style) override { Note("message " + t + " " + std::to_string(style)); }
-    int Threads() override { return threads_; }
-    RowPipeline* shared = nullptr;
-    RowPipeline* Pipeline() override { return shared; }
+    void RenderComplete(double seconds) override { Note("complete " + std::to_string(seconds)); }
 
 private:
     void Note(std::string what) {
@@ -103,7 +100,6 @@ private:
         log.push_back(what.append(at));
     }
     EngineState& s_;
-    int threads_;
 };
 
 EngineState MakeState(int w, int h, int limit) {
@@ -133,10 +129,12 @@ struct Scenario {
 std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int threads, EngineState* out = nullptr,
                                      RowPipeline* shared = nullptr) {
     EngineState s = MakeState(sc.w, sc.h, sc.limit);
-    RecordingHost host(s, threads);
-    host.shared = shared;
+    RowPipeline own(threads);
+    RowPipeline& pipeline = shared ? *shared : own;
+    if (shared) shared->SetThreads(threads);
+    RecordingHost host(s, pipeline);
     if (sc.setup) sc.setup(s, host, render);
-    render(s, host);
+    render(s, host, pipeline);
     char end[80];
     std::snprintf(end, sizeof end, "end | row %d col %d stopped %d", s.pixRow, s.pixCol, s.renderStopped ? 1 : 0);
     host.log.push_back(end);
@@ -245,7 +243,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      s.resWidth = 32;
                      s.resHeight = 32;
                      s.renderStopped = false;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                  }
              };
          }},
@@ -256,7 +254,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      s.resWidth = 64;
                      s.resHeight = 64;
                      s.renderStopped = false;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                  }
              };
          }},
@@ -268,7 +266,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      // outer render goes on from the row after the inner end.
                      s.animating = true;
                      s.resHeight = 12;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                      s.animating = false;
                      s.resHeight = 40;
                  }

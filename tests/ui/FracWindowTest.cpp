@@ -119,7 +119,7 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     EXPECT_TRUE(s.renderStopped);
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, "Render complete.\rElapsed time: 0 seconds.");
-    EXPECT_EQ(f.messages.shown[0].second, 64);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
 
     ui::RenderWindow* r = w.Render();
     EXPECT_TRUE(r->isVisible());

@@ -18,15 +18,15 @@ using platform::T;
 
 void FracWindow::CreateAnimation() {
     if (!platform::IsNumber(ui.nbFrames->text())) {
-        Message(T(texts::kBadFrames), texts::kStyleCritical);
+        Message(T(texts::kBadFrames), texts::MessageStyle::Critical);
         return;
     }
     if (!platform::IsNumber(ui.inputStep->text())) {
-        Message(T(texts::kBadStep), texts::kStyleCritical);
+        Message(T(texts::kBadStep), texts::MessageStyle::Critical);
         return;
     }
     if (!platform::IsNumber(ui.animSpeed->text())) {
-        Message(T(texts::kBadSpeed), texts::kStyleCritical);
+        Message(T(texts::kBadSpeed), texts::MessageStyle::Critical);
         return;
     }
 
@@ -56,7 +56,7 @@ void FracWindow::CreateAnimation() {
     };
     // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
     for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
-        RenderFractal(state_, *this);
+        RenderFractal(state_, *this, *pipeline_);
 
         // Read now: the step may have been edited while the frame rendered.
         const auto step = platform::ParseNumber(ui.inputStep->text());
@@ -79,7 +79,7 @@ void FracWindow::CreateAnimation() {
         if (!step) {
             // The frame just drawn is kept; the next one has no constant.
             if (failed(writer.Finish())) return;
-            Message(T(texts::kBadStep), texts::kStyleCritical);
+            Message(T(texts::kBadStep), texts::MessageStyle::Critical);
             state_.animating = false;
             return;
         }
@@ -88,7 +88,7 @@ void FracWindow::CreateAnimation() {
     if (failed(writer.Finish())) return;
     const double elapsed = Seconds() - t0;
     const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
-    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::kStyleOk);
+    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::MessageStyle::Ok);
     state_.animating = false;
 }
 
@@ -115,7 +115,7 @@ bool FracWindow::SubmitAnimationFrame(platform::FrameWriter& writer, long long i
 
 void FracWindow::ReportFrameFailure(const QString& path, const QString& reason) {
     Message(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(path) + QLatin1Char('\r') + reason,
-            texts::kStyleCritical);
+            texts::MessageStyle::Critical);
 }
 
 }  // namespace veltrin::ui

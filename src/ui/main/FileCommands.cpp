@@ -37,12 +37,12 @@ void FracWindow::ChoosePalette() {
     }
     // Shown with the normal pointer back, so the box never looks busy.
     const QString fault = PaletteFault(result, name);
-    if (!fault.isEmpty()) Message(fault, texts::kStyleCritical);
+    if (!fault.isEmpty()) Message(fault, texts::MessageStyle::Critical);
 }
 
 void FracWindow::SavePicture() {
     if (!state_.renderStopped) {
-        Message(T(texts::kRenderActive), texts::kStyleCritical);
+        Message(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
     dialog_.filter = T(texts::kSaveFilter);
@@ -60,7 +60,7 @@ void FracWindow::SavePicture() {
     if (!saved) {
         QString text = T(texts::kCannotSave) + QDir::toNativeSeparators(name);
         if (!reason.isEmpty()) text += QLatin1Char('\r') + reason;
-        Message(text, texts::kStyleCritical);
+        Message(text, texts::MessageStyle::Critical);
     }
 }
 

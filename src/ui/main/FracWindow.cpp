@@ -366,12 +366,12 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
-    RenderFractal(state_, *this);
+    RenderFractal(state_, *this, *pipeline_);
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }
 
-int FracWindow::Message(const QString& text, int style) { return services_.messages->Show(text, style); }
+int FracWindow::Message(const QString& text, texts::MessageStyle style) { return services_.messages->Show(text, style); }
 
 // RenderHost
 
@@ -399,6 +399,12 @@ void FracWindow::PumpEvents() { services_.pump->Pump(); }
 
 double FracWindow::Seconds() { return services_.clock->Seconds(); }
 
-void FracWindow::ShowMessage(const std::string& text, int style) { Message(QString::fromStdString(text), style); }
+void FracWindow::RenderComplete(double seconds) {
+    const long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
+    Message(T(texts::kRenderComplete) + QString::number(whole) + T(texts::kSecondsSuffix),
+            texts::MessageStyle::Information);
+}
+
+void FracWindow::SetRenderThreads(int threads) { pipeline_->SetThreads(threads); }
 
 }  // namespace veltrin::ui

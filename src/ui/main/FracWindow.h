@@ -117,11 +117,9 @@ public:
     void SetPixels(int y, int x0, const std::uint32_t* colors, int n) override;
     void PumpEvents() override;
     double Seconds() override;
-    void ShowMessage(const std::string& text, int style) override;
-    int Threads() override { return renderThreads_; }
-    RowPipeline* Pipeline() override { return pipeline_.get(); }
+    void RenderComplete(double seconds) override;
     // Threads the render may use: 0 for all cores.
-    void SetRenderThreads(int threads) { renderThreads_ = threads; }
+    void SetRenderThreads(int threads);
 
     // RenderMouseHandler: the zoom.
     void RenderMouseDown(int button, float x, float y) override;
@@ -139,7 +137,7 @@ private:
     void ConnectHandlers();
     void LoadWindow();
     void OnColorMode(QRadioButton* option, bool checked);
-    int Message(const QString& text, int style);
+    int Message(const QString& text, texts::MessageStyle style);
     void PrepareRenderWindow();
     void DrawRubberBand(float u, float v);
 
@@ -148,7 +146,6 @@ private:
     platform::FileDialogState dialog_;
     RenderWindow* render_ = nullptr;
     PalForm* viewer_ = nullptr;  // a window of its own, made on first use
-    int renderThreads_ = 0;
     // Kept across renders and animation frames. Held by pointer: the
     // threading headers must not meet Qt's keyword macros in this header.
     std::unique_ptr<RowPipeline> pipeline_;

@@ -79,7 +79,7 @@ private:
     void ConnectHandlers();
     void ClearDisplays();
     void EnableDisplays();
-    void Message(const QString& text, int style);
+    void Message(const QString& text, texts::MessageStyle style);
 
     EngineState& state_;
     platform::Services services_;
