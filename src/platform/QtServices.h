@@ -53,6 +53,9 @@ QStringList QtNameFilters(const QString& filter);
 class QtServices {
 public:
     QtServices();
+    // services_ points into the members: a copy would point into the original.
+    QtServices(const QtServices&) = delete;
+    QtServices& operator=(const QtServices&) = delete;
     Services services() { return services_; }
 
 private:

@@ -290,5 +290,27 @@ TEST(RenderPipeline, StopAtARowsFirstPixel) {
     EXPECT_EQ(log[log.size() - 2].rfind("pixels 5 1 0:", 0), 0u) << log[log.size() - 2];
 }
 
+// Rows the pipeline was not asked for give no counts, on every path; an
+// empty range starts no work at all.
+TEST(RowPipeline, EmptyRangesAndUncoveredRows) {
+    const EngineState s = MakeState(64, 40, 256);
+    const CountParams p = CountParams::Of(s, FractalKind::MandelbrotSet);
+    for (int threads : {1, 3}) {
+        RowPipeline pipeline(threads);
+        EXPECT_EQ(pipeline.Row(1), nullptr) << "before any start, threads " << threads;
+        pipeline.Start(p, 5, 4);
+        EXPECT_FALSE(pipeline.Covers(p, 5));
+        EXPECT_EQ(pipeline.Row(5), nullptr);
+        pipeline.Start(p, 1, 10);
+        EXPECT_EQ(pipeline.Row(0), nullptr);
+        EXPECT_EQ(pipeline.Row(11), nullptr);
+        const std::int16_t* row = pipeline.Row(10);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[0], MandelbrotCount(s.xMin + 1 * (s.xMax - s.xMin) / 63, RowPipeline::PlaneY(p, 10), 256));
+        pipeline.Cancel();
+        EXPECT_EQ(pipeline.Row(10), nullptr) << "after a cancel, threads " << threads;
+    }
+}
+
 }  // namespace
 }  // namespace veltrin
