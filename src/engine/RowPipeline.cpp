@@ -4,6 +4,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -48,6 +50,46 @@ bool SpinUntilDone(const std::atomic<int>& left) {
         if (std::chrono::steady_clock::now() >= until) return false;
     }
 }
+
+// The workers of one run. oneTBB's library is not built for
+// ThreadSanitizer, which then cannot see its hand-offs and reports every
+// access of a worker as a race; a sanitizer build runs the same work on
+// plain threads, so the pipeline's own synchronisation is what gets checked.
+#if defined(__SANITIZE_THREAD__)
+class Workers {
+public:
+    explicit Workers(int) {}
+    template <class F>
+    void Run(int n, F f) {
+        for (int w = 0; w < n; ++w) threads_.emplace_back(f);
+    }
+    void Wait() {
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+#else
+class Workers {
+public:
+    explicit Workers(int threads) : arena_(threads) {}
+    template <class F>
+    void Run(int n, F f) {
+        arena_.execute([&] {
+            for (int w = 0; w < n; ++w) group_.run(f);
+        });
+    }
+    void Wait() {
+        arena_.execute([this] { group_.wait(); });
+    }
+
+private:
+    tbb::task_arena arena_;
+    tbb::task_group group_;
+};
+#endif
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -105,8 +147,7 @@ struct RowPipeline::Impl {
 
     int threads = 1;
     bool inlineMode = true;  // compute on the calling thread, no workers
-    std::unique_ptr<tbb::task_arena> arena;
-    std::unique_ptr<tbb::task_group> group;
+    std::unique_ptr<Workers> workers;
     bool running = false;
     bool started = false;
 
@@ -169,14 +210,12 @@ void RowPipeline::SetThreads(int threads) {
     Impl& m = *impl_;
     const int cores = tbb::info::default_concurrency();
     const int wanted = threads > 0 ? std::min(threads, cores) : cores;
-    if (wanted == m.threads && (m.threads <= 1 || m.arena)) return;
+    if (wanted == m.threads && (m.threads <= 1 || m.workers)) return;
     Cancel();
     m.threads = wanted;
-    m.arena.reset();
-    m.group.reset();
+    m.workers.reset();
     if (m.threads > 1) {
-        m.arena = std::make_unique<tbb::task_arena>(m.threads);
-        m.group = std::make_unique<tbb::task_group>();
+        m.workers = std::make_unique<Workers>(m.threads);
     }
 }
 
@@ -185,7 +224,7 @@ void RowPipeline::Cancel() {
     m.started = false;
     if (!m.running) return;
     m.cancel.store(true, std::memory_order_relaxed);
-    m.arena->execute([&m] { m.group->wait(); });
+    m.workers->Wait();
     m.running = false;
 }
 
@@ -231,10 +270,7 @@ void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     m.cancel.store(false, std::memory_order_relaxed);
 
     // The calling thread helps while it waits, so one thread fewer is started.
-    const int workers = std::min(m.threads - 1, m.numChunks);
-    m.arena->execute([&m, workers] {
-        for (int w = 0; w < workers; ++w) m.group->run([&m] { m.Work(); });
-    });
+    m.workers->Run(std::min(m.threads - 1, m.numChunks), [&m] { m.Work(); });
     m.running = true;
 }
 
