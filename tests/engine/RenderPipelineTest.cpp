@@ -12,6 +12,7 @@
 
 #include "engine/Coloring.h"
 #include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
 #include "engine/RenderFractal.h"
 #include "engine/RowPipeline.h"
 
@@ -42,9 +43,7 @@ void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::MandelbrotSet
-                                       ? MandelbrotCount(s.planeX, s.planeY, s.maxIter)
-                                       : JuliaCount(s.juliaCx, s.juliaCy, s.planeX, s.planeY, s.maxIter);
+            const std::int16_t n = ReferenceCount(s, kind, s.planeX, s.planeY);
             rowColors.push_back(PixelColor(s, mode, n, s.maxIter));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
