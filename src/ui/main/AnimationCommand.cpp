@@ -114,8 +114,7 @@ bool FracWindow::SubmitAnimationFrame(platform::FrameWriter& writer, long long i
 }
 
 void FracWindow::ReportFrameFailure(const QString& path, const QString& reason) {
-    Message(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(path) + QLatin1Char('\r') + reason,
-            texts::MessageStyle::Critical);
+    Message(platform::FileFault(texts::kCannotSaveFrame, path, reason), texts::MessageStyle::Critical);
 }
 
 }  // namespace veltrin::ui

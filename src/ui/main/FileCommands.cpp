@@ -6,7 +6,7 @@
 #include "ui/main/FracWindow.h"
 #include "ui/viewer/PalForm.h"
 #include "palette/PaletteReaders.h"
-#include "ui/viewer/PaletteFiles.h"
+#include "platform/PaletteFiles.h"
 #include "texts/Texts.h"
 #include "platform/Widgets.h"
 
@@ -18,7 +18,7 @@ using platform::T;
 void FracWindow::ChoosePalette() {
     dialog_.filter = T(texts::kPaletteFilter);
     dialog_.fileName.clear();
-    dialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
+    dialog_.initialDir = platform::PalettesFolder(T(texts::kPalettesFolder));
     if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
 
     // The chosen path stays in the dialog even when the file is refused:
@@ -36,7 +36,7 @@ void FracWindow::ChoosePalette() {
         }
     }
     // Shown with the normal pointer back, so the box never looks busy.
-    const QString fault = PaletteFault(result, name);
+    const QString fault = platform::PaletteFault(result, name);
     if (!fault.isEmpty()) Message(fault, texts::MessageStyle::Critical);
 }
 
@@ -58,9 +58,7 @@ void FracWindow::SavePicture() {
         saved = platform::SaveBmp(render_->Image(), name, &reason);
     }
     if (!saved) {
-        QString text = T(texts::kCannotSave) + QDir::toNativeSeparators(name);
-        if (!reason.isEmpty()) text += QLatin1Char('\r') + reason;
-        Message(text, texts::MessageStyle::Critical);
+        Message(platform::FileFault(texts::kCannotSave, name, reason), texts::MessageStyle::Critical);
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include "engine/Coloring.h"
 #include "palette/PaletteReaders.h"
-#include "ui/viewer/PaletteFiles.h"
+#include "platform/PaletteFiles.h"
 #include "ui/viewer/PictureBox.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -27,6 +27,8 @@ using platform::Named;
 using platform::Place;
 using platform::LocalPath;
 using platform::T;
+using platform::PaletteFault;
+using platform::PalettesFolder;
 
 namespace {
 
