@@ -94,8 +94,10 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     CreateAnimationTab(animation);
     CreateAboutTab(about);
 
-    render_ = new RenderWindow(state_, this);
+    render_ = new RenderWindow(this);
     render_->SetMouseHandler(this);
+    // Closing the render window stops a running render at its next pixel.
+    render_->onClosed = [this] { state_.renderStopped = true; };
 
     ConnectHandlers();
     adjustSize();

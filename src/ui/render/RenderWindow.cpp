@@ -28,9 +28,7 @@ int ButtonsCode(Qt::MouseButtons b) {
 constexpr int kRepaintIntervalMs = 16;  // about 60 repaints a second
 }  // namespace
 
-RenderWindow::RenderWindow(EngineState& state, QWidget* parent)
-    : QWidget(parent, platform::kFixedWindowFlags),
-      state_(state) {
+RenderWindow::RenderWindow(QWidget* parent) : QWidget(parent, platform::kFixedWindowFlags) {
     setObjectName(QStringLiteral("Render"));
     setWindowTitle(QString::fromUtf8(texts::kRenderCaption));
     setAccessibleName(QString::fromUtf8(texts::kRenderCaption));
@@ -122,9 +120,7 @@ void RenderWindow::paintEvent(QPaintEvent* e) {
 }
 
 void RenderWindow::closeEvent(QCloseEvent* e) {
-    // Stops a running render at its next pixel; the window is only hidden,
-    // never destroyed under a render loop.
-    state_.renderStopped = true;
+    if (onClosed) onClosed();
     e->accept();
 }
 
