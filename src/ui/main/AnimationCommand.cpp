@@ -45,7 +45,7 @@ void FracWindow::CreateAnimation() {
     }
 
     state_.animating = true;
-    const double t0 = Seconds();
+    const double t0 = services_.clock->Seconds();
     // Frames reach the disk on other threads while the next one renders.
     platform::FrameWriter writer;
     auto failed = [&](const std::optional<platform::FrameWriter::Failure>& f) {
@@ -56,7 +56,7 @@ void FracWindow::CreateAnimation() {
     };
     // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
     for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
-        RenderFractal(state_, *this, *pipeline_);
+        RunRender();
 
         // Read now: the step may have been edited while the frame rendered.
         const auto step = platform::ParseNumber(ui.inputStep->text());
@@ -86,7 +86,7 @@ void FracWindow::CreateAnimation() {
         if (state_.renderStopped) break;
     }
     if (failed(writer.Finish())) return;
-    const double elapsed = Seconds() - t0;
+    const double elapsed = services_.clock->Seconds() - t0;
     const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
     Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::MessageStyle::Ok);
     state_.animating = false;

@@ -65,7 +65,7 @@ void FracWindow::SavePicture() {
 void FracWindow::ShowPaletteViewer() {
     // A window of its own with no parent, so it outlives the main window's
     // closing; the main window deletes it when it is destroyed.
-    if (!viewer_) viewer_ = new PalForm(state_, services_);
+    if (!viewer_) viewer_ = std::make_unique<PalForm>(state_, services_);
     if (viewer_->isMinimized()) viewer_->showNormal();
     viewer_->show();
     viewer_->raise();
