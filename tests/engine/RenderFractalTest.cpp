@@ -61,7 +61,6 @@ TEST(RenderFractal, DrawsInteriorPixelsWithTheMapping) {
     // Pixel (63, 63) sits on (xMax, yMax); pixel (1, 1) one step in.
     EXPECT_EQ(host.pixels.at({63, 63}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(0.5, 1.0, 64), 64));
     const double x1 = -1.5 + 1 * 2.0 / 63, y1 = -1.0 + 1 * 2.0 / 63;
-    EXPECT_NEAR(x1, -1.46825, 1e-5);
     EXPECT_EQ(host.pixels.at({1, 1}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(x1, y1, 64), 64));
     EXPECT_EQ(s.planeX, 0.5);
     EXPECT_EQ(s.planeY, 1.0);

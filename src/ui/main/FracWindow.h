@@ -71,6 +71,7 @@ private:
 
     EngineState& state_;
     platform::Services services_;
+    // Choose Palette's dialog: render preparation reads the chosen path from it.
     platform::FileDialogState dialog_;
     RenderWindow* render_ = nullptr;
     std::unique_ptr<PalForm> viewer_;  // a window of its own, made on first use
@@ -78,18 +79,14 @@ private:
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     int renderDepth_ = 0;                    // renders of this window on the stack
 
-    // Zoom state of the window (the zoom's own numbers live in the engine state).
+    // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
     std::int16_t SelectedZoomFactor() const;
 
-    // Animation state of the window.
     // Hands the render window's picture to the writer as frame i; refuses
     // output names that cannot make a file name, with the critical message
     // naming the file, and returns false.
     bool SubmitAnimationFrame(platform::FrameWriter& writer, long long i);
     void ReportFrameFailure(const QString& path, const QString& reason);
-
-    // File commands state of the window: the chosen path lives in dialog_,
-    // which render preparation reads; the viewer keeps its own dialog.
 };
 
 }  // namespace veltrin::ui

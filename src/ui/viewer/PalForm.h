@@ -22,7 +22,7 @@ namespace veltrin::ui {
 class PictureBox;
 class LinkLabel;
 
-// The viewer's controls, named as the program knows them.
+// The viewer's controls. Each one's object name is its member name.
 struct PalControls {
     QPushButton* btnOpen = nullptr;
     QPushButton* btnExit = nullptr;
