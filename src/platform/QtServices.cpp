@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+#include <algorithm>
 
 #include "texts/Texts.h"
 
@@ -64,10 +65,23 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     // Show each description as written, without Qt's copy of the patterns.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-    dlg.setNameFilters(QtNameFilters(d.filter));
+    const QStringList filters = QtNameFilters(d.filter);
+    dlg.setNameFilters(filters);
+    if (d.filterIndex > 0 && d.filterIndex < filters.size()) dlg.selectNameFilter(filters[d.filterIndex]);
     if (mode == DialogMode::Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
+        if (d.addEnding) {
+            const auto ending = [](const QString& filter) {
+                // "Name (*.gpl *.x)" -> "gpl"
+                const qsizetype star = filter.lastIndexOf(QLatin1Char('(')) + 1;
+                const QString first = filter.mid(star).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+                return first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
+            };
+            dlg.setDefaultSuffix(ending(dlg.selectedNameFilter()));
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                             [&dlg, ending](const QString& f) { dlg.setDefaultSuffix(ending(f)); });
+        }
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
@@ -77,6 +91,7 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
     d.fileName = files.front();
+    d.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())));
     return true;
 }
 

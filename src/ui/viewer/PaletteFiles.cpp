@@ -27,8 +27,8 @@ QString PalettesFolder(const QString& relative) {
 
 QString PaletteFault(const PaletteResult& r, const QString& name) {
     if (r.ok()) return {};
-    if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
-    QString text = QString::fromUtf8(texts::kCannotRead) + QDir::toNativeSeparators(name);
+    if (!r.NamesFile()) return QString::fromStdString(r.message());
+    QString text = QString::fromStdString(r.message()) + QDir::toNativeSeparators(name);
     if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
     return text;
 }
