@@ -178,9 +178,8 @@ TEST_F(Formats, FractintMapIs256LinesWithOptionalTrailingText) {
 TEST_F(Formats, BadFractintMapsAreRefused) {
     const std::string good = fixtures::MapFile(Distinct(256));
     std::string letters = good;
-    letters.replace(0, 1, "x");
-    std::string value256 = good;
-    value256.replace(0, 1, "256");  // the first line was "0 255 3"
+    letters[0] = 'x';
+    const std::string value256 = std::string("256").append(good, 1);  // the first line was "0 255 3"
     const struct {
         const char* name;
         std::string text;
