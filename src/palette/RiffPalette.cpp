@@ -28,7 +28,8 @@ PaletteResult ParseRiffPalette(std::span<const std::uint8_t> bytes, std::vector<
     const std::size_t end = 8 + std::size_t{riffLength};
 
     std::size_t pos = 12;
-    while (end - pos >= 8) {
+    // A RIFF length under 4 does not even cover "PAL ": no chunks then.
+    while (pos <= end && end - pos >= 8) {
         const std::uint32_t length = U32(p + pos + 4);
         if (length > end - pos - 8) return Fault(texts::kRiffChunkPastEnd);
         if (Is(p + pos, "data")) {

@@ -95,6 +95,7 @@ TEST_F(Formats, BadRiffPalettesAreRefused) {
         {"no entries", with(22, 0, true), texts::kNoColors},
         {"no data chunk", renamed, texts::kRiffNoData},
         {"marks only", good.substr(0, 12), texts::kRiffChunkPastEnd},
+        {"RIFF length shorter than its own marks", with(4, 2), texts::kRiffNoData},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
