@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
-#include <algorithm>
 
 #include "texts/Texts.h"
 
@@ -68,19 +67,26 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     const QStringList filters = QtNameFilters(d.filter);
     dlg.setNameFilters(filters);
     if (d.filterIndex > 0 && d.filterIndex < filters.size()) dlg.selectNameFilter(filters[d.filterIndex]);
+    // The entry a filter text names: the box shows the description alone.
+    const auto entryOf = [filters](const QString& text) {
+        for (qsizetype i = 0; i < filters.size(); ++i)
+            if (filters[i] == text || filters[i].startsWith(text + QStringLiteral(" ("))) return static_cast<int>(i);
+        return 0;
+    };
     if (mode == DialogMode::Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         if (d.addEnding) {
-            const auto ending = [](const QString& filter) {
-                // "Name (*.gpl *.x)" -> "gpl"
-                const qsizetype star = filter.lastIndexOf(QLatin1Char('(')) + 1;
-                const QString first = filter.mid(star).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+            // "*.gpl" of the entry -> "gpl"
+            const QStringList parts = d.filter.split(QLatin1Char('|'));
+            const auto ending = [parts](int entry) {
+                const QString first = parts.value(2 * entry + 1).section(QLatin1Char(';'), 0, 0).trimmed();
                 return first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
             };
-            dlg.setDefaultSuffix(ending(dlg.selectedNameFilter()));
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
-                             [&dlg, ending](const QString& f) { dlg.setDefaultSuffix(ending(f)); });
+            dlg.setDefaultSuffix(ending(entryOf(dlg.selectedNameFilter())));
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, ending, entryOf](const QString& f) {
+                dlg.setDefaultSuffix(ending(entryOf(f)));
+            });
         }
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -91,7 +97,7 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
     d.fileName = files.front();
-    d.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())));
+    d.filterIndex = entryOf(dlg.selectedNameFilter());
     return true;
 }
 

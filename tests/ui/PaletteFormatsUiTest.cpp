@@ -2,18 +2,24 @@
 // its Save As.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "../palette/FormatFixtures.h"
 #include "Fakes.h"
 #include "PaletteFixtures.h"
 #include "engine/Coloring.h"
 #include "palette/PaletteFile.h"
+#include "platform/QtServices.h"
 #include "platform/Widgets.h"
 #include "platform/Window.h"
 #include "ui/main/FracWindow.h"
@@ -253,6 +259,66 @@ TEST(PaletteFormats, FailedSaveNamesTheFileAndAFailedOpenDisablesSaveAs) {
     x.Open(x.files.Write(QStringLiteral("bad.bmp"), fixtures::BmpFile(Distinct(256), {39, 0, 0})));
     EXPECT_EQ(x.v.bitmapRejected, 1);
     EXPECT_TRUE(x.f.messages.shown.back().first.startsWith(QStringLiteral("The colour table of this bitmap cannot be read:\r")));
+}
+
+// The real save dialog: the chosen entry gives a typed name its ending, and
+// the question about an existing file is about the name with it.
+TEST(PaletteFormats, RealSaveDialogAddsTheChosenEndingAndAsksAboutThatFile) {
+    QTemporaryDir dir;
+    platform::FileDialogState d;
+    d.title = QString::fromUtf8(texts::kViewerSaveTitle);
+    d.filter = QString::fromUtf8(texts::kViewerSaveFilter);
+    d.initialDir = dir.path();
+    d.addEnding = true;
+
+    QStringList combo;
+    QString question;
+    bool answerNo = false;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (++ticks > 250 && modal) {  // give up after about 5 s
+            if (auto* dlg = qobject_cast<QDialog*>(modal)) dlg->reject();
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            answerNo = true;
+            return;
+        }
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        if (!dlg) return;
+        if (answerNo) {
+            dlg->reject();  // kept the old file: the dialog is still up
+            return;
+        }
+        auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        combo.clear();
+        for (int i = 0; types && i < types->count(); ++i) combo << types->itemText(i);
+        // As a user picks the entry: the box's own signal.
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->itemText(1));
+        dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("plain"));
+        // Queued, so a question it asks runs in the dialog's loop, not in this tick.
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+    });
+    timer.start();
+    platform::QtFileDialogService service;
+    ASSERT_TRUE(service.Show(d, platform::DialogMode::Save, nullptr));
+    EXPECT_EQ(d.fileName, QDir(dir.path()).filePath(QStringLiteral("plain.gpl")));
+    EXPECT_EQ(d.filterIndex, 1);
+    EXPECT_EQ(combo.join(QLatin1Char('|')),
+              QStringLiteral("Jasc Palette Files (*.pal)|GIMP palette (*.gpl)|Fractint map (*.map)"));
+
+    // Now plain.gpl exists: typing "plain" again asks about it.
+    test::WriteFile(QDir(dir.path()), QStringLiteral("plain.gpl"), "old");
+    d.filterIndex = 1;
+    EXPECT_FALSE(service.Show(d, platform::DialogMode::Save, nullptr));
+    EXPECT_TRUE(question.contains(QStringLiteral("plain.gpl"))) << question.toStdString();
 }
 
 }  // namespace
