@@ -262,7 +262,9 @@ void PalForm::SaveAs() {
     saveDialog_.title = T(texts::kViewerSaveTitle);
     saveDialog_.filter = T(texts::kViewerSaveFilter);
     saveDialog_.fileName.clear();
-    saveDialog_.initialDir = PalettesFolder(T(texts::kViewerInitialFolder));
+    // The palettes folder, unless it is the read-only one shipped with the program.
+    const QString palettes = PalettesFolder(T(texts::kViewerInitialFolder));
+    saveDialog_.initialDir = QFileInfo(palettes).isWritable() ? palettes : QDir::currentPath();
     saveDialog_.addEnding = true;
     if (!services_.dialogs->Show(saveDialog_, platform::DialogMode::Save, this)) return;
 
