@@ -1,13 +1,14 @@
 #include "palette/BmpPalette.h"
 
 #include "palette/ReadOnlyFile.h"
+#include "texts/Texts.h"
 
 namespace veltrin {
 
 namespace {
 
 // Little-endian fields, one after another, from a buffer already padded to
-// kBmpReadBytes.
+// kBmpMaxReadBytes.
 class LeReader {
 public:
     explicit LeReader(const std::uint8_t* p) : p_(p) {}
@@ -30,61 +31,95 @@ private:
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t kOs2HeaderBytes = 12;
+constexpr std::uint32_t kBiBitfields = 3;
+
+bool KnownHeaderSize(std::uint32_t size) {
+    switch (size) {
+        case 12: case 40: case 52: case 56: case 108: case 124: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 PaletteResult ParseBmpColorTable(std::span<const std::uint8_t> bytes, BitmapFileHeader& fh,
                                  BitmapInfoHeader& ih, std::array<PalEntry, 256>& colors) {
-    std::array<std::uint8_t, kBmpReadBytes> buf{};
+    // Zero padding stands in for missing bytes; every table fits in it.
+    std::array<std::uint8_t, kBmpMaxReadBytes> buf{};
     const std::size_t n = bytes.size() < buf.size() ? bytes.size() : buf.size();
     for (std::size_t i = 0; i < n; ++i) buf[i] = bytes[i];
 
+    BitmapFileHeader f;
+    BitmapInfoHeader h;
     LeReader in(buf.data());
-    fh.bfType = in.U16();
-    fh.bfSize = in.U32();
-    fh.bfReserved1 = in.U16();
-    fh.bfReserved2 = in.U16();
-    fh.bfOffBits = in.U32();
-    ih.biSize = in.U32();
-    ih.biWidth = in.I32();
-    ih.biHeight = in.I32();
-    ih.biPlanes = in.U16();
-    ih.biBitCount = in.U16();
-    ih.biCompression = in.U32();
-    ih.biSizeImage = in.U32();
-    ih.biXPelsPerMeter = in.I32();
-    ih.biYPelsPerMeter = in.I32();
-    ih.biClrUsed = in.U32();
-    ih.biClrImportant = in.U32();
+    f.bfType = in.U16();
+    f.bfSize = in.U32();
+    f.bfReserved1 = in.U16();
+    f.bfReserved2 = in.U16();
+    f.bfOffBits = in.U32();
+    h.biSize = in.U32();
+    if (h.biSize == kOs2HeaderBytes) {
+        // 16-bit width and height, then planes and bit count.
+        h.biWidth = in.U16();
+        h.biHeight = in.U16();
+        h.biPlanes = in.U16();
+        h.biBitCount = in.U16();
+    } else {
+        h.biWidth = in.I32();
+        h.biHeight = in.I32();
+        h.biPlanes = in.U16();
+        h.biBitCount = in.U16();
+        h.biCompression = in.U32();
+        h.biSizeImage = in.U32();
+        h.biXPelsPerMeter = in.I32();
+        h.biYPelsPerMeter = in.I32();
+        h.biClrUsed = in.U32();
+        h.biClrImportant = in.U32();
+    }
 
-    PaletteResult r;
-    if (ih.biBitCount != 8) {
-        r.status = PaletteStatus::RejectedNot8Bit;
-        return r;
+    if (h.biBitCount != 8) {
+        fh = f;
+        ih = h;
+        return PaletteResult::Failure(PaletteStatus::RejectedNot8Bit);
     }
-    const std::uint8_t* q = buf.data() + kBmpHeadersBytes;
-    for (auto& c : colors) {
-        c = PalEntry{q[2], q[1], q[0]};
-        q += 4;
+
+    const bool classic = h.biSize == 40 && h.biCompression != kBiBitfields &&
+                         (h.biClrUsed == 0 || h.biClrUsed == 256);
+    std::size_t start = kBmpHeadersBytes;
+    std::size_t count = 256;
+    std::size_t entryBytes = 4;
+    if (!classic) {
+        if (!KnownHeaderSize(h.biSize))
+            return PaletteResult::Failure(PaletteStatus::RejectedBmpLayout, texts::kBmpHeaderSize);
+        if (h.biSize == kOs2HeaderBytes) {
+            entryBytes = 3;  // an OS/2 table has no reserved byte, and no count
+        } else {
+            if (h.biClrUsed > 256)
+                return PaletteResult::Failure(PaletteStatus::RejectedBmpLayout, texts::kBmpTooManyColors);
+            if (h.biClrUsed != 0) count = h.biClrUsed;
+        }
+        start = 14 + std::size_t{h.biSize} + (h.biSize == 40 && h.biCompression == kBiBitfields ? 12 : 0);
+        if (start + count * entryBytes > bytes.size())
+            return PaletteResult::Failure(PaletteStatus::RejectedBmpLayout, texts::kBmpTablePastEnd);
     }
-    r.colorsRead = 256;
-    return r;
+
+    const std::uint8_t* q = buf.data() + start;
+    for (std::size_t k = 0; k < count; ++k, q += entryBytes) colors[k] = PalEntry{q[2], q[1], q[0]};
+    fh = f;
+    ih = h;
+    return PaletteResult::Success(static_cast<int>(count));
 }
 
 PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, BitmapInfoHeader& ih,
                                 std::array<PalEntry, 256>& colors) {
-    ReadOnlyFile file;
-    PaletteResult opened = file.Open(path);
-    if (!opened.ok()) return opened;
-
-    std::array<char, kBmpReadBytes> raw{};
-    std::size_t got = 0;
-    std::string error;
-    if (!file.ReadUpTo(raw.data(), raw.size(), got, error)) {
-        PaletteResult r;
-        r.status = PaletteStatus::Unreadable;
-        r.error = std::move(error);
-        return r;
-    }
-    file.Close();
-    return ParseBmpColorTable(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), got), fh, ih,
+    std::string bytes;
+    bool complete = false;
+    PaletteResult r = ReadFileHead(path, kBmpMaxReadBytes, bytes, complete);
+    if (!r.ok()) return r;
+    return ParseBmpColorTable(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), fh, ih,
                               colors);
 }
 
@@ -93,7 +128,7 @@ PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, Bi
     std::array<PalEntry, 256> colors{};
     PaletteResult r = ReadBmpColorTable(path, fh, ih, colors);
     if (r.ok()) {
-        for (std::size_t k = 0; k < colors.size(); ++k) palette256[k + 1] = colors[k];
+        for (std::size_t k = 0; k < static_cast<std::size_t>(r.colorsRead); ++k) palette256[k + 1] = colors[k];
     }
     return r;
 }

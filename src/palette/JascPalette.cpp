@@ -29,6 +29,12 @@ PaletteResult JascFile::Open(const std::string& path) {
     Close();
     PaletteResult opened = file_.Open(path);
     if (!opened.ok()) return opened;
+    return OpenSource(file_);
+}
+
+PaletteResult JascFile::OpenSource(ByteSource& source) {
+    if (&source != &file_) Close();
+    source_ = &source;
     storage_.resize(kBufferBytes);
     fromFile_ = true;
     open_ = true;
@@ -45,12 +51,13 @@ PaletteResult JascFile::OpenText(std::string_view text) {
 
 void JascFile::Close() {
     file_.Close();
+    source_ = nullptr;
     storage_.clear();
     storage_.shrink_to_fit();
     data_ = nullptr;
     len_ = pos_ = 0;
     scanned_ = 0;
-    fromFile_ = open_ = ended_ = drained_ = false;
+    fromFile_ = open_ = ended_ = drained_ = failed_ = false;
 }
 
 PaletteResult JascFile::CheckHeader() {
@@ -60,7 +67,7 @@ PaletteResult JascFile::CheckHeader() {
         pos_ += kUtf8Bom.size();
     }
 
-    PaletteResult r;
+    PaletteResult r = PaletteResult::Success(0);
     Field f;
     if (!NextField(f) || f.tooLong || f.view() != kMagic) {
         r.status = PaletteStatus::RejectedNotJasc;
@@ -73,6 +80,8 @@ PaletteResult JascFile::CheckHeader() {
             r.status = PaletteStatus::RejectedNot256Jasc;
         }
     }
+    // A header cut short by a read error is no verdict on the file.
+    if (failed_) r = PaletteResult::Failure(PaletteStatus::Unreadable, readError_);
     if (!r.ok()) Close();
     return r;
 }
@@ -83,8 +92,13 @@ bool JascFile::Refill() {
     if (kJascMaxScanBytes - scanned_ < want) want = static_cast<std::size_t>(kJascMaxScanBytes - scanned_);
     std::size_t got = 0;
     std::string error;
-    if (!file_.ReadUpTo(storage_.data(), want, got, error) || got == 0) {
-        drained_ = true;  // end of file or a read error: do not ask again
+    if (!source_->ReadUpTo(storage_.data(), want, got, error)) {
+        drained_ = failed_ = true;
+        readError_ = std::move(error);
+        return false;
+    }
+    if (got == 0) {
+        drained_ = true;
         return false;
     }
     data_ = storage_.data();
@@ -134,17 +148,19 @@ bool JascFile::NextColor(std::int16_t& r, std::int16_t& g, std::int16_t& b) {
 }
 
 PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f) {
-    PaletteResult result;
-    for (int i = 0; i < 256; ++i) {
+    std::array<PalEntry, 256> read{};
+    int n = 0;
+    for (; n < 256; ++n) {
         std::int16_t r = 0, g = 0, b = 0;
         if (!f.NextColor(r, g, b)) break;
         const auto inByte = [](std::int16_t v) { return v >= 0 && v <= 255; };
         if (!inByte(r) || !inByte(g) || !inByte(b)) break;
-        palette256[static_cast<std::size_t>(i) + 1] =
+        read[static_cast<std::size_t>(n)] =
             PalEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
-        result.colorsRead = i + 1;
     }
-    return result;
+    if (f.ReadFailed()) return PaletteResult::Failure(PaletteStatus::Unreadable, f.ReadError());
+    for (int i = 0; i < n; ++i) palette256[static_cast<std::size_t>(i) + 1] = read[static_cast<std::size_t>(i)];
+    return PaletteResult::Success(n);
 }
 
 PaletteResult LoadJascPalette(Palette256& palette256, const std::string& path) {

@@ -37,11 +37,17 @@ public:
     PaletteResult Open(const std::string& path);
     // The same over text held by the caller, which must outlive the reads.
     PaletteResult OpenText(std::string_view text);
+    // The same over a source held by the caller, which must outlive the reads.
+    PaletteResult OpenSource(ByteSource& source);
 
     // The next three fields, each a decimal signed 16-bit integer. False at
     // the end of the file, on a read error, or on a field that is not an
     // integer or does not fit 16 bits; every later call is false too.
     bool NextColor(std::int16_t& r, std::int16_t& g, std::int16_t& b);
+    // Whether the reads stopped on a read error rather than at the end or
+    // on a bad field; its reason then in ReadError().
+    bool ReadFailed() const { return failed_; }
+    const std::string& ReadError() const { return readError_; }
 
     void Close();
     bool IsOpen() const { return open_; }
@@ -61,6 +67,8 @@ private:
     bool NextInt16(std::int16_t& v);
 
     ReadOnlyFile file_;
+    ByteSource* source_ = nullptr;
+    std::string readError_;
     std::vector<char> storage_;
     const char* data_ = nullptr;
     std::size_t len_ = 0;
@@ -70,12 +78,15 @@ private:
     bool open_ = false;
     bool ended_ = false;
     bool drained_ = false;
+    bool failed_ = false;
 };
 
 // Reads colour i (0..255) into palette256[i + 1]. A colour that is not
 // three integers 0..255, or the end of the file, ends the read there: the
 // colours already read stay, the later entries keep their values. Returns
-// Loaded with colorsRead set; the caller closes the file.
+// Loaded with colorsRead set; the caller closes the file. A read error is
+// Unreadable and leaves palette256 as it was: a file cut short by the disk
+// is not a shorter palette.
 PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f);
 
 // Open, then LoadJascEntries; the file is closed on return.

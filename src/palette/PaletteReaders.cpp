@@ -19,11 +19,26 @@ const char* PaletteMessage(PaletteStatus status) {
         case PaletteStatus::RejectedNotJasc: return texts::kNotJasc;
         case PaletteStatus::RejectedNot256Jasc: return texts::kNot256Jasc;
         case PaletteStatus::Unreadable: return texts::kCannotRead;
+        case PaletteStatus::NotRead: return texts::kCannotRead;
+        case PaletteStatus::RejectedBmpLayout: return texts::kBadBmpLayout;
+        case PaletteStatus::RejectedRiff: return texts::kBadRiff;
+        case PaletteStatus::RejectedGimp: return texts::kBadGimp;
+        case PaletteStatus::RejectedMap: return texts::kBadMap;
     }
-    return "";
+    return texts::kCannotRead;
 }
 
 std::string PaletteResult::message() const { return PaletteMessage(status); }
+
+bool PaletteResult::NamesFile() const {
+    switch (status) {
+        case PaletteStatus::Loaded:
+        case PaletteStatus::RejectedNot8Bit:
+        case PaletteStatus::RejectedNotJasc:
+        case PaletteStatus::RejectedNot256Jasc: return false;
+        default: return true;
+    }
+}
 
 namespace {
 
@@ -68,7 +83,7 @@ PaletteResult ReadOnlyFile::Open(const std::string& path) {
         return S_ISREG(st.st_mode) ? UnreadableErrno(err) : RefuseKind(st.st_mode);
     }
     fd_ = fd;
-    return {};
+    return PaletteResult::Success(0);
 }
 
 bool ReadOnlyFile::ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) {
@@ -88,6 +103,21 @@ bool ReadOnlyFile::ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::str
         got += static_cast<std::size_t>(k);
     }
     return true;
+}
+
+PaletteResult ReadFileHead(const std::string& path, std::size_t max, std::string& bytes, bool& complete) {
+    ReadOnlyFile file;
+    PaletteResult opened = file.Open(path);
+    if (!opened.ok()) return opened;
+    // One byte more than wanted tells whether the file goes on.
+    std::string buf(max + 1, '\0');
+    std::size_t got = 0;
+    std::string error;
+    if (!file.ReadUpTo(buf.data(), buf.size(), got, error)) return Unreadable(std::move(error));
+    complete = got <= max;
+    buf.resize(complete ? got : max);
+    bytes = std::move(buf);
+    return PaletteResult::Success(0);
 }
 
 }  // namespace veltrin

@@ -1,6 +1,10 @@
 #pragma once
 
-// The two palette file layouts: the colour table of an 8-bit BMP and JASC-PAL.
+// The palette file layouts, and ReadPalette, which recognises them.
 #include "palette/BmpPalette.h"
+#include "palette/FractintMap.h"
+#include "palette/GimpPalette.h"
 #include "palette/JascPalette.h"
+#include "palette/PaletteFile.h"
 #include "palette/PaletteResult.h"
+#include "palette/RiffPalette.h"

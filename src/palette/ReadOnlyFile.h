@@ -7,26 +7,37 @@
 
 namespace veltrin {
 
+// Where a streaming reader takes its bytes from: a file, or a fake in tests.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to n bytes into buf, fewer only at end of file. False on a
+    // read error, with the reason in error.
+    virtual bool ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) = 0;
+};
+
 // A regular file open for reading, closed by the destructor. Pipes, devices,
 // sockets and folders are refused before they are opened, so nothing that
 // could block or has side effects on open is ever touched.
-class ReadOnlyFile {
+class ReadOnlyFile : public ByteSource {
 public:
     ReadOnlyFile() = default;
-    ~ReadOnlyFile();
+    ~ReadOnlyFile() override;
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     // Loaded or Unreadable (with the reason).
     PaletteResult Open(const std::string& path);
-    // Reads up to n bytes into buf, fewer only at end of file. False on a
-    // read error, with the reason in error.
-    bool ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error);
+    bool ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) override;
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
 };
+
+// The first max bytes of a file (all of it when shorter) into bytes;
+// complete says whether that was the whole file. Loaded or Unreadable.
+PaletteResult ReadFileHead(const std::string& path, std::size_t max, std::string& bytes, bool& complete);
 
 }  // namespace veltrin

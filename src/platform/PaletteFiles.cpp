@@ -28,8 +28,8 @@ QString PalettesFolder(const QString& relative) {
 
 QString PaletteFault(const PaletteResult& r, const QString& name) {
     if (r.ok()) return {};
-    if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
-    return FileFault(texts::kCannotRead, name, QString::fromStdString(r.error));
+    if (!r.NamesFile()) return QString::fromStdString(r.message());
+    return FileFault(r.message().c_str(), name, QString::fromStdString(r.error));
 }
 
 }  // namespace veltrin::platform

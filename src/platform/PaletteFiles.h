@@ -14,7 +14,8 @@ namespace veltrin::platform {
 QString PalettesFolder(const QString& relative);
 
 // The text of a palette reader's refusal, as the windows show it; empty when
-// the file loaded. A file that could not be read is named, with the reason.
+// the file loaded. A file that could not be read, or that was refused for
+// what it holds, is named, with the reason on a line of its own.
 QString PaletteFault(const PaletteResult& r, const QString& name);
 
 }  // namespace veltrin::platform

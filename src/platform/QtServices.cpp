@@ -64,10 +64,30 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     // Show each description as written, without Qt's copy of the patterns.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-    dlg.setNameFilters(QtNameFilters(d.filter));
+    const QStringList filters = QtNameFilters(d.filter);
+    dlg.setNameFilters(filters);
+    if (d.filterIndex > 0 && d.filterIndex < filters.size()) dlg.selectNameFilter(filters[d.filterIndex]);
+    // The entry a filter text names: the box shows the description alone.
+    const auto entryOf = [filters](const QString& text) {
+        for (qsizetype i = 0; i < filters.size(); ++i)
+            if (filters[i] == text || filters[i].startsWith(text + QStringLiteral(" ("))) return static_cast<int>(i);
+        return 0;
+    };
     if (mode == DialogMode::Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
+        if (d.addEnding) {
+            // "*.gpl" of the entry -> "gpl"
+            const QStringList parts = d.filter.split(QLatin1Char('|'));
+            const auto ending = [parts](int entry) {
+                const QString first = parts.value(2 * entry + 1).section(QLatin1Char(';'), 0, 0).trimmed();
+                return first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
+            };
+            dlg.setDefaultSuffix(ending(entryOf(dlg.selectedNameFilter())));
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, ending, entryOf](const QString& f) {
+                dlg.setDefaultSuffix(ending(entryOf(f)));
+            });
+        }
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
@@ -77,6 +97,7 @@ bool QtFileDialogService::Show(FileDialogState& d, DialogMode mode, QWidget* par
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
     d.fileName = files.front();
+    d.filterIndex = entryOf(dlg.selectedNameFilter());
     return true;
 }
 

@@ -60,6 +60,12 @@ struct FileDialogState {
     QString filter;
     QString fileName;
     QString initialDir;
+    // The filter entry (0 the first) shown first; on OK, the one chosen.
+    int filterIndex = 0;
+    // Save: a typed name without an ending gets the chosen entry's first
+    // pattern's ending, and the question about an existing file is about
+    // the name with it.
+    bool addEnding = false;
 };
 
 class FileDialogService {

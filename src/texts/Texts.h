@@ -85,17 +85,24 @@ inline constexpr const char* kMenuPalView = "&Palettes Viewer";
 // File dialogs
 inline constexpr const char* kDialogTitle = "Palette Files";
 inline constexpr const char* kPaletteFilter =
-    "Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*";
+    "Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|Other palettes (*.gpl *.map)|*.gpl;*.map|"
+    "All Files (*.*)|*.*";
 inline constexpr const char* kSaveFilter = "Windows Bitmap (*.dib, *.bmp)|*.bmp;*.dib";
 inline constexpr const char* kPalettesFolder = "Palettes";
 inline constexpr const char* kViewerDialogTitle = "Open a 256 colors Palette file";
 inline constexpr const char* kViewerFilter =
-    "Bitmap files (*.dib, *.bmp)|*.bmp;*.dib|Jasc Palette Files (*.pal)|*.pal";
+    "Bitmap files (*.dib, *.bmp)|*.bmp;*.dib|Jasc Palette Files (*.pal)|*.pal|"
+    "Other palettes (*.gpl *.map)|*.gpl;*.map";
+// The viewer's Save As: one entry per format it writes, in this order.
+inline constexpr const char* kViewerSaveTitle = "Save the palette as";
+inline constexpr const char* kViewerSaveFilter =
+    "Jasc Palette Files (*.pal)|*.pal|GIMP palette (*.gpl)|*.gpl|Fractint map (*.map)|*.map";
 inline constexpr const char* kViewerInitialFolder = ".\\Palettes";
 
 // Palette viewer
 inline constexpr const char* kBtnOpen = "Open";
 inline constexpr const char* kBtnExit = "Exit";
+inline constexpr const char* kBtnSaveAs = "Save As\u2026";
 inline constexpr const char* kLblPreview = "Color Preview:";
 inline constexpr const char* kLblRed = "Red:";
 inline constexpr const char* kLblGreen = "Green:";
@@ -140,6 +147,31 @@ inline constexpr const char* kNot256Jasc = "Not a 256 colors JASC palette !";
 inline constexpr const char* kNot8BitBitmap = "Not a 8 bits bitmap (256 colors).";
 // Faults the program reports on its own; the file name follows.
 inline constexpr const char* kCannotRead = "The file could not be read:\r";
+inline constexpr const char* kCannotSavePalette = "The palette could not be saved:\r";
+inline constexpr const char* kReplacePalette = "This file already exists. Replace it?\r";
+// Palette files that are read but refused; the file name follows, then what is wrong.
+inline constexpr const char* kBadBmpLayout = "The colour table of this bitmap cannot be read:\r";
+inline constexpr const char* kBadRiff = "Not a valid RIFF palette:\r";
+inline constexpr const char* kBadGimp = "Not a valid GIMP palette:\r";
+inline constexpr const char* kBadMap = "Not a valid Fractint map:\r";
+inline constexpr const char* kBmpHeaderSize = "Its header size is not 12, 40, 52, 56, 108 or 124 bytes.";
+inline constexpr const char* kBmpTooManyColors = "It says it holds more than 256 colours.";
+inline constexpr const char* kBmpTablePastEnd = "Its colour table runs past the end of the file.";
+inline constexpr const char* kRiffChunkPastEnd = "A chunk runs past the end of the file.";
+inline constexpr const char* kRiffBadData = "Its data chunk does not hold the colours it counts.";
+inline constexpr const char* kRiffVersion = "Its version is not 0x300.";
+inline constexpr const char* kRiffNoData = "It has no data chunk.";
+inline constexpr const char* kNoColors = "It holds no colours.";
+inline constexpr const char* kGimpMagic = "Its first line is not \"GIMP Palette\".";
+inline constexpr const char* kMapTooFew = "It has fewer than 256 colour lines.";
+inline constexpr const char* kMapTooMany = "It has more than 256 colour lines.";
+inline constexpr const char* kTooLarge = "The file is too large.";
+// "Line 12: " then one of the reasons below.
+inline constexpr const char* kLinePrefix = "Line ";
+inline constexpr const char* kLineSeparator = ": ";
+inline constexpr const char* kLineTooLong = "the line is too long.";
+inline constexpr const char* kValueNotByte = "a colour value is not a whole number from 0 to 255.";
+inline constexpr const char* kValueMissing = "a colour needs three values.";
 // The reason given when a palette path names a pipe, a device or the like.
 inline constexpr const char* kNotRegularFile = "It is not a regular file.";
 inline constexpr const char* kIsFolder = "It is a folder.";

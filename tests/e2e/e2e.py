@@ -3,6 +3,7 @@ accessibility bus like a screen reader would, and read back what it drew."""
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -367,8 +368,95 @@ def check_close_mid_animation(binary):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def riff_palette(colors):
+    """A Microsoft RIFF palette of the colours, laid out byte by byte."""
+    data = struct.pack("<HH", 0x300, len(colors)) + b"".join(bytes([r, g, b, 0]) for r, g, b in colors)
+    body = b"PAL " + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def choose_file(app, dialog, name):
+    """Types a name into the real file dialog and accepts it."""
+    app.need("dialog", dialog)
+    time.sleep(0.5)
+    type_text(name)
+    key("Return")
+    wait_for(lambda: app.find("dialog", dialog) is None, 10, f"the dialog '{dialog}' to close")
+
+
+def check_palette_formats(binary):
+    """Palettes of the other formats through the real dialogs: a GIMP palette and
+    a Fractint map in Choose Palette draw exactly the picture of the JASC file of
+    the same colours; the viewer lists a RIFF palette and saves it as a map."""
+    work = tempfile.mkdtemp()
+    palettes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "palettes")
+    shutil.copytree(palettes, os.path.join(work, "Palettes"))
+    sixteen = [(k * 16, 255 - k * 16, (k * 7 + 3) % 256) for k in range(16)]
+    with open(os.path.join(work, "Palettes", "riff16.pal"), "wb") as f:
+        f.write(riff_palette(sixteen))
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Fractal")
+        app.press("radio button", "256 Colors")
+        # Another palette between the ocean ones, so a file that failed to load
+        # cannot pass by leaving the previous colours in place.
+        shots = {}
+        for name in ("ocean.gpl", "fire.pal", "ocean.map", "ice.pal", "ocean.pal"):
+            app.press("push button", "Choose Palette")
+            choose_file(app, "Palette Files", name)
+            app.press("push button", "Draw")
+            box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom|palette|colour")
+            if "zoom" in text:
+                app.press("push button", "Yes", box)
+                box, text = app.dialog_with_text(r"Render complete\.|palette|colour")
+            if not text.startswith("Render complete."):
+                fail(f"{name}: {text!r}")
+            png = os.path.join(work, name + ".png")
+            window_png("Render Window", png)
+            app.press("push button", "OK", box)
+            shots[name] = png
+
+        def differing(a, b):
+            out = subprocess.run(["compare", "-metric", "AE", shots[a], shots[b], "null:"], capture_output=True, text=True)
+            return out.stderr.strip()
+        for name in ("ocean.gpl", "ocean.map"):
+            if differing(name, "ocean.pal") != "0":
+                fail(f"{name} draws {differing(name, 'ocean.pal')} pixels unlike ocean.pal")
+        if differing("fire.pal", "ocean.pal") == "0":
+            fail("fire.pal and ocean.pal drew the same picture")
+
+        app.press("menu item", "Palettes Viewer")
+        viewer = top_window(app, "256 Colors Palette Viewer")
+        app.press("push button", "Open", viewer)
+        choose_file(app, "Open a 256 colors Palette file", "riff16.pal")
+        first = "%d,%d,%d" % sixteen[0]
+        app.need("list item", first, viewer, timeout=10)
+        app.need("list item", "%d,%d,%d" % sixteen[15], viewer, timeout=10)
+        app.press("push button", "Save As\u2026", viewer)
+        choose_file(app, "Save the palette as", "saved.map")
+        saved = os.path.join(work, "Palettes", "saved.map")
+        wait_for(lambda: os.path.exists(saved), 10, "saved.map")
+        want = "".join("%d %d %d\n" % sixteen[k % 16] for k in range(256))
+        with open(saved) as f:
+            if f.read() != want:
+                fail("saved.map does not hold the 16 colours repeated to 256")
+        # Saving over it asks first.
+        app.press("push button", "Save As\u2026", viewer)
+        app.need("dialog", "Save the palette as")
+        time.sleep(0.5)
+        type_text("saved.map")
+        key("Return")
+        box, text = app.dialog_with_text(r"already exists")
+        app.press("push button", "Yes", box)
+        wait_for(lambda: app.find("dialog", "Save the palette as") is None, 10, "the save dialog to close")
+        print("e2e palette formats: ok; .gpl and .map draw as .pal, RIFF listed and saved as .map")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CHECKS = {"draw-defaults": check_draw_defaults, "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
-          "screenshots": screenshots}
+          "palette-formats": check_palette_formats, "screenshots": screenshots}
 
 if __name__ == "__main__":
     CHECKS[sys.argv[1]](*sys.argv[2:])

@@ -70,7 +70,7 @@ TEST_F(PaletteFiles, BmpHeadersAreReadFieldByFieldLittleEndian) {
     PutU32(b, 2, 0x11223344);
     PutU16(b, 6, 0x5566);
     PutU16(b, 8, 0x7788);
-    PutU32(b, 10, 9999);  // points past the table: the table is still read at 54
+    PutU32(b, 10, 9999);  // not used: the table's place comes from biSize
     PutU32(b, 14, 124);
     PutU32(b, 18, static_cast<std::uint32_t>(-320));
     PutU32(b, 22, static_cast<std::uint32_t>(-200));
@@ -79,7 +79,7 @@ TEST_F(PaletteFiles, BmpHeadersAreReadFieldByFieldLittleEndian) {
     PutU32(b, 34, 0xA1B2C3D4);
     PutU32(b, 38, 2835);
     PutU32(b, 42, static_cast<std::uint32_t>(-3));
-    PutU32(b, 46, 16);  // claims 16 colours: 256 are read anyway
+    PutU32(b, 46, 16);  // 16 colours, from 14 + 124 = 138: fixture entries 21 to 36
     PutU32(b, 50, 0x01020304);
 
     const PaletteResult r = LoadBitmapPalette(s_, Write("headers.bmp", b));
@@ -102,7 +102,10 @@ TEST_F(PaletteFiles, BmpHeadersAreReadFieldByFieldLittleEndian) {
     EXPECT_EQ(ih.biYPelsPerMeter, -3);
     EXPECT_EQ(ih.biClrUsed, 16u);
     EXPECT_EQ(ih.biClrImportant, 0x01020304u);
-    EXPECT_EQ(s_.palette256[256], FixtureColor(255));
+    EXPECT_EQ(r.colorsRead, 16);
+    EXPECT_EQ(s_.palette256[1], FixtureColor(21));
+    EXPECT_EQ(s_.palette256[16], FixtureColor(36));
+    EXPECT_EQ(s_.palette256[17], kUntouched);
 }
 
 // Short files read as if padded with zero bytes; long ones are read only as

@@ -33,8 +33,10 @@ inline PaletteResult LoadJascPalette(EngineState& s, const std::string& path) {
 inline PaletteResult LoadJascEntries(EngineState& s, JascFile& f) { return LoadJascEntries(s.palette256, f); }
 
 inline void PrintTo(PaletteStatus status, std::ostream* os) {
-    static const char* const names[] = {"Loaded", "RejectedNot8Bit", "RejectedNotJasc", "RejectedNot256Jasc",
-                                        "Unreadable"};
+    static const char* const names[] = {"Loaded",          "RejectedNot8Bit",   "RejectedNotJasc",
+                                        "RejectedNot256Jasc", "Unreadable",     "NotRead",
+                                        "RejectedBmpLayout", "RejectedRiff",    "RejectedGimp",
+                                        "RejectedMap"};
     *os << names[static_cast<int>(status)];
 }
 }  // namespace veltrin

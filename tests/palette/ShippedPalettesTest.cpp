@@ -4,6 +4,7 @@
 
 #include "palette/BmpPalette.h"
 #include "palette/JascPalette.h"
+#include "palette/PaletteFile.h"
 #include "PaletteFixture.h"
 
 namespace veltrin {
@@ -38,6 +39,28 @@ TEST(ShippedPalettes, EachLoadsInBothFormatsWithTheSameColors) {
         ++pairs;
     }
     EXPECT_GE(pairs, 6);
+}
+
+// The GIMP and Fractint copies hold the same colours as the JASC file.
+TEST(ShippedPalettes, OtherFormatsHoldTheSameColors) {
+    const std::filesystem::path dir = VELTRIN_PALETTES_DIR;
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const auto ext = entry.path().extension();
+        if (ext != ".gpl" && ext != ".map") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const PaletteFile f = ReadPalette(entry.path().string());
+        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        EXPECT_EQ(f.format, ext == ".gpl" ? PaletteFormat::Gimp : PaletteFormat::Map);
+        EXPECT_EQ(f.colors.size(), 256u);
+        EngineState fromFile{}, fromJasc{};
+        StorePalette(f, fromFile.palette256);
+        const auto jasc = std::filesystem::path(entry.path()).replace_extension(".pal");
+        ASSERT_TRUE(LoadJascPalette(fromJasc, jasc.string()).ok());
+        EXPECT_EQ(fromFile.palette256, fromJasc.palette256);
+        ++copies;
+    }
+    EXPECT_GE(copies, 6);
 }
 
 }  // namespace

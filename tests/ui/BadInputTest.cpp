@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../palette/FormatFixtures.h"
 #include "Fakes.h"
 #include "ui/main/FracWindow.h"
 #include "PaletteFixtures.h"
@@ -143,6 +144,86 @@ TEST(BadInput, PaletteFiles) {
         }
     }
     RecordProperty("cases", n);
+}
+
+// The header layouts and the other formats: every refusal names the file,
+// says what is wrong and changes nothing; the window goes on.
+TEST(BadInput, PaletteFilesOfEveryFormat) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const fixtures::Colors c256 = fixtures::Distinct(256);
+    const auto bytes = [](const std::string& b) { return QByteArray(b.data(), static_cast<qsizetype>(b.size())); };
+    const auto bmpSize = [&](std::uint32_t size) {
+        std::string b = fixtures::BmpFile(c256, {40, 0, 0});
+        fixtures::PutU32(b, 14, size);
+        return b;
+    };
+    std::string pastEnd = fixtures::BmpFile(fixtures::Distinct(200), {40, 0, 200});
+    pastEnd.resize(54 + 4 * 150);
+    std::string riffLong = fixtures::RiffFile(fixtures::Distinct(16));
+    fixtures::PutU32(riffLong, 16, 5000);
+    std::string riffOdd = fixtures::RiffFile(fixtures::Distinct(16));
+    fixtures::PutU32(riffOdd, 16, 67);
+    const std::string gimp = "GIMP Palette\nName: bad\n1 2 3\n";
+    const std::string map = fixtures::MapFile(c256);
+    std::string mapLetters = map;
+    mapLetters[map.find('\n') + 1] = 'q';
+    const QString bmp = T(texts::kBadBmpLayout), riff = T(texts::kBadRiff), gpl = T(texts::kBadGimp),
+                  fractint = T(texts::kBadMap), cannot = T(texts::kCannotRead);
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString message;
+    } cases[] = {
+        {"size0.bmp", bmpSize(0), bmp},
+        {"size39.bmp", bmpSize(39), bmp},
+        {"size41.bmp", bmpSize(41), bmp},
+        {"size1g.bmp", bmpSize(1u << 30), bmp},
+        {"used257.bmp", fixtures::BmpFile(c256, {40, 0, 257}), bmp},
+        {"pastend.bmp", pastEnd, bmp},
+        {"longchunk.pal", riffLong, riff},
+        {"odd.pal", riffOdd, riff},
+        {"v256.gpl", gimp + "1 256 3\n", gpl},
+        {"minus.gpl", gimp + "-1 2 3\n", gpl},
+        {"missing.gpl", gimp + "1 2\n", gpl},
+        {"longline.gpl", gimp + "1 2 3 " + std::string(10u << 20, 'n') + "\n", gpl},
+        {"none.gpl", "GIMP Palette\n# nothing here\n", gpl},
+        {"three.map", fixtures::MapFile(fixtures::Distinct(3)), fractint},
+        {"letters.map", mapLetters, fractint},
+        {"300.map", fixtures::MapFile(fixtures::Distinct(300)), fractint},
+        {"fifo.gpl", {}, cannot},
+        {"folder.map", {}, cannot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineState s{};
+        test::FakeServices f;
+        ui::FracWindow w(s, f.services());
+        s.palette256 = Before();
+        QString path = d.filePath(QString::fromUtf8(c.name));
+        if (path.endsWith(QLatin1String("fifo.gpl"))) {
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (path.endsWith(QLatin1String("folder.map"))) {
+            ASSERT_TRUE(d.mkdir(QStringLiteral("folder.map")));
+        } else {
+            path = test::WriteFile(d, QString::fromUtf8(c.name), bytes(c.bytes));
+        }
+        f.dialogs.answers = {path};
+        w.ChoosePalette();
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        const QString shown = f.messages.shown[0].first;
+        EXPECT_TRUE(shown.startsWith(c.message + QDir::toNativeSeparators(path) + QLatin1Char('\r'))) << shown.toStdString();
+        EXPECT_GT(shown.size(), c.message.size() + path.size() + 2) << "the reason follows the name";
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+        EXPECT_EQ(f.busy.depth, 0);
+        EXPECT_EQ(s.palette256, Before());
+
+        // The window goes on: a good file loads next.
+        f.dialogs.answers = {test::WriteFile(d, QStringLiteral("good.map"), bytes(map))};
+        w.ChoosePalette();
+        EXPECT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(s.palette256[256], c256[255]);
+    }
 }
 
 TEST(BadInput, PaletteFileWithoutReadPermission) {

@@ -44,7 +44,9 @@ void ExpectPaletteFromFile(const EngineState& s, const Colors& c) {
 TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
     QTemporaryDir dir;
     const Colors colors = test::SampleColors();
-    enum Content { Bmp, Jasc };
+    // The marks "BM" and "JASC-PAL" decide where a file has them; the
+    // name decides for the others.
+    enum Content { Bmp, Jasc, BmpNoMark, JascNoMark };
     struct Case {
         const char* name;
         Content content;
@@ -57,15 +59,21 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
         {"sunset.dib", Bmp, ""},
         {"sunset.txt", Bmp, ""},
         {"sunset", Bmp, ""},
-        {"bitmap.pal", Bmp, "Not a valid JASC palette !"},           // read as JASC
-        {"text.txt", Jasc, "Not a 8 bits palette (256 colors)."},    // read as BMP
+        {"bitmap.pal", Bmp, ""},
+        {"text.txt", Jasc, ""},
         {"text.PaL", Jasc, ""},
+        {"nomark.txt", BmpNoMark, ""},
+        {"nomark.pal", BmpNoMark, "Not a valid JASC palette !"},      // read as JASC
+        {"lower.txt", JascNoMark, "Not a 8 bits palette (256 colors)."},  // read as BMP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture x;
-        const QString path = test::WriteFile(QDir(dir.path()), QString::fromUtf8(c.name),
-                                             c.content == Bmp ? test::BmpBytes(colors) : test::JascBytes(colors));
+        QByteArray bytes = c.content == Bmp || c.content == BmpNoMark ? test::BmpBytes(colors)
+                                                                      : test::JascBytes(colors);
+        if (c.content == BmpNoMark) bytes[0] = bytes[1] = '\0';
+        if (c.content == JascNoMark) bytes = test::JascBytes(colors, "jasc-pal");
+        const QString path = test::WriteFile(QDir(dir.path()), QString::fromUtf8(c.name), bytes);
         ASSERT_FALSE(path.isEmpty());
         const auto before = x.s.palette256;
         int depthAtMessage = -1;
@@ -107,7 +115,9 @@ TEST(ChoosePalette, DialogSetUpAndInitialFolder) {
     for (const auto& seen : x.f.dialogs.seen) {
         EXPECT_EQ(seen.mode, platform::DialogMode::Open);
         EXPECT_EQ(seen.state.title, "Palette Files");
-        EXPECT_EQ(seen.state.filter, "Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|All Files (*.*)|*.*");
+        EXPECT_EQ(seen.state.filter,
+                  "Palette Files (*.dib,*.bmp, *.pal)|*.dib;*.bmp;*.pal|Other palettes (*.gpl *.map)|*.gpl;*.map|"
+                  "All Files (*.*)|*.*");
         EXPECT_TRUE(seen.state.fileName.isEmpty());
     }
     const QString shipped = x.f.dialogs.seen[0].state.initialDir;

@@ -125,7 +125,9 @@ TEST(PalForm, OpenBitmapListsPaintsAndEnables) {
     const auto& seen = x.f.dialogs.seen[0];
     EXPECT_EQ(seen.mode, platform::DialogMode::Open);
     EXPECT_EQ(seen.state.title, "Open a 256 colors Palette file");
-    EXPECT_EQ(seen.state.filter, "Bitmap files (*.dib, *.bmp)|*.bmp;*.dib|Jasc Palette Files (*.pal)|*.pal");
+    EXPECT_EQ(seen.state.filter,
+              "Bitmap files (*.dib, *.bmp)|*.bmp;*.dib|Jasc Palette Files (*.pal)|*.pal|"
+              "Other palettes (*.gpl *.map)|*.gpl;*.map");
     EXPECT_TRUE(seen.state.fileName.isEmpty());
     EXPECT_TRUE(QFileInfo(seen.state.initialDir).isDir());
     EXPECT_NE(x.v.Dialog().title, "Palette Files");  // its own dialog

@@ -14,29 +14,30 @@ namespace veltrin::ui {
 
 using platform::LocalPath;
 using platform::T;
+using platform::PaletteFault;
+using platform::PalettesFolder;
 
 void FracWindow::ChoosePalette() {
     dialog_.filter = T(texts::kPaletteFilter);
     dialog_.fileName.clear();
-    dialog_.initialDir = platform::PalettesFolder(T(texts::kPalettesFolder));
+    dialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
     if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
 
     // The chosen path stays in the dialog even when the file is refused:
     // render preparation reads it as "a palette was chosen".
     const QString name = dialog_.fileName;
-    PaletteResult result;
+    PaletteFile file;
     {
         platform::BusyGuard busy(*services_.busy);
-        if (name.right(3).toUpper() != QLatin1String("PAL")) {
-            result = LoadBitmapPalette(state_.palette256, state_.bmpFileHeader, state_.bmpInfoHeader, LocalPath(name));
-        } else {
-            JascFile file;
-            result = file.Open(LocalPath(name));
-            if (result.ok()) result = LoadJascEntries(state_.palette256, file);
+        file = ReadPalette(LocalPath(name));
+        if (file.headersRead) {
+            state_.bmpFileHeader = file.fileHeader;
+            state_.bmpInfoHeader = file.infoHeader;
         }
+        StorePalette(file, state_.palette256);
     }
     // Shown with the normal pointer back, so the box never looks busy.
-    const QString fault = platform::PaletteFault(result, name);
+    const QString fault = PaletteFault(file.result, name);
     if (!fault.isEmpty()) Message(fault, texts::MessageStyle::Critical);
 }
 

@@ -4,11 +4,13 @@
 #include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -83,6 +85,10 @@ void PalForm::CreateControls() {
     Place(ui.btnOpen, 120, 120, 735, 255);
     ui.btnExit = Named(new QPushButton(T(texts::kBtnExit), this), "btnExit", T(texts::kBtnExit));
     Place(ui.btnExit, 1080, 120, 735, 255);
+    // In the free room right of Exit, spaced as Exit is from Open.
+    ui.btnSaveAs = Named(new QPushButton(T(texts::kBtnSaveAs), this), "btnSaveAs", T(texts::kBtnSaveAs));
+    Place(ui.btnSaveAs, 2040, 120, 1095, 255);
+    ui.btnSaveAs->setEnabled(false);
 
     ui.colorsList = Named(new QListWidget(this), "colorsList", T(texts::kAccColors));
     Place(ui.colorsList, 120, 600, 2415, 4740);
@@ -141,6 +147,7 @@ void PalForm::CreateControls() {
 void PalForm::ConnectHandlers() {
     connect(ui.btnOpen, &QPushButton::clicked, this, &PalForm::Open);
     connect(ui.btnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui.btnSaveAs, &QPushButton::clicked, this, &PalForm::SaveAs);
     connect(ui.colorsList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) ShowSelectedColor();
     });
@@ -154,9 +161,9 @@ void PalForm::ConnectHandlers() {
     ui.lblEmail->onClick = [this] { OpenHomePage(); };
 }
 
-void PalForm::Message(const QString& text, texts::MessageStyle style) {
+int PalForm::Message(const QString& text, texts::MessageStyle style) {
     busy_.reset();  // a message box never shows the busy pointer
-    services_.messages->Show(text, style);
+    return services_.messages->Show(text, style);
 }
 
 void PalForm::ClearDisplays() {
@@ -167,6 +174,8 @@ void PalForm::ClearDisplays() {
     ui.gValue->clear();
     ui.bValue->clear();
     ui.colorsList->clear();
+    shown_.clear();
+    ui.btnSaveAs->setEnabled(false);
 }
 
 void PalForm::EnableDisplays() {
@@ -175,6 +184,7 @@ void PalForm::EnableDisplays() {
              ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
         w->setEnabled(true);
     }
+    ui.btnSaveAs->setEnabled(!shown_.empty());
 }
 
 void PalForm::Open() {
@@ -193,52 +203,117 @@ void PalForm::Open() {
 
     ClearDisplays();
     const QString name = dialog_.fileName;
-    const QString ending = name.right(3).toUpper();
-    if (ending == QLatin1String("BMP") || ending == QLatin1String("DIB")) {
-        MakeBMP256(name);
-        if (bitmapRejected) return;
-    }
-    if (ending == QLatin1String("PAL")) {
-        JascFile file;
-        const PaletteResult header = file.Open(LocalPath(name));
-        if (!header.ok()) {
-            Message(PaletteFault(header, name), texts::MessageStyle::Critical);
+    // A name with none of the palette endings loads nothing, whatever it holds.
+    if (HasPaletteEnding(LocalPath(name))) {
+        const PaletteFile file = ReadPalette(LocalPath(name));
+        if (file.headersRead) {
+            state_.bmpFileHeader = file.fileHeader;
+            state_.bmpInfoHeader = file.infoHeader;
+        }
+        if (!file.result.ok()) {
+            if (file.format == PaletteFormat::Bmp) bitmapRejected = 1;
+            const bool not8Bit = file.result.status == PaletteStatus::RejectedNot8Bit;
+            Message(not8Bit ? T(texts::kNot8BitBitmap) : PaletteFault(file.result, name), texts::MessageStyle::Critical);
             return;
         }
-        MakeJASC(file);
-        file.Close();
+        ShowColors(file, file.format == PaletteFormat::Bmp ? 1 : 0);
     }
     EnableDisplays();
 }
 
 void PalForm::MakeBMP256(const QString& paletteFile) {
-    std::array<PalEntry, 256> colors{};
-    const PaletteResult r =
-        ReadBmpColorTable(LocalPath(paletteFile), state_.bmpFileHeader, state_.bmpInfoHeader, colors);
-    if (r.status == PaletteStatus::Unreadable) {
-        // Never acts on what an earlier file left in the headers.
+    const PaletteFile file = ReadPaletteAs(LocalPath(paletteFile), PaletteFormat::Bmp);
+    // Never acts on what an earlier file left in the headers.
+    if (file.headersRead) {
+        state_.bmpFileHeader = file.fileHeader;
+        state_.bmpInfoHeader = file.infoHeader;
+    }
+    if (!file.result.ok()) {
         bitmapRejected = 1;
-        Message(PaletteFault(r, paletteFile), texts::MessageStyle::Critical);
+        const bool not8Bit = file.result.status == PaletteStatus::RejectedNot8Bit;
+        Message(not8Bit ? T(texts::kNot8BitBitmap) : PaletteFault(file.result, paletteFile), texts::MessageStyle::Critical);
         return;
     }
-    if (!r.ok()) {
-        bitmapRejected = 1;
-        Message(T(texts::kNot8BitBitmap), texts::MessageStyle::Critical);
-        return;
-    }
-    for (int k = 0; k < 256; ++k) {
-        const PalEntry& c = colors[static_cast<std::size_t>(k)];
-        ui.colorsList->insertItem(k, Entry(c.red, c.green, c.blue));
-        PaintStripe(k, 1, PackRGB(c));
+    ShowColors(file, 1);
+}
+
+void PalForm::MakeJASC(JascFile& jasc) {
+    PaletteFile file;
+    file.format = PaletteFormat::Jasc;
+    std::int16_t r = 0, g = 0, b = 0;
+    while (file.colors.size() < 256 && jasc.NextColor(r, g, b)) file.colors.push_back(FileColor{r, g, b});
+    file.result = PaletteResult::Success(static_cast<int>(file.colors.size()));
+    ShowColors(file, 0);
+}
+
+void PalForm::ShowColors(const PaletteFile& file, int y0Twips) {
+    shown_.clear();
+    for (std::size_t k = 0; k < file.colors.size(); ++k) {
+        const FileColor& c = file.colors[k];
+        const int i = static_cast<int>(k);
+        ui.colorsList->insertItem(i, Entry(c.red, c.green, c.blue));
+        const PalEntry painted{static_cast<std::uint8_t>(Byte(c.red)), static_cast<std::uint8_t>(Byte(c.green)),
+                               static_cast<std::uint8_t>(Byte(c.blue))};
+        shown_.push_back(painted);
+        PaintStripe(i, y0Twips, PackRGB(painted));
     }
 }
 
-void PalForm::MakeJASC(JascFile& file) {
-    for (int k = 0; k < 256; ++k) {
-        std::int16_t r = 0, g = 0, b = 0;
-        if (!file.NextColor(r, g, b)) return;
-        ui.colorsList->insertItem(k, Entry(r, g, b));
-        PaintStripe(k, 0, PackRGB(Byte(r), Byte(g), Byte(b)));
+void PalForm::SaveAs() {
+    if (shown_.empty()) return;
+    saveDialog_.title = T(texts::kViewerSaveTitle);
+    saveDialog_.filter = T(texts::kViewerSaveFilter);
+    saveDialog_.fileName.clear();
+    // The palettes folder, unless it is the read-only one shipped with the program.
+    const QString palettes = PalettesFolder(T(texts::kViewerInitialFolder));
+    saveDialog_.initialDir = QFileInfo(palettes).isWritable() ? palettes : QDir::currentPath();
+    saveDialog_.addEnding = true;
+    if (!services_.dialogs->Show(saveDialog_, platform::DialogMode::Save, this)) return;
+
+    // The filter entries in the order of kViewerSaveFilter.
+    static constexpr std::array<std::pair<PaletteFormat, const char*>, 3> kFormats{
+        {{PaletteFormat::Jasc, ".pal"}, {PaletteFormat::Gimp, ".gpl"}, {PaletteFormat::Map, ".map"}}};
+    QString name = saveDialog_.fileName;
+    const auto typed = std::find_if(kFormats.begin(), kFormats.end(), [&name](const auto& f) {
+        return name.endsWith(QLatin1String(f.second), Qt::CaseInsensitive);
+    });
+    // An ending the user typed wins over the filter.
+    const std::size_t chosen = typed != kFormats.end()
+                                   ? static_cast<std::size_t>(typed - kFormats.begin())
+                                   : static_cast<std::size_t>(std::clamp(saveDialog_.filterIndex, 0, 2));
+    if (typed == kFormats.end()) {
+        name += QLatin1String(kFormats[chosen].second);
+        // The dialog asked about the name it returned, not this one.
+        if (QFileInfo::exists(name) &&
+            Message(T(texts::kReplacePalette) + QDir::toNativeSeparators(name), texts::MessageStyle::YesNo) !=
+                texts::kResultYes) {
+            return;
+        }
+    }
+
+    // Always 256 colours: fewer shown are repeated in order, as a loaded
+    // palette of fewer colours fills the 256.
+    std::vector<PalEntry> colors(256);
+    for (std::size_t k = 0; k < colors.size(); ++k) colors[k] = shown_[k % shown_.size()];
+    const std::string text =
+        FormatPalette(kFormats[chosen].first, colors, QFileInfo(name).completeBaseName().toStdString());
+
+    // Written beside the file and renamed over it: a failed save leaves
+    // what was there.
+    bool saved = false;
+    QString reason;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        QSaveFile out(name);
+        saved = out.open(QIODevice::WriteOnly) &&
+                out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+                out.commit();
+        if (!saved) reason = out.errorString();
+    }
+    if (!saved) {
+        QString message = T(texts::kCannotSavePalette) + QDir::toNativeSeparators(name);
+        if (!reason.isEmpty()) message += QLatin1Char('\r') + reason;
+        Message(message, texts::MessageStyle::Critical);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/EngineState.h"
 #include "platform/Services.h"
@@ -15,6 +16,7 @@ class QPushButton;
 
 namespace veltrin {
 class JascFile;
+struct PaletteFile;
 }
 
 namespace veltrin::ui {
@@ -22,10 +24,11 @@ namespace veltrin::ui {
 class PictureBox;
 class LinkLabel;
 
-// The viewer's controls. Each one's object name is its member name.
+// The viewer's controls, named as the program knows them.
 struct PalControls {
     QPushButton* btnOpen = nullptr;
     QPushButton* btnExit = nullptr;
+    QPushButton* btnSaveAs = nullptr;  // enabled while colours are shown
     QListWidget* colorsList = nullptr;
     PictureBox* displayColors = nullptr;
     QLabel* lblPreview = nullptr;
@@ -61,6 +64,9 @@ public:
     void Open();
     void MakeBMP256(const QString& paletteFile);
     void MakeJASC(JascFile& file);  // reads from the open file; the caller closes it
+    // Writes the shown colours, as 256, in the format the dialog's filter or
+    // the name's ending chooses.
+    void SaveAs();
     // The pointer over displayColors, in twips.
     void DisplayColorsMouseMove(double xTwips, double yTwips);
     void DisplayColorsClick();
@@ -68,6 +74,7 @@ public:
     void OpenHomePage();
 
     platform::FileDialogState& Dialog() { return dialog_; }
+    platform::FileDialogState& SaveDialog() { return saveDialog_; }
 
     // Colour k as a stripe of displayColors: twips y0 + 20k to y0 + 20k + 19.
     // A pixel row belongs to the stripe that holds its centre, so the colour
@@ -79,11 +86,16 @@ private:
     void ConnectHandlers();
     void ClearDisplays();
     void EnableDisplays();
-    void Message(const QString& text, texts::MessageStyle style);
+    int Message(const QString& text, texts::MessageStyle style);
+    // Lists and paints the colours of a loaded file; y0 is the stripes' top.
+    void ShowColors(const PaletteFile& file, int y0Twips);
 
     EngineState& state_;
     platform::Services services_;
     platform::FileDialogState dialog_;
+    platform::FileDialogState saveDialog_;
+    // The colours listed, as painted (clamped to bytes), for Save As.
+    std::vector<PalEntry> shown_;
     // The busy pointer of a running Open; released before any message.
     std::optional<platform::BusyGuard> busy_;
 };
