@@ -41,7 +41,8 @@ void FracWindow::ChoosePalette() {
 }
 
 void FracWindow::SavePicture() {
-    if (!state_.renderStopped) {
+    // Before any render has drawn there is no picture, only the blank surface.
+    if (!state_.renderStopped || !render_->HasDrawn()) {
         Message(T(texts::kRenderActive), texts::kStyleCritical);
         return;
     }
@@ -68,6 +69,8 @@ void FracWindow::ShowPaletteViewer() {
     // A window of its own with no parent, so it outlives the main window's
     // closing; the main window deletes it when it is destroyed.
     if (!viewer_) viewer_ = new PalForm(state_, services_);
+    // Exit only hid it: opened again, it starts as it did the first time.
+    if (!viewer_->isVisible()) viewer_->Reset();
     if (viewer_->isMinimized()) viewer_->showNormal();
     viewer_->show();
     viewer_->raise();

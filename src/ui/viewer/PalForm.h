@@ -66,6 +66,9 @@ public:
     void DisplayColorsClick();
     void ShowSelectedColor();
     void OpenHomePage();
+    // Back to the state it opens in: nothing listed or shown, the
+    // inspecting controls disabled.
+    void Reset();
 
     platform::FileDialogState& Dialog() { return dialog_; }
 
@@ -78,7 +81,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void ClearDisplays();
-    void EnableDisplays();
+    void EnableDisplays(bool enabled = true);
     void Message(const QString& text, int style);
 
     EngineState& state_;
