@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end check on its own virtual display and session bus, so
 # the real program exposes its windows through the accessibility bus.
-# Xvfb picks a free display itself, so checks can run side by side.
+# Checks can run side by side, each on a display of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
@@ -11,29 +11,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Servers started at the same moment (checks side by side) race for one
-# display number, and the loser removes the winner's socket on its way out:
-# servers are started one at a time, and a display is used only once it
-# answers, else a new server is started.
+# Servers started at the same moment race for one display number, and the
+# loser removes the winner's socket on its way out. So the checks start their
+# servers one at a time, on a display number drawn at random from far above
+# the ones other programs take first, and use a display only once it answers;
+# otherwise a new server is started.
 exec 9>"${TMPDIR:-/tmp}/veltrin-e2e-xvfb.lock"
 flock -w 120 9 || true
 started=""
-for _attempt in 1 2 3 4 5; do
-  : >"$tmp/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" 9>&- &
+for _attempt in $(seq 10); do
+  n=$((100 + RANDOM % 800))
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 2>"$tmp/xvfb.log" 9>&- &
   xvfb=$!
+  export DISPLAY=":$n"
   for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.1
-  done
-  if [ -s "$tmp/display" ]; then
-    export DISPLAY=":$(head -n1 "$tmp/display")"
-    sleep 0.2
-    if kill -0 "$xvfb" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
+    kill -0 "$xvfb" 2>/dev/null || break
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then
       started=yes
       break
     fi
-  fi
+    sleep 0.1
+  done
+  [ -n "$started" ] && break
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
   xvfb=""
