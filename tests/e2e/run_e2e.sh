@@ -22,7 +22,7 @@ started=""
 for _attempt in $(seq 10); do
   n=$((100 + RANDOM % 800))
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 2>"$tmp/xvfb.log" 9>&- &
+  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 2>"$tmp/xvfb.log" 9>&- &
   xvfb=$!
   export DISPLAY=":$n"
   for _ in $(seq 100); do
@@ -44,4 +44,10 @@ exec 9>&-
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset QT_QPA_PLATFORM
-dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$@" 2> >(grep -vE 'dbus-daemon|SpiRegistry|XDG_RUNTIME' >&2)
+status=0
+dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$@" 2> >(grep -vE 'dbus-daemon|SpiRegistry|XDG_RUNTIME' >&2) || status=$?
+if [ "$status" -ne 0 ]; then
+  kill -0 "$xvfb" 2>/dev/null || echo "the X server on $DISPLAY had ended"
+  echo "X server log:"; cat "$tmp/xvfb.log"
+fi
+exit "$status"
