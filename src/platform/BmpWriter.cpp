@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "texts/Texts.h"
@@ -57,50 +57,41 @@ bool PendingBmp::Write(const QImage& image, const QString& path, QString* error)
     Cancel();
     QByteArray bytes;
     if (!Prepare(image, path, &bytes, error)) return false;
-    if (durability_ == Durability::Deferred) return WriteDeferred(bytes, path, error);
 
-    file_ = std::make_unique<QSaveFile>(path);
-    // Writing straight over the target when no temporary file can be made
-    // would put the old file at risk: fail instead.
-    file_->setDirectWriteFallback(false);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        const QString why = file_->errorString();
-        file_.reset();
-        return Fail(error, why);
-    }
-    if (file_->write(bytes) != bytes.size() || !file_->flush()) {
-        const QString why = file_->errorString();
-        Cancel();
-        return Fail(error, why);
-    }
-    return true;
-}
-
-bool PendingBmp::WriteDeferred(const QByteArray& bytes, const QString& path, QString* error) {
-    // A name of our own beside the target, unique within and across processes.
+    // A short name of our own in the target's folder, unique within and
+    // across processes: any name the folder takes for the target itself
+    // leaves room for it.
     static std::atomic<unsigned> counter{0};
     target_ = LocalPath(path);
-    temp_ = target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    temp_ = folder + ".veltrin-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         temp_.clear();
         return FailErrno(error);
     }
+    auto fail = [&](int code) {
+        ::close(fd);
+        Cancel();
+        errno = code != 0 ? code : EIO;
+        return FailErrno(error);
+    };
+    // A file written over keeps its permissions.
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
+    // A nearly full disk takes part of a write and refuses the rest with
+    // its reason: the loop goes on until it does.
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            Cancel();
-            errno = saved != 0 ? saved : EIO;
-            return FailErrno(error);
-        }
+        if (n <= 0) return fail(errno);
         p += n;
         left -= n;
     }
+    if (durability_ == Durability::EachFile && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int saved = errno;
         Cancel();
@@ -111,32 +102,21 @@ bool PendingBmp::WriteDeferred(const QByteArray& bytes, const QString& path, QSt
 }
 
 bool PendingBmp::Commit(QString* error) {
-    if (durability_ == Durability::Deferred) {
-        if (temp_.empty()) return Fail(error, T(texts::kNoFileName));
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            const int saved = errno;
-            Cancel();
-            errno = saved;
-            return FailErrno(error);
-        }
-        temp_.clear();
-        return true;
+    if (temp_.empty()) return Fail(error, T(texts::kNoFileName));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int saved = errno;
+        Cancel();
+        errno = saved;
+        return FailErrno(error);
     }
-    if (!file_) return Fail(error, T(texts::kNoFileName));
-    const bool ok = file_->commit();  // flushes the file to disk, then renames it in
-    const QString why = file_->errorString();
-    file_.reset();
-    return ok ? true : Fail(error, why);
+    temp_.clear();
+    return true;
 }
 
 void PendingBmp::Cancel() {
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
-    if (!file_) return;
-    file_->cancelWriting();
-    file_.reset();  // the temporary file is removed unless committed
+    if (temp_.empty()) return;
+    ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 bool SaveBmp(const QImage& image, const QString& path, QString* error) {

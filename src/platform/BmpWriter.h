@@ -2,10 +2,7 @@
 
 #include <QImage>
 #include <QString>
-#include <memory>
 #include <string>
-
-class QSaveFile;
 
 namespace veltrin::platform {
 
@@ -17,7 +14,7 @@ enum class Durability {
 
 // A BMP file written to a temporary file beside its target and renamed into
 // place only by Commit, so a failed or abandoned save never destroys an
-// existing file.
+// existing file. A failure names its reason as the system gives it.
 class PendingBmp {
 public:
     explicit PendingBmp(Durability durability = Durability::EachFile);
@@ -31,11 +28,8 @@ public:
     void Cancel();
 
 private:
-    bool WriteDeferred(const QByteArray& bytes, const QString& path, QString* error);
-
     Durability durability_;
-    std::unique_ptr<QSaveFile> file_;  // EachFile
-    std::string temp_, target_;        // Deferred
+    std::string temp_, target_;
 };
 
 // Write and Commit in one, the file on disk before it is renamed in: false

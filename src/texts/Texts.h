@@ -127,7 +127,10 @@ inline constexpr const char* kMaxIterNotNumber = "Max Iteration is not a number.
 inline constexpr const char* kCxNotNumber = "Cx is not a number.";
 inline constexpr const char* kCyNotNumber = "Cy is not a number.";
 inline constexpr const char* kUseComma = "Use coma instead of dot.";  // comma locales
-inline constexpr const char* kUseDot = "Use dot instead of coma.";    // other locales
+inline constexpr const char* kUseDot = "Use dot instead of coma.";    // dot locales
+// Locales whose separator is neither: the separator stands between the two.
+inline constexpr const char* kUseSeparatorBefore = "Use ";
+inline constexpr const char* kUseSeparatorAfter = " as the decimal separator.";
 inline constexpr const char* kCxRange = "Cx must be between -2 and 2";
 inline constexpr const char* kCyRange = "Cy must be between -2 and 2";
 inline constexpr const char* kResetZoom = "Would you like to re-initialize zoom ?";

@@ -36,8 +36,8 @@ def wait_for(pred, timeout=30.0, what="condition"):
 
 
 class App:
-    def __init__(self, binary, workdir):
-        self.proc = subprocess.Popen([binary], cwd=workdir)
+    def __init__(self, binary, workdir, env=None):
+        self.proc = subprocess.Popen([binary], cwd=workdir, env=env)
         self.acc = wait_for(self._find, 90.0, "the program on the accessibility bus")
 
     def _find(self):
@@ -207,6 +207,14 @@ def check_accessibility(binary):
         missing = [f"{r} '{n}'" for r, n in named if app.find(r, n) is None]
         if missing:
             fail("no control named " + ", ".join(missing))
+        # The progress panels are announced as progress bars, with their value.
+        for name in ("Render progress", "Animation progress"):
+            bar = app.find("progress bar", name)
+            if bar is None:
+                fail(f"no progress bar '{name}'")
+            value = bar.queryValue()
+            if (value.minimumValue, value.maximumValue, value.currentValue) != (0, 100, 0):
+                fail(f"progress bar '{name}' reads {value.minimumValue}..{value.maximumValue} at {value.currentValue}")
         # Qt names a combo box by its text on this bus; its label must still be tied to it.
         for text, label in (("-0.74543", "cx:"), ("0.11301", "cy:"), ("256*256", "Resolution")):
             combo = app.need("combo box", text)
@@ -225,7 +233,8 @@ def check_accessibility(binary):
 
         app.press("page tab", "Fractal")
         focus_window("Veltrin")
-        want = [("radio button", "Mandelbrot Set"), ("combo box", "256*256"), ("radio button", "Black n' White"),
+        # An option group is entered at its checked option.
+        want = [("radio button", "Mandelbrot Set"), ("combo box", "256*256"), ("radio button", "True Colors"),
                 ("radio button", "x2"), ("text", "Max Iterations"), ("push button", "Draw"),
                 ("push button", "Stop")]
         got = []
@@ -341,8 +350,8 @@ def set_text(app, name, text):
 
 
 def check_close_mid_animation(binary):
-    """Closing the main window while an animation runs: the frame in progress is
-    kept, the animation reports, and the program ends with status 0."""
+    """Exit while an animation runs: the frames written stay, and the program
+    ends with status 0 and no box left to answer."""
     work = tempfile.mkdtemp()
     app = App(binary, work)
     try:
@@ -351,12 +360,11 @@ def check_close_mid_animation(binary):
         app.press("push button", "Create Animation")
         wait_for(lambda: any(n.endswith(".bmp") for n in os.listdir(work)), 30.0, "the first frame file")
         app.press("menu item", "Exit")
-        box, text = app.dialog_with_text(r"Animation complete\.")
-        app.press("push button", "OK", box)
         try:
             rc = app.proc.wait(20)
         except subprocess.TimeoutExpired:
-            fail("the program did not end after its windows closed")
+            boxes = [t.name for t in walk(app.acc) if t.getRoleName() in ("dialog", "alert")]
+            fail(f"the program did not end after its windows closed; boxes left: {boxes}")
         if rc != 0:
             fail(f"the program ended with status {rc}")
         frames = sorted(n for n in os.listdir(work) if n.endswith(".bmp"))
@@ -455,7 +463,45 @@ def check_palette_formats(binary):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CHECKS = {"draw-defaults": check_draw_defaults, "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
+def check_right_to_left_locale(binary, lang):
+    """In a right-to-left locale the default Julia constant and step, written
+    as the locale writes numbers, draw and animate as in any other."""
+    work = tempfile.mkdtemp()
+    env = dict(os.environ, LANG=lang)
+    env.pop("LC_ALL", None)
+    env.pop("LC_NUMERIC", None)
+    app = App(binary, work, env)
+    try:
+        app.press("page tab", "Fractal")
+        app.press("radio button", "Julia Set")
+        app.press("push button", "Draw")
+        box, text = app.dialog_with_text(r"Render complete\.|not a number", timeout=120)
+        if not text.startswith("Render complete."):
+            fail(f"Julia Set with the defaults in {lang} says {text!r}")
+        app.press("push button", "OK", box)
+        app.press("page tab", "Animation")
+        set_text(app, "Number of frames", "2")
+        app.press("push button", "Create Animation")
+        box, text = app.dialog_with_text(r"Animation complete\.|not correct|not a number", timeout=120)
+        if not text.startswith("Animation complete."):
+            fail(f"Create Animation with the defaults in {lang} says {text!r}")
+        frames = sorted(n for n in os.listdir(work) if n.endswith(".bmp"))
+        if frames != ["Julia01.bmp", "Julia02.bmp"]:
+            fail("unexpected frame files: " + " ".join(frames))
+        for f in frames:
+            size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(work, f)],
+                                  capture_output=True, text=True).stdout
+            if size != "256x256":
+                fail(f"{f} is {size!r}")
+        app.press("push button", "OK", box)
+        print(f"e2e right-to-left locale {lang}: ok, drew and wrote {' '.join(frames)}")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
+          "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
           "palette-formats": check_palette_formats, "screenshots": screenshots}
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -261,6 +262,34 @@ TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kBadStep), texts::MessageStyle::Critical));
     EXPECT_FALSE(s.animating);
+}
+
+// Closing the main window, by its frame or by Exit, ends the program: no
+// box may be left to answer, and the frames written so far stay.
+TEST_F(Animation, ClosingTheMainWindowEndsItWithoutAMessage) {
+    for (const bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "Exit" : "close");
+        Make();
+        f.messages.shown.clear();
+        w->show();
+        w->findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("5"));
+        int pumps = 0;
+        f.pump.onPump = [&](int) {
+            if (++pumps != 100) return;  // in the second frame
+            if (byExit) {
+                w->findChild<QAction*>(QStringLiteral("fileExit"))->trigger();
+            } else {
+                w->close();
+            }
+        };
+        w->CreateAnimation();
+        f.pump.onPump = nullptr;
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(f.messages.shown.empty()) << f.messages.Texts().join("|").toStdString();
+        EXPECT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
+        EXPECT_FALSE(s.animating);
+        for (const QString& name : Frames()) ASSERT_TRUE(QFile::remove(Path(name)));
+    }
 }
 
 }  // namespace

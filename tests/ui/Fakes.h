@@ -5,11 +5,15 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "platform/Services.h"
 #include "texts/Texts.h"
+
+// Texts in test failures read as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace veltrin::test {
 

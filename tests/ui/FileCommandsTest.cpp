@@ -1,26 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
 #include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
+#include "ui/viewer/PictureBox.h"
 #include "PaletteFixtures.h"
 #include "platform/QtServices.h"
 
@@ -242,6 +251,36 @@ TEST(SavePicture, RefusedBeforeTheFirstRender) {
     EXPECT_EQ(x.f.busy.sets, 0);
 }
 
+// Nothing drawn yet is nothing to save, even once no render is running.
+TEST(SavePicture, RefusedUntilARenderHasDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void(ui::FracWindow&)> before;
+    };
+    const Case cases[] = {
+        {"Stop at start-up", [](ui::FracWindow& w) { w.findChild<QPushButton*>(QStringLiteral("btnStop"))->click(); }},
+        {"a Draw refused by its field", [](ui::FracWindow& w) {
+             w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("many"));
+             w.findChild<QPushButton*>(QStringLiteral("btnDraw"))->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        Fixture x;
+        c.before(x.w);
+        ASSERT_TRUE(x.s.renderStopped);
+        x.f.messages.shown.clear();
+        x.f.dialogs.answers.push_back(QDir(dir.path()).filePath("picture.bmp"));
+        x.w.findChild<QAction*>(QStringLiteral("savPic"))->trigger();
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_EQ(x.f.messages.shown[0].first, "Render is active or hasn't been ever launched.\rPlease retry.");
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
+        EXPECT_TRUE(x.f.dialogs.seen.empty());
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+}
+
 // Writes fail past a small size, so a save dies half way, even as root.
 class FileSizeLimit {
 public:
@@ -372,6 +411,145 @@ TEST(QtFileDialog, ShowsDescriptionsAndFiltersByPatterns) {
     EXPECT_EQ(joined(combo), "Palette Files (*.dib,*.bmp, *.pal)|All Files (*.*)");
     EXPECT_EQ(joined(firstListing), "a.bmp|b.PAL|c.dib");
     EXPECT_EQ(joined(allListing), "a.bmp|b.PAL|c.dib|d.txt|noext");
+}
+
+// A small file system of the test's own, mounted over a folder in a mount
+// namespace of this thread (and of the threads it starts), then filled up.
+// Needs the right to make one; without it the test is skipped.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const QString& folder) : path_(QFile::encodeName(folder)) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", path_.constData(), "tmpfs", 0, "size=256k") != 0) {
+            return;
+        }
+        mounted_ = true;
+    }
+    ~FullFileSystem() {
+        if (mounted_) umount2(path_.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills it but for a little room: a large write then stops half way.
+    void Fill(qint64 room) {
+        QFile filler(QString::fromLocal8Bit(path_ + "/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - room)));
+    }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+// A full disk is named as the reason, as for every other failed write; the
+// old file stays as it was.
+TEST(SavePicture, AFullDiskIsNamedAsTheReason) {
+    QTemporaryDir dir;
+    FullFileSystem disk(dir.path());
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
+    const QByteArray old(500, 'k');
+    test::WriteFile(QDir(dir.path()), "old.bmp", old);
+    test::WriteFile(QDir(dir.path()), "Julia01.bmp", old);
+    disk.Fill(8192);  // far less than a picture of 256 * 256
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (const bool animation : {false, true}) {
+        SCOPED_TRACE(animation ? "animation frame" : "Save Picture");
+        Fixture x;
+        x.s.startDir = dir.path().toStdString();
+        x.w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
+        x.w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("1"));
+        QString expected;
+        if (animation) {
+            x.w.CreateAnimation();
+            expected = "The animation frame could not be saved, the animation ends:\r" +
+                       QDir::toNativeSeparators(QDir(dir.path()).filePath("Julia01.bmp")) + "\r" + reason;
+        } else {
+            x.w.Draw();
+            x.f.messages.shown.clear();
+            const QString path = QDir(dir.path()).filePath("old.bmp");
+            x.f.dialogs.answers.push_back(path);
+            x.w.SavePicture();
+            expected = "The picture could not be saved:\r" + QDir::toNativeSeparators(path) + "\r" + reason;
+        }
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_EQ(x.f.messages.shown[0].first, expected);
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
+    }
+    for (const char* name : {"old.bmp", "Julia01.bmp"}) {
+        QFile f(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old) << name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"Julia01.bmp", "filler", "old.bmp"}));  // no temporary left
+}
+
+// Every name the file system takes is written, up to its longest.
+TEST(SavePicture, TheLongestFileNamesAreWritten) {
+    QTemporaryDir dir;
+    const long longest = pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    const QString pictureName = QString(static_cast<int>(longest) - 4, QLatin1Char('p')) + ".bmp";
+    const QString output(static_cast<int>(longest) - 6, QLatin1Char('j'));  // + "01.bmp"
+    Fixture x;
+    x.s.startDir = dir.path().toStdString();
+    x.w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setCurrentIndex(0);
+    x.w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
+    x.w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("1"));
+    x.w.findChild<QLineEdit*>(QStringLiteral("inputOut"))->setText(output);
+    x.w.Draw();
+    x.f.messages.shown.clear();
+    x.f.dialogs.answers.push_back(QDir(dir.path()).filePath(pictureName));
+    x.w.SavePicture();
+    x.w.CreateAnimation();
+    ASSERT_EQ(x.f.messages.shown.size(), 1u) << x.f.messages.Texts().join("|").toStdString();
+    EXPECT_TRUE(x.f.messages.shown[0].first.startsWith("Animation complete."));
+    QStringList expected{output + "01.bmp", pictureName};
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& name : expected) EXPECT_EQ(QImage(QDir(dir.path()).filePath(name)).size(), QSize(64, 64));
+}
+
+// Exit only hides the viewer; opened again it starts as it did the first time.
+TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
+    QTemporaryDir dir;
+    Fixture x;
+    x.w.ShowPaletteViewer();
+    ui::PalForm* v = x.w.Viewer();
+    x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "a.bmp", test::BmpBytes(test::SampleColors())));
+    v->findChild<QPushButton*>(QStringLiteral("btnOpen"))->click();
+    auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
+    ASSERT_EQ(list->count(), 256);
+    list->setCurrentRow(1);
+    v->DisplayColorsMouseMove(100, 30);
+    v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
+    EXPECT_FALSE(v->isVisible());
+
+    x.w.ShowPaletteViewer();
+    ASSERT_EQ(x.w.Viewer(), v);
+    EXPECT_TRUE(v->isVisible());
+    const ui::PalForm fresh(x.s, x.f.services());
+    EXPECT_EQ(list->count(), 0);
+    for (const char* name : {"colorsList", "displayColors", "displayChoosenColor", "displayPreview", "lblPreview",
+                             "lblRed", "lblGreen", "lblBlue", "rValue", "gValue", "bValue"}) {
+        EXPECT_FALSE(v->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    for (const char* name : {"rValue", "gValue", "bValue"}) {
+        EXPECT_TRUE(v->findChild<QLineEdit*>(QString::fromLatin1(name))->text().isEmpty()) << name;
+    }
+    for (const char* name : {"displayColors", "displayChoosenColor", "displayPreview"}) {
+        const QString n = QString::fromLatin1(name);
+        EXPECT_EQ(v->findChild<ui::PictureBox*>(n)->Image(), fresh.findChild<ui::PictureBox*>(n)->Image()) << name;
+    }
+    EXPECT_EQ(v->hoverIndex, 0);
+    // It still works as the first time.
+    x.f.dialogs.answers.push_back(QDir(dir.path()).filePath("a.bmp"));
+    v->findChild<QPushButton*>(QStringLiteral("btnOpen"))->click();
+    EXPECT_EQ(list->count(), 256);
+    EXPECT_TRUE(list->isEnabled());
 }
 
 }  // namespace

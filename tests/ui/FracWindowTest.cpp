@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -211,6 +214,86 @@ void DestroyWindowMidRender() {
 TEST(FracWindowDeathTest, DestroyedMidRenderIsRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(DestroyWindowMidRender(), "destroyed while a render");
+}
+
+// Screen readers announce the two progress panels as progress bars, with
+// their value and range.
+TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setCurrentIndex(0);
+    w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
+    w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("2"));
+    std::vector<double> seen;  // the render panel's value as the render runs
+    auto* render = w.findChild<ui::ProgressPanel*>(QStringLiteral("drawProgress"));
+    f.pump.onPump = [&](int) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(render);
+        if (a && a->valueInterface()) seen.push_back(a->valueInterface()->currentValue().toDouble());
+    };
+    w.CreateAnimation();
+    for (const char* name : {"drawProgress", "progressAnim"}) {
+        SCOPED_TRACE(name);
+        auto* panel = w.findChild<ui::ProgressPanel*>(QString::fromLatin1(name));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::ProgressBar);
+        ASSERT_NE(a->valueInterface(), nullptr);
+        EXPECT_EQ(a->valueInterface()->minimumValue().toInt(), 0);
+        EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), 100);
+        EXPECT_EQ(a->valueInterface()->currentValue().toInt(), panel->Value());
+        EXPECT_EQ(a->text(QAccessible::Name), panel->accessibleName());
+    }
+    EXPECT_EQ(w.findChild<ui::ProgressPanel*>(QStringLiteral("progressAnim"))->Value(), 100);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.front(), seen.back());
+}
+
+// Tab into an option group lands on its checked option, Shift+Tab too;
+// the arrows still move, and check, within the group.
+TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
+    EngineState s{};
+    test::FakeServices f;
+    ui::FracWindow w(s, f.services());
+    w.findChild<QTabWidget*>(QStringLiteral("ssOnglets"))->setCurrentIndex(0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto radio = [&](const char* name) { return w.findChild<QRadioButton*>(QString::fromLatin1(name)); };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        EXPECT_NE(target, nullptr);
+        if (!target) return QString();
+        QKeyEvent down(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    radio("Zoom8")->setChecked(true);
+    radio("OptJulia")->setChecked(true);
+    w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "Resolution");
+
+    EXPECT_EQ(press(Qt::Key_Tab), "ColTrueOpt");
+    EXPECT_EQ(press(Qt::Key_Tab), "Zoom8");  // Choose Palette is disabled
+    EXPECT_EQ(press(Qt::Key_Tab), "CxInput");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Zoom8");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "ColTrueOpt");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Resolution");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "OptJulia");
+
+    // Arrows move within the group and check what they land on; Tab then
+    // leaves from the option now checked.
+    EXPECT_EQ(press(Qt::Key_Up), "OptMandel");
+    EXPECT_TRUE(radio("OptMandel")->isChecked());
+    EXPECT_EQ(press(Qt::Key_Tab), "Resolution");
+    EXPECT_EQ(press(Qt::Key_Tab), "ColTrueOpt");
+    EXPECT_EQ(press(Qt::Key_Up), "Col256");
+    EXPECT_TRUE(radio("Col256")->isChecked());
+    EXPECT_EQ(press(Qt::Key_Tab), "ChoosePal");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Col256");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Resolution");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "OptMandel");
 }
 
 }  // namespace

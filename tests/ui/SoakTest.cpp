@@ -137,7 +137,10 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
         } else {
             EXPECT_TRUE(s.renderStopped);
             EXPECT_FALSE(w.Render()->isVisible());
-            EXPECT_EQ(f.messages.shown.size(), c.animation ? 1u : 0u);  // "Animation complete." only
+            // Closing the main window ends the program with no box left to
+            // answer; closing the render window ends an animation, which
+            // then says so ("Animation complete.").
+            EXPECT_EQ(f.messages.shown.size(), c.animation && c.closeWhich == 1 ? 1u : 0u);
         }
         EXPECT_FALSE(s.animating);
         QDir(dir.path()).removeRecursively();

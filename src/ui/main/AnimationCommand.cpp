@@ -46,11 +46,15 @@ void FracWindow::CreateAnimation() {
 
     state_.animating = true;
     const double t0 = services_.clock->Seconds();
+    // Closing the main window ends the program: the frames written so far
+    // stay, and no box is left for the user to answer.
+    const bool shown = isVisible();
+    auto closed = [&] { return shown && !isVisible(); };
     // Frames reach the disk on other threads while the next one renders.
     platform::FrameWriter writer;
     auto failed = [&](const std::optional<platform::FrameWriter::Failure>& f) {
         if (!f) return false;
-        ReportFrameFailure(f->path, f->reason);
+        if (!closed()) ReportFrameFailure(f->path, f->reason);
         state_.animating = false;
         return true;
     };
@@ -79,13 +83,17 @@ void FracWindow::CreateAnimation() {
         if (!step) {
             // The frame just drawn is kept; the next one has no constant.
             if (failed(writer.Finish())) return;
-            Message(T(texts::kBadStep), texts::MessageStyle::Critical);
+            if (!closed()) Message(T(texts::kBadStep), texts::MessageStyle::Critical);
             state_.animating = false;
             return;
         }
         if (state_.renderStopped) break;
     }
     if (failed(writer.Finish())) return;
+    if (closed()) {
+        state_.animating = false;
+        return;
+    }
     const double elapsed = services_.clock->Seconds() - t0;
     const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
     Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::MessageStyle::Ok);

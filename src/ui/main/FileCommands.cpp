@@ -42,7 +42,8 @@ void FracWindow::ChoosePalette() {
 }
 
 void FracWindow::SavePicture() {
-    if (!state_.renderStopped) {
+    // Before any render has drawn there is no picture, only the blank surface.
+    if (!state_.renderStopped || !render_->HasDrawn()) {
         Message(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
@@ -67,6 +68,8 @@ void FracWindow::ShowPaletteViewer() {
     // A window of its own with no parent, so it outlives the main window's
     // closing; the main window deletes it when it is destroyed.
     if (!viewer_) viewer_ = std::make_unique<PalForm>(state_, services_);
+    // Exit only hid it: opened again, it starts as it did the first time.
+    if (!viewer_->isVisible()) viewer_->Reset();
     if (viewer_->isMinimized()) viewer_->showNormal();
     viewer_->show();
     viewer_->raise();

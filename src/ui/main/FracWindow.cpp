@@ -17,6 +17,7 @@
 
 #include "engine/RowPipeline.h"
 #include "ui/main/AboutPictures.h"
+#include "ui/main/OptionGroups.h"
 #include "ui/main/WindowRenderHost.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
@@ -227,6 +228,9 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui.CyInput, ui.mxIter);
     QWidget::setTabOrder(ui.mxIter, ui.btnDraw);
     QWidget::setTabOrder(ui.btnDraw, ui.btnStop);
+    TabToCheckedOption({ui.OptMandel, ui.OptJulia});
+    TabToCheckedOption({ui.ColBW, ui.Col16Ban, ui.Col16Fol, ui.Col256, ui.ColTrueOpt});
+    TabToCheckedOption({ui.Zoom2, ui.Zoom4, ui.Zoom8});
 }
 
 void FracWindow::CreateAnimationTab(QWidget* page) {

@@ -1,11 +1,49 @@
 #include "ui/main/ProgressPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
 namespace veltrin::ui {
 
+namespace {
+// Screen readers announce the panel as a progress bar, with its value and
+// range, as they would a standard one.
+class ProgressPanelAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressPanelAccessible(ProgressPanel* panel) : QAccessibleWidget(panel, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return Panel()->Value(); }
+    void setCurrentValue(const QVariant&) override {}  // shown, never set by the user
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    ProgressPanel* Panel() const { return static_cast<ProgressPanel*>(widget()); }
+};
+
+QAccessibleInterface* PanelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(ProgressPanel::staticMetaObject.className()) && object &&
+        object->isWidgetType()) {
+        return new ProgressPanelAccessible(static_cast<ProgressPanel*>(object));
+    }
+    return nullptr;
+}
+}  // namespace
+
 ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PanelAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setAttribute(Qt::WA_OpaquePaintEvent);
     repaintTimer_.setSingleShot(true);
     repaintTimer_.setInterval(16);
@@ -20,6 +58,10 @@ void ProgressPanel::SetValue(int percent) {
     percent = std::clamp(percent, 0, 100);
     if (percent == value_) return;
     value_ = percent;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, value_);
+        QAccessible::updateAccessibility(&changed);
+    }
     ScheduleRepaint();
 }
 

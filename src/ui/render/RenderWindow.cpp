@@ -68,6 +68,7 @@ void RenderWindow::SetPixels(int y, int x0, const std::uint32_t* packed, int n) 
     int first = std::max(x0, 0);
     const int last = std::min(x0 + n, image_.width());  // exclusive
     if (first >= last) return;
+    drawn_ = true;
     auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
     for (int x = first; x < last; ++x) {
         line[x] = platform::ToQRgb(packed[x - x0]);

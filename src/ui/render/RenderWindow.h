@@ -46,6 +46,8 @@ public:
     void InvertBox(float x1, float y1, float x2, float y2);
 
     const QImage& Image() const { return image_; }
+    // Whether any render has set a pixel of the surface yet.
+    bool HasDrawn() const { return drawn_; }
     int SurfaceWidth() const { return image_.width(); }
     int SurfaceHeight() const { return image_.height(); }
 
@@ -64,6 +66,7 @@ private:
 
     RenderMouseHandler* mouse_ = nullptr;
     QImage image_;
+    bool drawn_ = false;
     QRect dirty_;
     QTimer repaintTimer_;
 };

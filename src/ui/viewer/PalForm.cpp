@@ -136,12 +136,7 @@ void PalForm::CreateControls() {
 
     for (PictureBox* p : {ui.displayColors, ui.displayPreview, ui.displayChoosenColor}) p->ResizeSurface();
 
-    // Disabled until a file has been opened.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui.colorsList, ui.displayColors, ui.displayChoosenColor, ui.displayPreview, ui.lblPreview, ui.lblRed,
-             ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
-        w->setEnabled(false);
-    }
+    EnableDisplays(false);  // until a file has been opened
 }
 
 void PalForm::ConnectHandlers() {
@@ -178,13 +173,20 @@ void PalForm::ClearDisplays() {
     ui.btnSaveAs->setEnabled(false);
 }
 
-void PalForm::EnableDisplays() {
+void PalForm::EnableDisplays(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui.colorsList, ui.displayColors, ui.displayChoosenColor, ui.displayPreview, ui.lblPreview, ui.lblRed,
              ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
-        w->setEnabled(true);
+        w->setEnabled(enabled);
     }
     ui.btnSaveAs->setEnabled(!shown_.empty());
+}
+
+void PalForm::Reset() {
+    ClearDisplays();
+    EnableDisplays(false);
+    hoverIndex = 0;
+    bitmapRejected = 0;
 }
 
 void PalForm::Open() {

@@ -72,6 +72,9 @@ public:
     void DisplayColorsClick();
     void ShowSelectedColor();
     void OpenHomePage();
+    // Back to the state it opens in: nothing listed or shown, the
+    // inspecting controls disabled.
+    void Reset();
 
     platform::FileDialogState& Dialog() { return dialog_; }
     platform::FileDialogState& SaveDialog() { return saveDialog_; }
@@ -85,7 +88,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void ClearDisplays();
-    void EnableDisplays();
+    void EnableDisplays(bool enabled = true);
     int Message(const QString& text, texts::MessageStyle style);
     // Lists and paints the colours of a loaded file; y0 is the stripes' top.
     void ShowColors(const PaletteFile& file, int y0Twips);
