@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <cmath>
 
-#include "platform/FrameWriter.h"
+#include "ui/main/AnimationRun.h"
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/ProgressPanel.h"
@@ -44,85 +43,20 @@ void FracWindow::CreateAnimation() {
         return;
     }
 
-    state_.animating = true;
-    const double t0 = services_.clock->Seconds();
-    // Closing the main window ends the program: the frames written so far
-    // stay, and no box is left for the user to answer.
-    const bool shown = isVisible();
-    auto closed = [&] { return shown && !isVisible(); };
-    // Frames reach the disk on other threads while the next one renders.
-    platform::FrameWriter writer;
-    auto failed = [&](const std::optional<platform::FrameWriter::Failure>& f) {
-        if (!f) return false;
-        if (!closed()) ReportFrameFailure(f->path, f->reason);
-        state_.animating = false;
-        return true;
-    };
-    // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
-    for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
-        RunRender();
-
-        // Read now: the step may have been edited while the frame rendered.
-        const auto step = platform::ParseNumber(ui.inputStep->text());
-        if (step) {
-            state_.juliaCx = *cx0 + *step * static_cast<double>(i);
-            state_.juliaCy = *cy0 + *step * static_cast<double>(i);
-        }
-
-        if (!SubmitAnimationFrame(writer, i)) {
-            writer.Finish();
-            state_.animating = false;
-            return;
-        }
-        if (failed(writer.FirstFailure())) return;
-
-        const int percent = static_cast<int>(std::floor(100.0 * (static_cast<double>(i) / frames)));
+    AnimationHost host;
+    host.renderFrame = [this] { RunRender(); };
+    host.currentStep = [this] { return platform::ParseNumber(ui.inputStep->text()); };
+    host.outputName = [this] { return ui.inputOut->text(); };
+    host.showProgress = [this](int percent) {
         ui.progressAnim->SetValue(percent);
         ui.progressAnim->SetCaption(QString::number(percent));
-
-        if (!step) {
-            // The frame just drawn is kept; the next one has no constant.
-            if (failed(writer.Finish())) return;
-            if (!closed()) Message(T(texts::kBadStep), texts::MessageStyle::Critical);
-            state_.animating = false;
-            return;
-        }
-        if (state_.renderStopped) break;
-    }
-    if (failed(writer.Finish())) return;
-    if (closed()) {
-        state_.animating = false;
-        return;
-    }
-    const double elapsed = services_.clock->Seconds() - t0;
-    const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
-    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::MessageStyle::Ok);
-    state_.animating = false;
-}
-
-bool FracWindow::SubmitAnimationFrame(platform::FrameWriter& writer, long long i) {
-    const QString output = ui.inputOut->text();
-    const QString name =
-        output + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i) + T(texts::kFrameExtension);
-    // Frames go into the start-up folder, whatever the current directory is.
-    const QString path = QDir(QString::fromStdString(state_.startDir)).filePath(name);
-
-    if (output.isEmpty()) {
-        ReportFrameFailure(path, T(texts::kOutputNameEmpty));
-        return false;
-    }
-    if (output.contains(QLatin1Char('/')) || output.contains(QLatin1Char('\\'))) {
-        // A separator would write outside the start-up folder, or into a
-        // folder that may not exist.
-        ReportFrameFailure(path, T(texts::kOutputNameSeparator));
-        return false;
-    }
-    writer.Submit(render_->Image(), path);
-    return true;
-}
-
-void FracWindow::ReportFrameFailure(const QString& path, const QString& reason) {
-    Message(platform::FileFault(texts::kCannotSaveFrame, path, reason), texts::MessageStyle::Critical);
+    };
+    host.picture = [this]() -> const QImage& { return render_->Image(); };
+    // Closing the main window hides it and ends the program.
+    host.windowClosed = [this, shown = isVisible()] { return shown && !isVisible(); };
+    host.message = [this](const QString& text, texts::MessageStyle style) { Message(text, style); };
+    host.seconds = [this] { return services_.clock->Seconds(); };
+    RunAnimation(state_, host, {frames, *cx0, *cy0, QString::fromStdString(state_.startDir)});
 }
 
 }  // namespace veltrin::ui

@@ -13,10 +13,6 @@ namespace veltrin {
 class RowPipeline;
 }
 
-namespace veltrin::platform {
-class FrameWriter;
-}
-
 namespace veltrin::ui {
 
 class PalForm;
@@ -82,11 +78,6 @@ private:
     // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
     std::int16_t SelectedZoomFactor() const;
 
-    // Hands the render window's picture to the writer as frame i; refuses
-    // output names that cannot make a file name, with the critical message
-    // naming the file, and returns false.
-    bool SubmitAnimationFrame(platform::FrameWriter& writer, long long i);
-    void ReportFrameFailure(const QString& path, const QString& reason);
 };
 
 }  // namespace veltrin::ui
