@@ -19,6 +19,7 @@
 #include <QTabWidget>
 
 #include "ui/main/AboutPictures.h"
+#include "ui/main/PictureCommands.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -118,6 +119,7 @@ void FracWindow::CreateMenus() {
     ui.savPic->setObjectName(QStringLiteral("savPic"));
     ui.menuPalView = bar->addAction(T(texts::kMenuPalView));
     ui.menuPalView->setObjectName(QStringLiteral("menuPalView"));
+    AddPictureMenu(*this, state_, services_, bar);
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
@@ -366,6 +368,12 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
+    RenderFractal(state_, *this);
+}
+
+void FracWindow::DrawView() {
+    PrepareRenderWindow();
+    state_.renderStopped = false;
     RenderFractal(state_, *this);
 }
 
