@@ -14,6 +14,9 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The manual page of the program and its command line.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/veltrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The user guide with its pictures; its links stay relative, so it reads the same installed.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
