@@ -244,6 +244,7 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
 
     f.dialogs.answers.push_back(path);
     Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();
     // Drawn as a zoom draws: the render reports its time.
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
@@ -307,6 +308,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
         f.messages.shown.clear();
         f.dialogs.answers.push_back(Path(c.name));
         Child<QAction>("openPicture")->trigger();
+        QApplication::processEvents();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kCannotOpenPicture) +
                                                  QDir::toNativeSeparators(Path(c.name)) + QLatin1Char('\r') +

@@ -51,7 +51,9 @@ void PictureCommands::AddMenu(QMenuBar* bar) {
     QAction* openAction = menu->addAction(T(texts::kOpenPicture));
     openAction->setObjectName(QStringLiteral("openPicture"));
     connect(exportAction, &QAction::triggered, this, &PictureCommands::ExportPicture);
-    connect(openAction, &QAction::triggered, this, &PictureCommands::OpenPicture);
+    // Queued: the menu is closed and the trigger has returned (to a screen
+    // reader too) before the modal file dialog opens.
+    connect(openAction, &QAction::triggered, this, &PictureCommands::OpenPicture, Qt::QueuedConnection);
 }
 
 picture::PictureParams PictureCommands::CurrentParams() const {
