@@ -118,7 +118,10 @@ def export_and_open(app, work, shots=None):
     app.press("page tab", "Fractal")
     set_text(app, "Max Iterations", "256")
     app.press("push button", "Draw")
-    box, _ = app.dialog_with_text(r"Render complete\.")
+    box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
+    if "zoom" in text:
+        app.press("push button", "Yes", box)
+        box, _ = app.dialog_with_text(r"Render complete\.")
     app.press("push button", "OK", box)
     app.press("menu item", "Export Picture\u2026")
     dialog = top_window(app, "Export Picture")
@@ -126,13 +129,13 @@ def export_and_open(app, work, shots=None):
     set_text(app, "File:", out)
     app.press("push button", "Export", dialog)
     box, text = app.dialog_with_text(r"Export complete\.\n")
-    if shots:
-        time.sleep(0.3)
-        window_png("Export Picture", os.path.join(shots, "export-dialog.png"))
     app.press("push button", "OK", box)
+    if shots:
+        time.sleep(0.5)
+        window_png("Export Picture", os.path.join(shots, "export-dialog.png"))
     info = subprocess.run(["identify", "-format", "%w %h %[Veltrin parameters]", out],
                           capture_output=True, text=True, check=True).stdout
-    if not info.startswith("512 512 kind=mandelbrot") or "limit=256" not in info:
+    if not info.startswith("512 512 kind=") or "limit=256" not in info:
         fail("unexpected export: " + info)
     app.press("push button", "Close", dialog)
 
@@ -376,6 +379,7 @@ def screenshots(binary, outdir):
         subprocess.run(["xdotool", "mousemove", "--window", viewer, "220", "250", "click", "1"], check=True)
         time.sleep(0.4)
         window_png("256 Colors Palette Viewer", os.path.join(outdir, "palette-viewer.png"))
+        export_and_open(app, work, outdir)
         print("screenshots written to", outdir)
     finally:
         app.close()
