@@ -197,6 +197,8 @@ Job Parse(const std::vector<std::string_view>& args) {
     // The start-up view of the kind, with the constant of the first frame.
     if (!job.viewSet) picture::ResetView(job.params);
     if (job.params.mode == ColorMode::Colors256 && !job.params.palette) Bad("--mode 256", texts::kNeedPalette);
+    // A picture keeps a palette only where its colours come from one.
+    if (job.params.mode != ColorMode::Colors256) job.params.palette.reset();
     if (const std::string why = picture::Validate(job.params); !why.empty()) Bad("--view", why);
     return job;
 }

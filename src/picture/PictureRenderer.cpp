@@ -25,6 +25,8 @@ constexpr long long kBandPixels = 1 << 16;
 // Columns per piece of work inside a band, so a picture of very few, very
 // wide rows still spreads over every core.
 constexpr int kPieceColumns = 2048;
+// Bytes all the bands in flight may take together, whatever the width.
+constexpr long long kBandBudget = 128ll << 20;
 
 struct Band {
     int index = -1;
@@ -51,7 +53,10 @@ public:
     }
 
     RenderOutcome Run(int threads) {
-        const int live = std::max(4, 3 * threads);
+        // Enough bands in flight to keep every core busy while the sink takes
+        // the earliest, within the memory budget for very wide pictures.
+        const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * 9;
+        const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
         for (auto& b : pool_) b = std::make_unique<Band>();
         for (auto& b : pool_) free_.push_back(b.get());
