@@ -23,12 +23,14 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
-#include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
+#include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/QtServices.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
+#include "ui/main/FracWindow.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ using namespace veltrin;
 // view set by the bench is kept.
 class SilentMessages : public platform::MessageService {
 public:
-    int Show(const QString&, int style) override { return style == texts::kStyleYesNo ? texts::kResultNo : texts::kResultOk; }
+    int Show(const QString&, texts::MessageStyle style) override { return style == texts::MessageStyle::YesNo ? texts::kResultNo : texts::kResultOk; }
 };
 
 struct Scene {
@@ -52,27 +54,7 @@ struct Scene {
     bool exportPng = false;  // exported to a PNG file instead of drawn in the window
 };
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;  // packed colours
-    bool operator==(const Image&) const = default;
-};
-
-// The literal loop over the same picture: scalar kernels, one thread.
-Image OracleRender(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations) {
-    Image img{s.resWidth, s.resHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(s.resWidth) * s.resHeight)};
-    for (int row = 1; row <= s.resHeight - 1; ++row) {
-        const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
-        for (int col = 1; col <= s.resWidth - 1; ++col) {
-            const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, s.maxIter)
-                                                                      : JuliaCount(s.juliaCx, s.juliaCy, px, py, s.maxIter);
-            if (iterations) *iterations += static_cast<std::uint64_t>(n);
-            img.pixels[static_cast<std::size_t>(row) * s.resWidth + col] = PixelColor(s, mode, n, s.maxIter);
-        }
-    }
-    return img;
-}
+using Image = PackedPicture;
 
 // The literal loop over an exported picture: row 0 and column 0 too.
 Image OracleExport(const picture::PictureParams& p, std::uint64_t* iterations) {
@@ -138,20 +120,14 @@ Image FromWindow(const ui::RenderWindow& r) {
 Image FromQImage(const QImage& q) {
     Image img{q.width(), q.height(), {}};
     for (int y = 0; y < q.height(); ++y)
-        for (int x = 0; x < q.width(); ++x) {
-            const QRgb c = q.pixel(x, y);
-            img.pixels.push_back(PackRGB(qRed(c), qGreen(c), qBlue(c)));
-        }
+        for (int x = 0; x < q.width(); ++x) img.pixels.push_back(platform::FromQRgb(q.pixel(x, y)));
     return img;
 }
 
 QImage ToQImage(const Image& img) {
     QImage q(img.width, img.height, QImage::Format_RGB32);
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const std::uint32_t c = img.pixels[static_cast<std::size_t>(y) * img.width + x];
-            q.setPixel(x, y, qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
-        }
+        for (int x = 0; x < img.width; ++x) q.setPixel(x, y, platform::ToQRgb(img.At(x, y)));
     return q;
 }
 
@@ -430,7 +406,7 @@ int main(int argc, char** argv) {
                 os.juliaCx = sc.cx + texts::kDefaultStep * (i - 1);
                 os.juliaCy = sc.cy + texts::kDefaultStep * (i - 1);
             }
-            oracle.push_back(OracleRender(os, sc.kind, sc.mode, &iterations));
+            oracle.push_back(ReferencePicture(os, sc.kind, sc.mode, &iterations));
             if (sc.frames > 0) {
                 // The literal program writes each frame straight to its file.
                 ToQImage(oracle.back()).save(QDir(oracleDir.path()).filePath(QString::number(i) + ".bmp"), "BMP");

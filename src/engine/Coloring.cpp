@@ -64,17 +64,6 @@ void ColorRowAs(const EngineState& s, const std::int16_t* counts, int n, std::in
 }
 }  // namespace
 
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
-    switch (mode) {
-        case ColorMode::BlackNWhite: return ColorOf<ColorMode::BlackNWhite>(s, n, limit);
-        case ColorMode::Colors16Banded: return ColorOf<ColorMode::Colors16Banded>(s, n, limit);
-        case ColorMode::Colors16Folded: return ColorOf<ColorMode::Colors16Folded>(s, n, limit);
-        case ColorMode::Colors256: return ColorOf<ColorMode::Colors256>(s, n, limit);
-        case ColorMode::TrueColors: return ColorOf<ColorMode::TrueColors>(s, n, limit);
-    }
-    return 0;
-}
-
 void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out) {
     // One choice of mode per row, not per pixel.
@@ -85,6 +74,12 @@ void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, 
         case ColorMode::Colors256: return ColorRowAs<ColorMode::Colors256>(s, counts, n, limit, out);
         case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
     }
+}
+
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
+    std::uint32_t c = 0;
+    ColorRow(s, mode, &n, 1, limit, &c);
+    return c;
 }
 
 }  // namespace veltrin

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "engine/RowPipeline.h"
-#include "texts/Texts.h"
 
 namespace veltrin {
 
@@ -15,22 +13,12 @@ int RowProgress(std::int16_t row, std::int16_t height) {
     return static_cast<int>(p);
 }
 
-std::string RenderCompleteText(double seconds) {
-    const long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
-    return std::string(texts::kRenderComplete) + std::to_string(whole) + texts::kSecondsSuffix;
-}
-
-void RenderFractal(EngineState& s, RenderHost& host) {
+void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 
     // Counts are computed ahead; this thread colours and shows them row by
-    // row. Leaving this function (any way) stops and joins the workers.
-    std::optional<RowPipeline> own;
-    RowPipeline* shared = host.Pipeline();
-    if (shared) shared->SetThreads(host.Threads());
-    RowPipeline& pipeline = shared ? *shared : own.emplace(host.Threads());
-    // No worker runs on once this render is over, and whatever render is
+    // row. No worker runs on once this render is over, and whatever render is
     // still on the stack finds the rows it had computed ahead dropped.
     struct CancelOnExit {
         RowPipeline& p;
@@ -80,7 +68,7 @@ void RenderFractal(EngineState& s, RenderHost& host) {
     }
 
     if (s.animating) return;
-    host.ShowMessage(RenderCompleteText(host.Seconds() - t0), texts::kStyleInformation);
+    host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
 }
 

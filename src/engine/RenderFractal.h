@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
@@ -25,27 +24,21 @@ public:
     virtual void PumpEvents() = 0;
     // Monotonic seconds.
     virtual double Seconds() = 0;
-    virtual void ShowMessage(const std::string& text, int style) = 0;
-    // Threads that compute the counts: 0 means all cores, 1 the calling
-    // thread alone.
-    virtual int Threads() { return 0; }
-    // Workers kept from one render to the next (a render started from inside
-    // the pump shares them); nullptr: each render makes its own.
-    virtual RowPipeline* Pipeline() { return nullptr; }
+    // A render that was not an animation frame ran to its end; the host
+    // tells the user how long it took.
+    virtual void RenderComplete(double seconds) = 0;
 };
 
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after
 // every row. The loop counters are the state's pixRow and pixCol, so a render
 // started from inside the pump moves the outer one along. The counts are
-// computed ahead on other threads; only the host calls PumpEvents may change
-// what they depend on, and rows computed under other settings are dropped.
-void RenderFractal(EngineState& s, RenderHost& host);
+// computed ahead by the pipeline's workers; only the host calls PumpEvents
+// may change what they depend on, and rows computed under other settings are
+// dropped. A render started from inside the pump passes the same pipeline.
+void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single
 // precision, truncated.
 int RowProgress(std::int16_t row, std::int16_t height);
-
-// "Render complete." message for the elapsed seconds.
-std::string RenderCompleteText(double seconds);
 
 }  // namespace veltrin

@@ -57,6 +57,8 @@ class RowCounter {
     using DI = hn::RebindToSigned<D>;
     using V = decltype(hn::Zero(D()));
     static constexpr std::size_t kMaxLanes = HWY_LANES(double);
+    // Lanes that stop are handed over as one bit each in a 64-bit word.
+    static_assert(kMaxLanes <= 64, "more double lanes than the lane mask holds");
 
     // Lane state in memory: read-only in the hot loop, or spilled to it only
     // when lanes change pixels.
@@ -164,11 +166,14 @@ private:
         const D d;
         const auto cond = hn::And(test, hn::Lt(passV, hn::Load(d, s_.deadline[v])));
         if (hn::AllTrue(d, cond)) return;
-        std::uint8_t bits[8] = {};
+        // One bit per lane, lane 0 in the lowest bit of the first byte.
+        std::uint8_t bits[(kMaxLanes + 7) / 8 + 8] = {};
         hn::StoreMaskBits(d, cond, bits);
+        std::uint64_t keep = 0;
+        for (std::size_t k = 0; k < (lanes_ + 7) / 8; ++k) keep |= std::uint64_t{bits[k]} << (8 * k);
         hn::Store(x, d, s_.x[v]);
         hn::Store(y, d, s_.y[v]);
-        Refill(v, bits[0], pass);
+        Refill(v, keep, pass);
         x = hn::Load(d, s_.x[v]);
         y = hn::Load(d, s_.y[v]);
         xx = hn::Mul(x, x);
@@ -202,7 +207,7 @@ private:
     // Retires the lanes of vector v whose bit in keep is clear and that have
     // really stopped, giving each the next pixel of the row or parking it
     // when none is left. pass is the passes taken so far.
-    HWY_NOINLINE void Refill(int v, unsigned keep, unsigned pass) {
+    HWY_NOINLINE void Refill(int v, std::uint64_t keep, unsigned pass) {
         for (std::size_t i = 0; i < lanes_; ++i) {
             if ((keep >> i) & 1) continue;
             int& q = s_.pix[v][i];

@@ -1,8 +1,15 @@
 #include "engine/RowPipeline.h"
 
 #include <tbb/info.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <thread>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
 #include <chrono>
 #include <cstring>
 
@@ -18,6 +25,9 @@ constexpr long long kMaxBufferedCounts = 1LL << 24;
 constexpr int kChunksPerThread = 8;
 // A chunk narrower than this costs more to hand out than to compute.
 constexpr int kMinChunkCols = 32;
+// Rows of counts and chunk edges are kept this many counts apart (one cache
+// line), so threads writing neighbouring chunks never share a line.
+constexpr int kLineCounts = 64 / sizeof(std::int16_t);
 // How long the render loop spins on its row before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 
@@ -40,6 +50,46 @@ bool SpinUntilDone(const std::atomic<int>& left) {
         if (std::chrono::steady_clock::now() >= until) return false;
     }
 }
+
+// The workers of one run. oneTBB's library is not built for
+// ThreadSanitizer, which then cannot see its hand-offs and reports every
+// access of a worker as a race; a sanitizer build runs the same work on
+// plain threads, so the pipeline's own synchronisation is what gets checked.
+#if defined(__SANITIZE_THREAD__)
+class Workers {
+public:
+    explicit Workers(int) {}
+    template <class F>
+    void Run(int n, F f) {
+        for (int w = 0; w < n; ++w) threads_.emplace_back(f);
+    }
+    void Wait() {
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+#else
+class Workers {
+public:
+    explicit Workers(int threads) : arena_(threads) {}
+    template <class F>
+    void Run(int n, F f) {
+        arena_.execute([&] {
+            for (int w = 0; w < n; ++w) group_.run(f);
+        });
+    }
+    void Wait() {
+        arena_.execute([this] { group_.wait(); });
+    }
+
+private:
+    tbb::task_arena arena_;
+    tbb::task_group group_;
+};
+#endif
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -86,120 +136,163 @@ double RowPipeline::PlaneY(const CountParams& p, int row) {
     return p.yMin + pixRow * (p.yMax - p.yMin) / (p.resHeight - 1);
 }
 
-RowPipeline::RowPipeline(int threads) { SetThreads(threads); }
+struct RowPipeline::Impl {
+    // A row's chunks left to compute, alone on its cache line.
+    struct alignas(64) RowLeft {
+        std::atomic<int> left{0};
+    };
+    struct AlignedFree {
+        void operator()(std::int16_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
+    };
+
+    int threads = 1;
+    bool inlineMode = true;  // compute on the calling thread, no workers
+    std::unique_ptr<Workers> workers;
+    bool running = false;
+    bool started = false;
+
+    CountParams params{};
+    int firstRow = 0, lastRow = -1;
+    int width = 0;     // counts per row: columns 1 .. resWidth - 1
+    int stride = 0;    // counts from one row to the next: width rounded up to a line
+    int parts = 1;     // chunks per row
+    int partCols = 0;  // columns per chunk
+    int numChunks = 0;
+    std::unique_ptr<std::int16_t[], AlignedFree> counts;
+    std::size_t countsSize = 0;
+    std::unique_ptr<RowLeft[]> remaining;  // chunks left per row
+    std::size_t remainingSize = 0;
+    std::atomic<int> nextChunk{0};
+    std::atomic<bool> cancel{false};
+    int inlineRow = -1;  // row held in counts when computing inline
+
+    void Reserve(std::size_t n) {
+        if (countsSize >= n) return;
+        counts.reset(static_cast<std::int16_t*>(::operator new[](n * sizeof(std::int16_t), std::align_val_t{64})));
+        countsSize = n;
+    }
+
+    void Work() {
+        while (!cancel.load(std::memory_order_relaxed)) {
+            const int c = nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (c >= numChunks) return;
+            ComputeChunk(c);
+        }
+    }
+
+    void ComputeChunk(int chunk) {
+        const int r = chunk / parts;
+        const int part = chunk % parts;
+        const int c0 = 1 + part * partCols;
+        const int c1 = std::min(width + 1, c0 + partCols);
+        CountRow(KernelParams(params, firstRow + r), c0, c1,
+                 counts.get() + static_cast<std::size_t>(r) * stride + (c0 - 1));
+        std::atomic<int>& left = remaining[static_cast<std::size_t>(r)].left;
+        if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_all();
+    }
+
+    // While its row is not ready, the calling thread computes chunks too: the
+    // next one is that row's or one just after it, so the row is late by at
+    // most one chunk.
+    bool TryHelp() {
+        const int c = nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (c >= numChunks) return false;
+        ComputeChunk(c);
+        return true;
+    }
+};
+
+RowPipeline::RowPipeline(int threads) : impl_(std::make_unique<Impl>()) { SetThreads(threads); }
 
 RowPipeline::~RowPipeline() { Cancel(); }
 
 void RowPipeline::SetThreads(int threads) {
+    Impl& m = *impl_;
     const int cores = tbb::info::default_concurrency();
     const int wanted = threads > 0 ? std::min(threads, cores) : cores;
-    if (wanted == threads_ && (threads_ <= 1 || arena_)) return;
+    if (wanted == m.threads && (m.threads <= 1 || m.workers)) return;
     Cancel();
-    threads_ = wanted;
-    arena_.reset();
-    group_.reset();
-    if (threads_ > 1) {
-        arena_ = std::make_unique<tbb::task_arena>(threads_);
-        group_ = std::make_unique<tbb::task_group>();
+    m.threads = wanted;
+    m.workers.reset();
+    if (m.threads > 1) {
+        m.workers = std::make_unique<Workers>(m.threads);
     }
 }
 
 void RowPipeline::Cancel() {
-    started_ = false;
-    if (!running_) return;
-    cancel_.store(true, std::memory_order_relaxed);
-    arena_->execute([this] { group_->wait(); });
-    running_ = false;
+    Impl& m = *impl_;
+    m.started = false;
+    if (!m.running) return;
+    m.cancel.store(true, std::memory_order_relaxed);
+    m.workers->Wait();
+    m.running = false;
 }
 
 bool RowPipeline::Covers(const CountParams& p, int row) const {
-    return started_ && row >= firstRow_ && row <= lastRow_ && params_.SameAs(p);
+    const Impl& m = *impl_;
+    return m.started && row >= m.firstRow && row <= m.lastRow && m.params.SameAs(p);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     Cancel();
-    params_ = p;
-    firstRow_ = firstRow;
-    lastRow_ = std::max(lastRow, firstRow - 1);
-    width_ = std::max(0, p.resWidth - 1);
-    started_ = true;
-    const int rows = lastRow_ - firstRow_ + 1;
-    inline_ = threads_ <= 1 || static_cast<long long>(rows) * width_ > kMaxBufferedCounts;
-    inlineRow_ = -1;
-    if (inline_) {
-        if (counts_.size() < static_cast<std::size_t>(width_)) counts_.resize(static_cast<std::size_t>(width_));
+    Impl& m = *impl_;
+    m.params = p;
+    m.firstRow = firstRow;
+    m.lastRow = std::max(lastRow, firstRow - 1);
+    m.width = std::max(0, p.resWidth - 1);
+    m.stride = (m.width + kLineCounts - 1) / kLineCounts * kLineCounts;
+    m.started = true;
+    m.inlineRow = -1;
+    const int rows = m.lastRow - m.firstRow + 1;
+    if (rows == 0) return;  // nothing to compute, no row covered
+    m.inlineMode = m.threads <= 1 || static_cast<long long>(rows) * m.stride > kMaxBufferedCounts;
+    if (m.inlineMode) {
+        m.Reserve(static_cast<std::size_t>(m.width));
         return;
     }
 
-    // Few rows: split them so that every thread still gets several chunks.
-    const int wanted = (threads_ * kChunksPerThread + rows - 1) / rows;
-    parts_ = std::clamp(wanted, 1, std::max(1, width_ / kMinChunkCols));
-    partCols_ = (width_ + parts_ - 1) / parts_;
-    numChunks_ = rows * parts_;
+    // Few rows: split them so that every thread still gets several chunks;
+    // chunk edges fall on cache lines.
+    const int wanted = (m.threads * kChunksPerThread + rows - 1) / rows;
+    m.parts = std::clamp(wanted, 1, std::max(1, m.width / kMinChunkCols));
+    m.partCols = (m.width + m.parts - 1) / m.parts;
+    m.partCols = std::max(1, (m.partCols + kLineCounts - 1) / kLineCounts * kLineCounts);
+    m.parts = std::max(1, (m.width + m.partCols - 1) / m.partCols);
+    m.numChunks = rows * m.parts;
 
-    const std::size_t need = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width_);
-    if (counts_.size() < need) counts_.resize(need);
-    if (remainingSize_ < static_cast<std::size_t>(rows)) {
-        remaining_ = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(rows));
-        remainingSize_ = static_cast<std::size_t>(rows);
+    m.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m.stride));
+    if (m.remainingSize < static_cast<std::size_t>(rows)) {
+        m.remaining = std::make_unique<Impl::RowLeft[]>(static_cast<std::size_t>(rows));
+        m.remainingSize = static_cast<std::size_t>(rows);
     }
-    for (int r = 0; r < rows; ++r) remaining_[static_cast<std::size_t>(r)].store(parts_, std::memory_order_relaxed);
-    nextChunk_.store(0, std::memory_order_relaxed);
-    cancel_.store(false, std::memory_order_relaxed);
+    for (int r = 0; r < rows; ++r) m.remaining[static_cast<std::size_t>(r)].left.store(m.parts, std::memory_order_relaxed);
+    m.nextChunk.store(0, std::memory_order_relaxed);
+    m.cancel.store(false, std::memory_order_relaxed);
 
     // The calling thread helps while it waits, so one thread fewer is started.
-    const int workers = std::min(threads_ - 1, numChunks_);
-    arena_->execute([this, workers] {
-        for (int w = 0; w < workers; ++w) group_->run([this] { Work(); });
-    });
-    running_ = true;
-}
-
-void RowPipeline::Work() {
-    while (!cancel_.load(std::memory_order_relaxed)) {
-        const int c = nextChunk_.fetch_add(1, std::memory_order_relaxed);
-        if (c >= numChunks_) return;
-        ComputeChunk(c);
-    }
-}
-
-void RowPipeline::ComputeChunk(int chunk) {
-    const int r = chunk / parts_;
-    const int part = chunk % parts_;
-    const int c0 = 1 + part * partCols_;
-    const int c1 = std::min(width_ + 1, c0 + partCols_);
-    CountRow(KernelParams(params_, firstRow_ + r), c0, c1, counts_.data() + static_cast<std::size_t>(r) * width_ + (c0 - 1));
-    std::atomic<int>& left = remaining_[static_cast<std::size_t>(r)];
-    if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_all();
-}
-
-// While its row is not ready, the calling thread computes chunks too: the
-// next one is that row's or one just after it, so the row is late by at most
-// one chunk.
-bool RowPipeline::TryHelp() {
-    const int c = nextChunk_.fetch_add(1, std::memory_order_relaxed);
-    if (c >= numChunks_) return false;
-    ComputeChunk(c);
-    return true;
+    m.workers->Run(std::min(m.threads - 1, m.numChunks), [&m] { m.Work(); });
+    m.running = true;
 }
 
 const std::int16_t* RowPipeline::Row(int row) {
-    if (inline_) {
-        if (inlineRow_ != row) {
-            CountRow(KernelParams(params_, row), 1, width_ + 1, counts_.data());
-            inlineRow_ = row;
+    Impl& m = *impl_;
+    if (!m.started || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) {
+        if (m.inlineRow != row) {
+            CountRow(KernelParams(m.params, row), 1, m.width + 1, m.counts.get());
+            m.inlineRow = row;
         }
-        return counts_.data();
+        return m.counts.get();
     }
-    const int r = row - firstRow_;
-    std::atomic<int>& left = remaining_[static_cast<std::size_t>(r)];
+    const int r = row - m.firstRow;
+    std::atomic<int>& left = m.remaining[static_cast<std::size_t>(r)].left;
     for (;;) {
         const int v = left.load(std::memory_order_acquire);
         if (v == 0) break;
-        if (TryHelp()) continue;
+        if (m.TryHelp()) continue;
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
-    return counts_.data() + static_cast<std::size_t>(r) * width_;
+    return m.counts.get() + static_cast<std::size_t>(r) * m.stride;
 }
 
 }  // namespace veltrin

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
-
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
-
 
 namespace veltrin {
 
@@ -45,12 +39,14 @@ public:
     // Changes the threads for the next Start (same meaning as above); drops
     // the rows computed so far when the count changes.
     void SetThreads(int threads);
-    // Drops any work in flight and starts on rows firstRow .. lastRow of p.
+    // Drops any work in flight and starts on rows firstRow .. lastRow of p
+    // (none when lastRow < firstRow).
     void Start(const CountParams& p, int firstRow, int lastRow);
     // Whether row's counts under p are (or will be) computed by this run.
     bool Covers(const CountParams& p, int row) const;
-    // Counts of columns 1 .. resWidth - 1 of a covered row; waits for them,
-    // helping with other chunks, then spinning a while before it sleeps.
+    // Counts of columns 1 .. resWidth - 1 of a row this run covers; waits for
+    // them, helping with other chunks, then spinning a while before it
+    // sleeps. nullptr for a row the run does not cover.
     const std::int16_t* Row(int row);
     // Stops the workers and waits until none touches the buffers; no row is
     // covered until the next Start.
@@ -60,29 +56,8 @@ public:
     static double PlaneY(const CountParams& p, int row);
 
 private:
-    void Work();
-    void ComputeChunk(int chunk);
-    bool TryHelp();
-
-    int threads_ = 1;
-    bool inline_ = true;  // compute on the calling thread, no workers
-    std::unique_ptr<tbb::task_arena> arena_;
-    std::unique_ptr<tbb::task_group> group_;
-    bool running_ = false;
-    bool started_ = false;
-
-    CountParams params_{};
-    int firstRow_ = 0, lastRow_ = -1;
-    int width_ = 0;     // counts per row: columns 1 .. resWidth - 1
-    int parts_ = 1;     // chunks per row
-    int partCols_ = 0;  // columns per chunk
-    int numChunks_ = 0;
-    std::vector<std::int16_t> counts_;
-    std::unique_ptr<std::atomic<int>[]> remaining_;  // chunks left per row
-    std::size_t remainingSize_ = 0;
-    std::atomic<int> nextChunk_{0};
-    std::atomic<bool> cancel_{false};
-    int inlineRow_ = -1;  // row held in counts_ when computing inline
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace veltrin

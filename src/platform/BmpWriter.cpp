@@ -15,13 +15,21 @@
 
 namespace veltrin::platform {
 
+QString ErrnoText(int code) {
+    char buf[256];
+    // The GNU form returns the text, in buf or in static storage.
+    return QString::fromLocal8Bit(strerror_r(code, buf, sizeof buf));
+}
+
 namespace {
 bool Fail(QString* error, const QString& why) {
     if (error) *error = why;
     return false;
 }
 
-bool FailErrno(QString* error) { return Fail(error, QString::fromLocal8Bit(std::strerror(errno))); }
+// Frames are written on worker threads: the reason must come from the
+// thread-safe form, never from a buffer other threads share.
+bool FailErrno(QString* error) { return Fail(error, ErrnoText(errno)); }
 
 // What must not be written over, and the picture as BMP bytes.
 bool Prepare(const QImage& image, const QString& path, QByteArray* bytes, QString* error) {

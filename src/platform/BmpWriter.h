@@ -42,6 +42,9 @@ private:
 // with the reason in *error on failure.
 bool SaveBmp(const QImage& image, const QString& path, QString* error);
 
+// The system's text for an errno value; safe on any thread.
+QString ErrnoText(int code);
+
 // Makes everything written to the file system that holds the folder reach
 // the disk.
 bool SyncFolder(const QString& folder, QString* error);

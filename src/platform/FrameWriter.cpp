@@ -10,16 +10,26 @@
 namespace veltrin::platform {
 
 FrameWriter::FrameWriter(int threads, int maxQueued) : maxQueued_(std::max(1, maxQueued)) {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+    try {
+        for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+        // The destructor does not run for a constructor that throws: the
+        // workers already started must be ended here, or they stay joinable.
+        Close();
+        throw;
+    }
 }
 
-FrameWriter::~FrameWriter() {
+FrameWriter::~FrameWriter() { Close(); }
+
+void FrameWriter::Close() {
     {
         std::unique_lock lock(mutex_);
         closing_ = true;
     }
     changed_.notify_all();
     for (auto& t : threads_) t.join();
+    threads_.clear();
 }
 
 void FrameWriter::Submit(const QImage& image, const QString& path) {

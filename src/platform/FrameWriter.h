@@ -44,6 +44,7 @@ private:
         QString path;
     };
     void Work();
+    void Close();  // lets the workers finish what was asked for and joins them
     void NoteUnsynced(const QString& path);  // with mutex_ held
     std::optional<Failure> FirstFailureLocked() const;
 

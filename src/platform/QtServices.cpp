@@ -11,18 +11,18 @@
 
 namespace veltrin::platform {
 
-int QtMessageService::Show(const QString& text, int style) {
+int QtMessageService::Show(const QString& text, texts::MessageStyle style) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromUtf8(texts::kAppTitle));
     // Two-line messages are joined by a lone carriage return.
     box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.setTextFormat(Qt::PlainText);
     switch (style) {
-        case texts::kStyleCritical: box.setIcon(QMessageBox::Critical); break;
-        case texts::kStyleInformation: box.setIcon(QMessageBox::Information); break;
+        case texts::MessageStyle::Critical: box.setIcon(QMessageBox::Critical); break;
+        case texts::MessageStyle::Information: box.setIcon(QMessageBox::Information); break;
         default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    if (style == texts::kStyleYesNo) {
+    if (style == texts::MessageStyle::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? texts::kResultYes : texts::kResultNo;

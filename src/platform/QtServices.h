@@ -9,7 +9,7 @@ namespace veltrin::platform {
 
 class QtMessageService : public MessageService {
 public:
-    int Show(const QString& text, int style) override;
+    int Show(const QString& text, texts::MessageStyle style) override;
 };
 
 class QtBusyPointer : public BusyPointer {
@@ -53,6 +53,9 @@ QStringList QtNameFilters(const QString& filter);
 class QtServices {
 public:
     QtServices();
+    // services_ points into the members: a copy would point into the original.
+    QtServices(const QtServices&) = delete;
+    QtServices& operator=(const QtServices&) = delete;
     Services services() { return services_; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "texts/Texts.h"
+
 class QWidget;
 
 namespace veltrin::platform {
@@ -11,7 +13,7 @@ namespace veltrin::platform {
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    virtual int Show(const QString& text, int style) = 0;
+    virtual int Show(const QString& text, texts::MessageStyle style) = 0;
 };
 
 // Screen-wide busy pointer.

@@ -1,6 +1,7 @@
 #pragma once
 
 // Small helpers every window of the program uses.
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QString>
@@ -28,6 +29,14 @@ inline QFont ProgramFont(double points = 8) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(points);
     return f;
+}
+
+// A message about a file: the lead text, the file in the system's own
+// separators, then the reason on a line of its own when there is one.
+inline QString FileFault(const char* lead, const QString& path, const QString& reason) {
+    QString text = T(lead) + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty()) text += QLatin1Char('\r') + reason;
+    return text;
 }
 
 // Gives a control the name the program knows it by and its accessible name.

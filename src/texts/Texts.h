@@ -261,10 +261,8 @@ inline constexpr const char* kCliHelp =
     "picture that cannot be read, 130 interrupted.\n";
 
 // Message box styles and results
-inline constexpr int kStyleOk = 0;
-inline constexpr int kStyleCritical = 16;
-inline constexpr int kStyleInformation = 64;
-inline constexpr int kStyleYesNo = 4;
+// The values are the classic message-box codes, so logs and tests read alike.
+enum class MessageStyle { Ok = 0, YesNo = 4, Critical = 16, Information = 64 };
 inline constexpr int kResultOk = 1;
 inline constexpr int kResultYes = 6;
 inline constexpr int kResultNo = 7;

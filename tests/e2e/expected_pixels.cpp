@@ -5,19 +5,19 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
-#include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
 
 int main(int argc, char** argv) {
     veltrin::EngineState s{};
     veltrin::BuildRampPalette(s);
     veltrin::ResetMandelbrotView(s);
+    s.resWidth = s.resHeight = 256;
+    s.maxIter = 2048;
+    const veltrin::PackedPicture p =
+        veltrin::ReferencePicture(s, veltrin::FractalKind::MandelbrotSet, veltrin::ColorMode::TrueColors);
     for (int i = 1; i + 1 < argc; i += 2) {
         const int x = std::atoi(argv[i]), y = std::atoi(argv[i + 1]);
-        std::uint32_t c = 0;
-        if (x > 0 && y > 0) {
-            const double px = s.xMin + x * (s.xMax - s.xMin) / 255, py = s.yMin + y * (s.yMax - s.yMin) / 255;
-            c = veltrin::PixelColor(s, veltrin::ColorMode::TrueColors, veltrin::MandelbrotCount(px, py, 2048), 2048);
-        }
+        const std::uint32_t c = x >= 0 && y >= 0 && x < 256 && y < 256 ? p.At(x, y) : 0;
         std::printf("srgb(%u,%u,%u)\n", c & 0xffu, (c >> 8) & 0xffu, (c >> 16) & 0xffu);
     }
     return 0;

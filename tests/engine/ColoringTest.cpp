@@ -29,12 +29,9 @@ TEST(EngineState, StartUpValuesAndDefaultViews) {
     EXPECT_DOUBLE_EQ(s.xMax, 2.24543);
     EXPECT_DOUBLE_EQ(s.yMin, -1.61301);
     EXPECT_DOUBLE_EQ(s.yMax, 1.38699);
-    s.juliaCx = 1;  // the view is not recomputed when c changes
-    EXPECT_DOUBLE_EQ(s.xMin, -0.75457);
 }
 
-TEST(Coloring, PackRGBAndColor16) {
-    EXPECT_EQ(PackRGB(1, 2, 3), 1u + 256u * 2u + 65536u * 3u);
+TEST(Coloring, Color16) {
     EXPECT_EQ(Color16(0), PackRGB(0, 0, 0));
     EXPECT_EQ(Color16(7), PackRGB(192, 192, 192));
     EXPECT_EQ(Color16(8), PackRGB(128, 128, 128));

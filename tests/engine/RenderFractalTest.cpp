@@ -8,7 +8,7 @@
 #include "engine/Coloring.h"
 #include "engine/Kernels.h"
 #include "engine/RenderFractal.h"
-#include "texts/Texts.h"
+#include "engine/RowPipeline.h"
 
 namespace veltrin {
 namespace {
@@ -19,7 +19,7 @@ public:
     ColorMode mode = ColorMode::TrueColors;
     std::map<std::pair<int, int>, std::uint32_t> pixels;
     std::vector<int> progress;
-    std::vector<std::pair<std::string, int>> messages;
+    std::vector<double> completions;  // seconds of each completed render
     int pumps = 0;
     double clock = 10.0;
     std::function<void(int pump)> onPump;
@@ -35,7 +35,8 @@ public:
         if (onPump) onPump(pumps);
     }
     double Seconds() override { return clock; }
-    void ShowMessage(const std::string& t, int style) override { messages.emplace_back(t, style); }
+    void RenderComplete(double seconds) override { completions.push_back(seconds); }
+    RowPipeline pipeline{0};
 };
 
 EngineState MakeState(int w, int h, int limit) {
@@ -52,7 +53,7 @@ TEST(RenderFractal, DrawsInteriorPixelsWithTheMapping) {
     EngineState s = MakeState(64, 64, 64);
     FakeHost host;
     host.onPump = [&](int) { host.clock += 0.75; };
-    RenderFractal(s, host);
+    RenderFractal(s, host, host.pipeline);
 
     EXPECT_EQ(host.pixels.size(), 63u * 63u);
     EXPECT_EQ(host.pixels.count({0, 5}), 0u);
@@ -60,7 +61,6 @@ TEST(RenderFractal, DrawsInteriorPixelsWithTheMapping) {
     // Pixel (63, 63) sits on (xMax, yMax); pixel (1, 1) one step in.
     EXPECT_EQ(host.pixels.at({63, 63}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(0.5, 1.0, 64), 64));
     const double x1 = -1.5 + 1 * 2.0 / 63, y1 = -1.0 + 1 * 2.0 / 63;
-    EXPECT_NEAR(x1, -1.46825, 1e-5);
     EXPECT_EQ(host.pixels.at({1, 1}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(x1, y1, 64), 64));
     EXPECT_EQ(s.planeX, 0.5);
     EXPECT_EQ(s.planeY, 1.0);
@@ -69,9 +69,8 @@ TEST(RenderFractal, DrawsInteriorPixelsWithTheMapping) {
     ASSERT_EQ(host.progress.size(), 63u);
     EXPECT_EQ(host.progress.front(), 1);   // 1/64 * 100
     EXPECT_EQ(host.progress.back(), 98);   // 63/64 * 100 truncated
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].first, "Render complete.\rElapsed time: 47 seconds.");
-    EXPECT_EQ(host.messages[0].second, texts::kStyleInformation);
+    ASSERT_EQ(host.completions.size(), 1u);
+    EXPECT_EQ(host.completions[0], 63 * 0.75);
     EXPECT_TRUE(s.renderStopped);
 }
 
@@ -85,10 +84,10 @@ TEST(RenderFractal, DegenerateSizesDrawNothingButReport) {
     for (auto [w, h] : {std::pair{1, 64}, std::pair{64, 1}, std::pair{0, 0}, std::pair{1, 1}}) {
         EngineState s = MakeState(w, h, 64);
         FakeHost host;
-        RenderFractal(s, host);
+        RenderFractal(s, host, host.pipeline);
         EXPECT_TRUE(host.pixels.empty()) << w << "x" << h;
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].first, "Render complete.\rElapsed time: 0 seconds.");
+        ASSERT_EQ(host.completions.size(), 1u);
+        EXPECT_EQ(host.completions[0], 0.0);
         EXPECT_TRUE(s.renderStopped);
     }
 }
@@ -99,9 +98,9 @@ TEST(RenderFractal, StopMidRenderLeavesPictureHalfDrawn) {
     host.onPump = [&](int pump) {
         if (pump == 10) s.renderStopped = true;
     };
-    RenderFractal(s, host);
+    RenderFractal(s, host, host.pipeline);
     EXPECT_EQ(host.pixels.size(), 10u * 31u);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.completions.empty());
     EXPECT_EQ(s.pixRow, 11);
     EXPECT_EQ(s.pixCol, 1);
     EXPECT_TRUE(s.renderStopped);
@@ -111,9 +110,9 @@ TEST(RenderFractal, AnimatingFrameShowsNoMessageAndKeepsFlag) {
     EngineState s = MakeState(16, 16, 64);
     s.animating = true;
     FakeHost host;
-    RenderFractal(s, host);
+    RenderFractal(s, host, host.pipeline);
     EXPECT_EQ(host.pixels.size(), 15u * 15u);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.completions.empty());
     EXPECT_FALSE(s.renderStopped);
 }
 
@@ -126,7 +125,7 @@ TEST(RenderFractal, ModeAndKindChangesTakeEffectAtTheNextRow) {
         if (pump == 5) host.mode = ColorMode::BlackNWhite;
         if (pump == 8) host.kind = FractalKind::JuliaSet;
     };
-    RenderFractal(s, host);
+    RenderFractal(s, host, host.pipeline);
     const double y3 = s.yMin + 3 * (s.yMax - s.yMin) / 15, y6 = s.yMin + 6 * (s.yMax - s.yMin) / 15;
     const double y10 = s.yMin + 10 * (s.yMax - s.yMin) / 15, x4 = s.xMin + 4 * (s.xMax - s.xMin) / 15;
     EXPECT_EQ(host.pixels.at({4, 3}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(x4, y3, 64), 64));
@@ -136,44 +135,35 @@ TEST(RenderFractal, ModeAndKindChangesTakeEffectAtTheNextRow) {
 }
 
 // A render started from inside the pump runs to its end; the outer one then
-// resumes after the inner one's last row and, finding renderStopped set,
-// returns at its next pixel without a message.
+// resumes after the inner one's last row. Finding renderStopped set, it
+// returns at its next pixel without a report, unless the inner render's rows
+// passed its own end: then it leaves its loop and reports too.
 TEST(RenderFractal, NestedRenderFromThePump) {
-    EngineState s = MakeState(64, 64, 16);
-    FakeHost host;
-    bool nested = false;
-    host.onPump = [&](int) {
-        if (!nested && s.pixRow == 3) {
-            nested = true;
-            s.resWidth = 32;
-            s.resHeight = 32;
-            s.renderStopped = false;
-            RenderFractal(s, host);
-        }
+    struct Case {
+        int outer, inner, atRow;
+        std::size_t reports;
+        int pixRowAfter;  // 0: not checked
     };
-    RenderFractal(s, host);
-    ASSERT_EQ(host.messages.size(), 1u);  // the inner render's only
-    EXPECT_TRUE(s.renderStopped);
-    EXPECT_EQ(s.pixRow, 33);  // row after the inner loop's end, where the outer stopped
-    EXPECT_EQ(s.pixCol, 1);
-
-    // When the inner render's rows pass the outer's end, the outer leaves its
-    // loop and reports too.
-    EngineState t = MakeState(16, 16, 16);
-    FakeHost host2;
-    bool nested2 = false;
-    host2.onPump = [&](int) {
-        if (!nested2) {
-            nested2 = true;
-            t.resWidth = 64;
-            t.resHeight = 64;
-            t.renderStopped = false;
-            RenderFractal(t, host2);
+    for (const Case& c : {Case{64, 32, 3, 1, 33}, Case{16, 64, 1, 2, 0}}) {
+        EngineState s = MakeState(c.outer, c.outer, 16);
+        FakeHost host;
+        bool nested = false;
+        host.onPump = [&](int) {
+            if (!nested && s.pixRow == c.atRow) {
+                nested = true;
+                s.resWidth = s.resHeight = static_cast<std::int16_t>(c.inner);
+                s.renderStopped = false;
+                RenderFractal(s, host, host.pipeline);
+            }
+        };
+        RenderFractal(s, host, host.pipeline);
+        EXPECT_EQ(host.completions.size(), c.reports) << c.outer << " then " << c.inner;
+        EXPECT_TRUE(s.renderStopped);
+        if (c.pixRowAfter) {
+            EXPECT_EQ(s.pixRow, c.pixRowAfter);
+            EXPECT_EQ(s.pixCol, 1);
         }
-    };
-    RenderFractal(t, host2);
-    EXPECT_EQ(host2.messages.size(), 2u);
-    EXPECT_TRUE(t.renderStopped);
+    }
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 
 #include "engine/Coloring.h"
 #include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
 #include "engine/RenderFractal.h"
 #include "engine/RowPipeline.h"
-#include "texts/Texts.h"
 
 namespace veltrin {
 namespace {
 
-// The loop as first written: pixel by pixel on the calling thread with the
-// scalar kernels.
-void LiteralRender(EngineState& s, RenderHost& host) {
+// The reference: pixel by pixel on the calling thread with the scalar
+// kernels; it has no use for the pipeline.
+void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
     std::vector<std::uint32_t> rowColors;
@@ -43,20 +43,18 @@ void LiteralRender(EngineState& s, RenderHost& host) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::MandelbrotSet
-                                       ? MandelbrotCount(s.planeX, s.planeY, s.maxIter)
-                                       : JuliaCount(s.juliaCx, s.juliaCy, s.planeX, s.planeY, s.maxIter);
+            const std::int16_t n = ReferenceCount(s, kind, s.planeX, s.planeY);
             rowColors.push_back(PixelColor(s, mode, n, s.maxIter));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
         host.PumpEvents();
     }
     if (s.animating) return;
-    host.ShowMessage(RenderCompleteText(host.Seconds() - t0), texts::kStyleInformation);
+    host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
 }
 
-using RenderFn = void (*)(EngineState&, RenderHost&);
+using RenderFn = void (*)(EngineState&, RenderHost&, RowPipeline&);
 
 std::string Bits(double v) {
     unsigned long long u = 0;
@@ -67,7 +65,8 @@ std::string Bits(double v) {
 // Records every call with the loop's counters and plane point at that moment.
 class RecordingHost : public RenderHost {
 public:
-    RecordingHost(EngineState& s, int threads) : s_(s), threads_(threads) {}
+    RecordingHost(EngineState& s, RowPipeline& p) : pipeline(p), s_(s) {}
+    RowPipeline& pipeline;
     FractalKind kind = FractalKind::MandelbrotSet;
     ColorMode mode = ColorMode::TrueColors;
     std::vector<std::string> log;
@@ -90,10 +89,7 @@ public:
         if (onPump) onPump(pumps);
     }
     double Seconds() override { return 3.0; }
-    void ShowMessage(const std::string& t, int style) override { Note("message " + t + " " + std::to_string(style)); }
-    int Threads() override { return threads_; }
-    RowPipeline* shared = nullptr;
-    RowPipeline* Pipeline() override { return shared; }
+    void RenderComplete(double seconds) override { Note("complete " + std::to_string(seconds)); }
 
 private:
     void Note(std::string what) {
@@ -103,7 +99,6 @@ private:
         log.push_back(what.append(at));
     }
     EngineState& s_;
-    int threads_;
 };
 
 EngineState MakeState(int w, int h, int limit) {
@@ -133,10 +128,12 @@ struct Scenario {
 std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int threads, EngineState* out = nullptr,
                                      RowPipeline* shared = nullptr) {
     EngineState s = MakeState(sc.w, sc.h, sc.limit);
-    RecordingHost host(s, threads);
-    host.shared = shared;
+    RowPipeline own(threads);
+    RowPipeline& pipeline = shared ? *shared : own;
+    if (shared) shared->SetThreads(threads);
+    RecordingHost host(s, pipeline);
     if (sc.setup) sc.setup(s, host, render);
-    render(s, host);
+    render(s, host, pipeline);
     char end[80];
     std::snprintf(end, sizeof end, "end | row %d col %d stopped %d", s.pixRow, s.pixCol, s.renderStopped ? 1 : 0);
     host.log.push_back(end);
@@ -245,7 +242,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      s.resWidth = 32;
                      s.resHeight = 32;
                      s.renderStopped = false;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                  }
              };
          }},
@@ -256,7 +253,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      s.resWidth = 64;
                      s.resHeight = 64;
                      s.renderStopped = false;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                  }
              };
          }},
@@ -268,7 +265,7 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      // outer render goes on from the row after the inner end.
                      s.animating = true;
                      s.resHeight = 12;
-                     render(s, h);
+                     render(s, h, h.pipeline);
                      s.animating = false;
                      s.resHeight = 40;
                  }
@@ -290,6 +287,28 @@ TEST(RenderPipeline, StopAtARowsFirstPixel) {
     EXPECT_EQ(s.pixRow, 5);
     EXPECT_EQ(s.pixCol, 1);
     EXPECT_EQ(log[log.size() - 2].rfind("pixels 5 1 0:", 0), 0u) << log[log.size() - 2];
+}
+
+// Rows the pipeline was not asked for give no counts, on every path; an
+// empty range starts no work at all.
+TEST(RowPipeline, EmptyRangesAndUncoveredRows) {
+    const EngineState s = MakeState(64, 40, 256);
+    const CountParams p = CountParams::Of(s, FractalKind::MandelbrotSet);
+    for (int threads : {1, 3}) {
+        RowPipeline pipeline(threads);
+        EXPECT_EQ(pipeline.Row(1), nullptr) << "before any start, threads " << threads;
+        pipeline.Start(p, 5, 4);
+        EXPECT_FALSE(pipeline.Covers(p, 5));
+        EXPECT_EQ(pipeline.Row(5), nullptr);
+        pipeline.Start(p, 1, 10);
+        EXPECT_EQ(pipeline.Row(0), nullptr);
+        EXPECT_EQ(pipeline.Row(11), nullptr);
+        const std::int16_t* row = pipeline.Row(10);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[0], MandelbrotCount(s.xMin + 1 * (s.xMax - s.xMin) / 63, RowPipeline::PlaneY(p, 10), 256));
+        pipeline.Cancel();
+        EXPECT_EQ(pipeline.Row(10), nullptr) << "after a cancel, threads " << threads;
+    }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(Animation, ThreeFramesStepTheConstantAndAreWrittenAsTheyWereDrawn) {
     EXPECT_TRUE(w->ui.OptJulia->isChecked());
     EXPECT_FALSE(w->ui.OptMandel->isChecked());
     ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(2), texts::kStyleOk));
+    EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(2), texts::MessageStyle::Ok));
     EXPECT_FALSE(s.animating);
     EXPECT_FALSE(s.renderStopped);
 }
@@ -109,7 +109,7 @@ TEST_F(Animation, FrameCountsAndNames) {
         EXPECT_EQ(Frames(), c.files);
         EXPECT_EQ(w->ui.progressAnim->Caption(), c.caption);
         ASSERT_EQ(f.messages.shown.size(), 1u);
-        EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::kStyleOk));
+        EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(Animation, FractionalCountInACommaLocale) {
     EXPECT_EQ(w->ui.progressAnim->Caption(), "80");
     EXPECT_NEAR(s.juliaCx, -0.74543 + 0.0002, 1e-12);
     ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0].second, texts::kStyleOk);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Ok);
 }
 
 TEST_F(Animation, BadFieldsChangeNothing) {
@@ -147,7 +147,7 @@ TEST_F(Animation, BadFieldsChangeNothing) {
         w->ui.animSpeed->setText(T(c.speed));
         w->CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
-        EXPECT_EQ(f.messages.shown[0], std::make_pair(T(c.message), texts::kStyleCritical));
+        EXPECT_EQ(f.messages.shown[0], std::make_pair(T(c.message), texts::MessageStyle::Critical));
         EXPECT_TRUE(w->ui.OptMandel->isChecked());
         EXPECT_FALSE(w->ui.CxInput->isEnabled());
         EXPECT_FALSE(w->Render()->isVisible());
@@ -201,7 +201,7 @@ TEST_F(Animation, StopEndsItAfterTheCurrentFrame) {
         EXPECT_EQ(test::PixelsDiffering(QImage(Path(c.files.back())), w->Render()->Image()), 0);
         EXPECT_EQ(w->ui.progressAnim->Value(), c.bar);
         ASSERT_EQ(f.messages.shown.size(), 1u);
-        EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::kStyleOk));
+        EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
         EXPECT_TRUE(s.renderStopped);
         EXPECT_FALSE(s.animating);
     }
@@ -233,7 +233,7 @@ TEST_F(Animation, FrameThatCannotBeSavedIsReportedAndEndsIt) {
         w->CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         const auto& [text, style] = f.messages.shown[0];
-        EXPECT_EQ(style, texts::kStyleCritical);
+        EXPECT_EQ(style, texts::MessageStyle::Critical);
         EXPECT_TRUE(text.startsWith(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(c.named) + "\r"))
             << text.toStdString();
         EXPECT_GT(text.size(), (T(texts::kCannotSaveFrame) + c.named + "\r").size()) << "gives a reason";
@@ -259,7 +259,7 @@ TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
     w->CreateAnimation();
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp"}));
     ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kBadStep), texts::kStyleCritical));
+    EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kBadStep), texts::MessageStyle::Critical));
     EXPECT_FALSE(s.animating);
 }
 

@@ -123,7 +123,7 @@ TEST(BadInput, PaletteFiles) {
         } else {
             ASSERT_EQ(f.messages.shown.size(), 1u);
             EXPECT_TRUE(f.messages.shown[0].first.startsWith(c.message)) << f.messages.shown[0].first.toStdString();
-            EXPECT_EQ(f.messages.shown[0].second, texts::kStyleCritical);
+            EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
             if (c.message == cannot) {
                 EXPECT_TRUE(f.messages.shown[0].first.contains(QDir::toNativeSeparators(path)));
             }
@@ -297,9 +297,9 @@ TEST(BadInput, Writes) {
                 f.dialogs.answers = {target};
                 w.SavePicture();
             }
-            const auto* critical = [&]() -> const std::pair<QString, int>* {
+            const auto* critical = [&]() -> const std::pair<QString, texts::MessageStyle>* {
                 for (const auto& m : f.messages.shown) {
-                    if (m.second == texts::kStyleCritical) return &m;
+                    if (m.second == texts::MessageStyle::Critical) return &m;
                 }
                 return nullptr;
             }();
@@ -329,7 +329,7 @@ TEST(BadInput, Writes) {
         const QStringList before = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         w.CreateAnimation();
         ASSERT_FALSE(f.messages.shown.empty());
-        EXPECT_EQ(f.messages.shown.back().second, texts::kStyleCritical);
+        EXPECT_EQ(f.messages.shown.back().second, texts::MessageStyle::Critical);
         EXPECT_TRUE(f.messages.shown.back().first.startsWith(T(texts::kCannotSaveFrame)));
         EXPECT_EQ(d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }

@@ -1,38 +1,33 @@
 #pragma once
 
-// The picture the render loop must leave, computed straight from the
-// scalar kernels and the colour rule, for comparing with what was drawn
-// or written.
+// The picture the render loop must leave, straight from the definition, as
+// a QImage for comparing with what was drawn or written.
 #include <QImage>
 #include <cstdint>
 
-#include "engine/Coloring.h"
-#include "engine/EngineState.h"
-#include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
+#include "platform/Colors.h"
 
 namespace veltrin::test {
 
-inline std::uint32_t Packed(QRgb c) {
-    return static_cast<std::uint32_t>(qRed(c)) | (static_cast<std::uint32_t>(qGreen(c)) << 8) |
-           (static_cast<std::uint32_t>(qBlue(c)) << 16);
+inline std::uint32_t Packed(QRgb c) { return platform::FromQRgb(c); }
+
+inline QImage ToQImage(const PackedPicture& p) {
+    QImage img(p.width, p.height, QImage::Format_RGB32);
+    for (int y = 0; y < p.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < p.width; ++x) line[x] = platform::ToQRgb(p.At(x, y));
+    }
+    return img;
 }
 
 // Rows 1 .. resHeight-1 and columns 1 .. resWidth-1 of the current view;
 // row 0 and column 0 stay black. cx, cy are the Julia constant to use.
 inline QImage EnginePicture(const EngineState& s, FractalKind kind, ColorMode mode, double cx, double cy) {
-    QImage img(s.resWidth, s.resHeight, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    for (int row = 1; row < s.resHeight; ++row) {
-        const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
-        for (int col = 1; col < s.resWidth; ++col) {
-            const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::JuliaSet ? JuliaCount(cx, cy, px, py, s.maxIter)
-                                                                  : MandelbrotCount(px, py, s.maxIter);
-            const std::uint32_t c = PixelColor(s, mode, n, s.maxIter);
-            img.setPixel(col, row, qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
-        }
-    }
-    return img;
+    EngineState withC = s;
+    withC.juliaCx = cx;
+    withC.juliaCy = cy;
+    return ToQImage(ReferencePicture(withC, kind, mode));
 }
 
 // Number of pixels that differ (a size mismatch counts as every pixel).

@@ -17,14 +17,14 @@ namespace veltrin::test {
 // script (Yes when the script is empty).
 class FakeMessages : public platform::MessageService {
 public:
-    std::vector<std::pair<QString, int>> shown;
+    std::vector<std::pair<QString, texts::MessageStyle>> shown;
     std::deque<int> answers;
-    std::function<void(const QString&, int)> onShow;
+    std::function<void(const QString&, texts::MessageStyle)> onShow;
 
-    int Show(const QString& text, int style) override {
+    int Show(const QString& text, texts::MessageStyle style) override {
         shown.emplace_back(text, style);
         if (onShow) onShow(text, style);
-        if (style == texts::kStyleYesNo) {
+        if (style == texts::MessageStyle::YesNo) {
             if (answers.empty()) return texts::kResultYes;
             const int a = answers.front();
             answers.pop_front();

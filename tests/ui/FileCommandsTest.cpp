@@ -69,7 +69,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
         ASSERT_FALSE(path.isEmpty());
         const auto before = x.s.palette256;
         int depthAtMessage = -1;
-        x.f.messages.onShow = [&](const QString&, int) { depthAtMessage = x.f.busy.depth; };
+        x.f.messages.onShow = [&](const QString&, texts::MessageStyle) { depthAtMessage = x.f.busy.depth; };
         x.f.dialogs.answers.push_back(path);
 
         x.w.ChoosePalette();
@@ -80,7 +80,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
         if (*c.message) {
             ASSERT_EQ(x.f.messages.shown.size(), 1u);
             EXPECT_EQ(x.f.messages.shown[0].first, c.message);
-            EXPECT_EQ(x.f.messages.shown[0].second, 16);
+            EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
             EXPECT_EQ(depthAtMessage, 0);
             EXPECT_EQ(x.s.palette256, before);
         } else {
@@ -135,7 +135,7 @@ TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
     x.w.Draw();
     ASSERT_FALSE(x.f.messages.shown.empty());
     EXPECT_EQ(x.f.messages.shown[0].first, "Please choose a palette.");
-    EXPECT_EQ(x.f.messages.shown[0].second, 64);
+    EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Information);
 }
 
 TEST(ChoosePalette, UnreadableFilesAreNamedAndChangeNothing) {
@@ -157,7 +157,7 @@ TEST(ChoosePalette, UnreadableFilesAreNamedAndChangeNothing) {
         ASSERT_EQ(x.f.messages.shown.size(), 1u);
         EXPECT_TRUE(x.f.messages.shown[0].first.startsWith("The file could not be read:\r" + QDir::toNativeSeparators(path)))
             << x.f.messages.shown[0].first.toStdString();
-        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
         EXPECT_EQ(x.s.palette256, before);
         EXPECT_EQ(x.s.bmpInfoHeader.biBitCount, headerBefore);
         EXPECT_EQ(x.f.busy.depth, 0);
@@ -227,7 +227,7 @@ TEST(SavePicture, RefusedBeforeTheFirstRender) {
     x.w.SavePicture();
     ASSERT_EQ(x.f.messages.shown.size(), 1u);
     EXPECT_EQ(x.f.messages.shown[0].first, "Render is active or hasn't been ever launched.\rPlease retry.");
-    EXPECT_EQ(x.f.messages.shown[0].second, 16);
+    EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
     EXPECT_TRUE(x.f.dialogs.seen.empty());
     EXPECT_EQ(x.f.busy.sets, 0);
 }
@@ -272,7 +272,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
         EXPECT_TRUE(x.f.messages.shown[0].first.startsWith("The picture could not be saved:\r" +
                                                             QDir::toNativeSeparators(path)))
             << x.f.messages.shown[0].first.toStdString();
-        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
         EXPECT_EQ(x.f.busy.depth, 0);
     }
     QFile f(existing);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <cstdlib>
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
@@ -119,7 +120,7 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     EXPECT_TRUE(s.renderStopped);
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, "Render complete.\rElapsed time: 0 seconds.");
-    EXPECT_EQ(f.messages.shown[0].second, 64);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
 
     ui::RenderWindow* r = w.Render();
     EXPECT_TRUE(r->isVisible());
@@ -190,6 +191,26 @@ TEST(FracWindow, DrawPressedInsideThePumpRunsToItsEndFirst) {
     // row and reports too.
     EXPECT_EQ(f.messages.Texts().filter("Render complete.").size(), 2);
     EXPECT_EQ(nested, 1);
+}
+
+// Nothing may destroy the main window from inside the event pump of its own
+// render: the loop would go on calling a destroyed host. It is refused
+// loudly instead of running on into freed memory.
+void DestroyWindowMidRender() {
+    EngineState s{};
+    test::FakeServices f;
+    auto* w = new ui::FracWindow(s, f.services());
+    w->ui.Resolution->setCurrentIndex(0);
+    f.pump.onPump = [&](int pump) {
+        if (pump == 3) delete w;
+    };
+    w->ui.btnDraw->click();
+    std::_Exit(0);
+}
+
+TEST(FracWindowDeathTest, DestroyedMidRenderIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(DestroyWindowMidRender(), "destroyed while a render");
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST(PalForm, RejectedAndUnreadableFilesLeaveItClearedButWorking) {
         x.v.ui.colorsList->setCurrentRow(3);
         x.f.messages.shown.clear();
         int depthAtMessage = -1;
-        x.f.messages.onShow = [&](const QString&, int) { depthAtMessage = x.f.busy.depth; };
+        x.f.messages.onShow = [&](const QString&, texts::MessageStyle) { depthAtMessage = x.f.busy.depth; };
 
         QString path = QDir(x.dir.path()).filePath(QString::fromUtf8(c.name));
         if (c.folder) {
@@ -275,7 +275,7 @@ TEST(PalForm, RejectedAndUnreadableFilesLeaveItClearedButWorking) {
         } else {
             EXPECT_EQ(shown, c.message);
         }
-        EXPECT_EQ(x.f.messages.shown[0].second, 16);
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
         EXPECT_EQ(depthAtMessage, 0);
         EXPECT_EQ(x.f.busy.depth, 0);
         EXPECT_EQ(x.v.bitmapRejected, c.rejected);

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "EnginePicture.h"
+#include "engine/Kernels.h"
 #include "Fakes.h"
 #include "picture/PictureFile.h"
 #include "picture/PngParams.h"
@@ -103,9 +104,12 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         const char* kind;
         const char* mode;
         const char* format;
+        FractalKind k;
+        ColorMode m;
     };
-    for (const Case c : {Case{"OptMandel", "ColTrueOpt", "PNG"}, Case{"OptJulia", "Col256", "BMP"},
-                         Case{"OptJulia", "Col16Fol", "PNG"}}) {
+    for (const Case c : {Case{"OptMandel", "ColTrueOpt", "PNG", FractalKind::MandelbrotSet, ColorMode::TrueColors},
+                         Case{"OptJulia", "Col256", "BMP", FractalKind::JuliaSet, ColorMode::Colors256},
+                         Case{"OptJulia", "Col16Fol", "PNG", FractalKind::JuliaSet, ColorMode::Colors16Folded}}) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.mode);
         Choose(c.kind);
         Choose(c.mode);
@@ -126,7 +130,7 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0].first.left(static_cast<int>(std::strlen(texts::kExportComplete))),
                   QString::fromUtf8(texts::kExportComplete));
-        EXPECT_EQ(f.messages.shown[0].second, texts::kStyleInformation);
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
 
         const QImage file(path);
         const QImage& shown = w->Render()->Image();
@@ -136,12 +140,12 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
             for (int x = 1; x < 320; ++x) differing += test::Packed(file.pixel(x, y)) != w->Render()->PixelAt(x, y);
         EXPECT_EQ(differing, 0);
         // The edge: the same mapping at column 0 and row 0.
-        const FractalKind kind = w->Kind();
+        const FractalKind kind = c.k;
         for (int i = 0; i < 320; ++i) {
             const double px = s.xMin + i * (s.xMax - s.xMin) / 319;
             const auto n = kind == FractalKind::JuliaSet ? JuliaCount(s.juliaCx, s.juliaCy, px, s.yMin, s.maxIter)
                                                          : MandelbrotCount(px, s.yMin, s.maxIter);
-            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(s, w->Mode(), n, s.maxIter)) << i;
+            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(s, c.m, n, s.maxIter)) << i;
         }
         f.messages.shown.clear();
     }
@@ -188,7 +192,7 @@ TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
     EXPECT_FALSE(d->Running());
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_TRUE(f.messages.shown[0].first.endsWith(QString::fromUtf8(texts::kExportFileOther)));
-    EXPECT_EQ(f.messages.shown[0].second, texts::kStyleCritical);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -313,7 +317,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
         EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kCannotOpenPicture) +
                                                  QDir::toNativeSeparators(Path(c.name)) + QLatin1Char('\r') +
                                                  QString::fromUtf8(c.why));
-        EXPECT_EQ(f.messages.shown[0].second, texts::kStyleCritical);
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
         EXPECT_EQ(s.xMin, before.xMin);
         EXPECT_EQ(s.maxIter, before.maxIter);
         EXPECT_EQ(s.zoomReset, before.zoomReset);

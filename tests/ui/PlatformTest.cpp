@@ -71,9 +71,9 @@ TEST(QtMessageService, RealBoxShowsTitleLinesAndAnswers) {
         b->click();
     });
     timer.start();
-    EXPECT_EQ(service.Show("Would you like to re-initialize zoom ?", 4), 6);
+    EXPECT_EQ(service.Show("Would you like to re-initialize zoom ?", texts::MessageStyle::YesNo), 6);
     EXPECT_EQ(seenTitle, "Veltrin");
-    EXPECT_EQ(service.Show("Render complete.\rElapsed time: 3 seconds.", 64), 1);
+    EXPECT_EQ(service.Show("Render complete.\rElapsed time: 3 seconds.", texts::MessageStyle::Information), 1);
     EXPECT_EQ(seenText, "Render complete.\nElapsed time: 3 seconds.");
     EXPECT_EQ(clicks, 2);
 }

@@ -23,7 +23,7 @@ struct Case {
     const char* name;
     std::function<void(ui::FracWindow&, EngineState&)> setup;
     QString message;  // empty: none expected
-    int style;
+    texts::MessageStyle style;
     std::function<void(ui::FracWindow&, EngineState&)> check;
 };
 
@@ -31,24 +31,24 @@ struct Case {
 TEST(PrepareRender, FieldsTable) {
     CommaLocale comma;
     const Case cases[] = {
-        {"limit above the cap", [](auto& w, auto&) { w.ui.mxIter->setText("5000"); }, "", 0,
+        {"limit above the cap", [](auto& w, auto&) { w.ui.mxIter->setText("5000"); }, "", texts::MessageStyle::Ok,
          [](auto& w, auto& s) {
              EXPECT_EQ(w.ui.mxIter->text(), "2048");
              EXPECT_EQ(s.maxIter, 2048);
          }},
-        {"fractional limit above the cap", [](auto& w, auto&) { w.ui.mxIter->setText("2048,5"); }, "", 0,
+        {"fractional limit above the cap", [](auto& w, auto&) { w.ui.mxIter->setText("2048,5"); }, "", texts::MessageStyle::Ok,
          [](auto& w, auto& s) {
              EXPECT_EQ(w.ui.mxIter->text(), "2048");
              EXPECT_EQ(s.maxIter, 2048);
          }},
-        {"limit rounds halves to even", [](auto& w, auto&) { w.ui.mxIter->setText("64,5"); }, "", 0,
+        {"limit rounds halves to even", [](auto& w, auto&) { w.ui.mxIter->setText("64,5"); }, "", texts::MessageStyle::Ok,
          [](auto&, auto& s) { EXPECT_EQ(s.maxIter, 64); }},
-        {"limit rounds to nearest", [](auto& w, auto&) { w.ui.mxIter->setText("63,5"); }, "", 0,
+        {"limit rounds to nearest", [](auto& w, auto&) { w.ui.mxIter->setText("63,5"); }, "", texts::MessageStyle::Ok,
          [](auto&, auto& s) { EXPECT_EQ(s.maxIter, 64); }},
-        {"limit below the 16-bit range is clamped", [](auto& w, auto&) { w.ui.mxIter->setText("-40000"); }, "", 0,
+        {"limit below the 16-bit range is clamped", [](auto& w, auto&) { w.ui.mxIter->setText("-40000"); }, "", texts::MessageStyle::Ok,
          [](auto&, auto& s) { EXPECT_EQ(s.maxIter, -32768); }},
         {"dot in a comma locale", [](auto& w, auto&) { w.ui.mxIter->setText("1.5"); },
-         "Max Iteration is not a number.", 16,
+         "Max Iteration is not a number.", texts::MessageStyle::Critical,
          [](auto&, auto& s) {
              EXPECT_EQ(s.resWidth, 256);  // set before the failing step
              EXPECT_EQ(s.maxIter, 0);
@@ -56,26 +56,26 @@ TEST(PrepareRender, FieldsTable) {
              EXPECT_FALSE(s.renderStopped);
          }},
         {"limit not a number", [](auto& w, auto&) { w.ui.mxIter->setText("abc"); },
-         "Max Iteration is not a number.", 16, [](auto& w, auto&) { EXPECT_EQ(w.ui.mxIter->text(), "abc"); }},
+         "Max Iteration is not a number.", texts::MessageStyle::Critical, [](auto& w, auto&) { EXPECT_EQ(w.ui.mxIter->text(), "abc"); }},
         {"limit infinite", [](auto& w, auto&) { w.ui.mxIter->setText("1e400"); }, "Max Iteration is not a number.",
-         16, nullptr},
+         texts::MessageStyle::Critical, nullptr},
         {"no resolution", [](auto& w, auto&) { w.ui.Resolution->setCurrentIndex(-1); },
-         "Please choose a resolution.", 64, [](auto&, auto& s) { EXPECT_EQ(s.resWidth, 0); }},
+         "Please choose a resolution.", texts::MessageStyle::Information, [](auto&, auto& s) { EXPECT_EQ(s.resWidth, 0); }},
         {"256 colours without a palette", [](auto& w, auto&) { w.ui.Col256->click(); }, "Please choose a palette.",
-         64, [](auto&, auto& s) { EXPECT_EQ(s.resWidth, 0); }},
+         texts::MessageStyle::Information, [](auto&, auto& s) { EXPECT_EQ(s.resWidth, 0); }},
         {"256 colours after a file was chosen",
          [](auto& w, auto&) {
              w.ui.Col256->click();
              w.Dialog().fileName = "x.pal";
          },
-         "", 0, [](auto&, auto& s) { EXPECT_EQ(s.maxIter, 256); }},
-        {"resolution 320*200", [](auto& w, auto&) { w.ui.Resolution->setCurrentIndex(3); }, "", 0,
+         "", texts::MessageStyle::Ok, [](auto&, auto& s) { EXPECT_EQ(s.maxIter, 256); }},
+        {"resolution 320*200", [](auto& w, auto&) { w.ui.Resolution->setCurrentIndex(3); }, "", texts::MessageStyle::Ok,
          [](auto& w, auto& s) {
              EXPECT_EQ(s.resWidth, 320);
              EXPECT_EQ(s.resHeight, 200);
              EXPECT_EQ(w.Render()->size(), QSize(320, 200));
          }},
-        {"julia defaults", [](auto& w, auto&) { w.ui.OptJulia->click(); }, "", 0,
+        {"julia defaults", [](auto& w, auto&) { w.ui.OptJulia->click(); }, "", texts::MessageStyle::Ok,
          [](auto&, auto& s) {
              EXPECT_DOUBLE_EQ(s.juliaCx, -0.74543);
              EXPECT_DOUBLE_EQ(s.juliaCy, 0.11301);
@@ -89,39 +89,39 @@ TEST(PrepareRender, FieldsTable) {
              w.ui.OptJulia->click();
              w.ui.CxInput->setEditText("-0.5");
          },
-         "Cx is not a number.\rUse coma instead of dot.", 16,
+         "Cx is not a number.\rUse coma instead of dot.", texts::MessageStyle::Critical,
          [](auto&, auto& s) { EXPECT_EQ(s.juliaCx, 0.0); }},
         {"cy not a number",
          [](auto& w, auto&) {
              w.ui.OptJulia->click();
              w.ui.CyInput->setEditText("nan");
          },
-         "Cy is not a number.\rUse coma instead of dot.", 16, nullptr},
+         "Cy is not a number.\rUse coma instead of dot.", texts::MessageStyle::Critical, nullptr},
         {"cx out of range",
          [](auto& w, auto&) {
              w.ui.OptJulia->click();
              w.ui.CxInput->setEditText("3");
          },
-         "Cx must be between -2 and 2", 16, [](auto&, auto& s) { EXPECT_EQ(s.juliaCx, 0.0); }},
+         "Cx must be between -2 and 2", texts::MessageStyle::Critical, [](auto&, auto& s) { EXPECT_EQ(s.juliaCx, 0.0); }},
         {"cy out of range",
          [](auto& w, auto&) {
              w.ui.OptJulia->click();
              w.ui.CyInput->setEditText("-2,0001");
          },
-         "Cy must be between -2 and 2", 16, nullptr},
+         "Cy must be between -2 and 2", texts::MessageStyle::Critical, nullptr},
         {"cx at the range ends",
          [](auto& w, auto&) {
              w.ui.OptJulia->click();
              w.ui.CxInput->setEditText("-2");
              w.ui.CyInput->setEditText("2");
          },
-         "", 0,
+         "", texts::MessageStyle::Ok,
          [](auto&, auto& s) {
              EXPECT_EQ(s.juliaCx, -2.0);
              EXPECT_EQ(s.juliaCy, 2.0);
          }},
         {"group separator rejected", [](auto& w, auto&) { w.ui.mxIter->setText("1\u202f000"); },
-         "Max Iteration is not a number.", 16, nullptr},
+         "Max Iteration is not a number.", texts::MessageStyle::Critical, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +165,7 @@ TEST(PrepareRender, AfterAZoomEachDrawAsks) {
     w.PrepareRender();
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, "Would you like to re-initialize zoom ?");
-    EXPECT_EQ(f.messages.shown[0].second, 4);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
     EXPECT_EQ(s.xMin, 0.25);
     EXPECT_FALSE(s.zoomReset);
 

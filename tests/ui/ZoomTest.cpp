@@ -197,7 +197,7 @@ TEST_F(Zoom, ZoomsChainAndTheNextDrawAsksToResetThem) {
     f.messages.answers = {texts::kResultNo};
     w->Draw();
     ASSERT_GE(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0], std::make_pair(QString::fromUtf8(texts::kResetZoom), texts::kStyleYesNo));
+    EXPECT_EQ(f.messages.shown[0], std::make_pair(QString::fromUtf8(texts::kResetZoom), texts::MessageStyle::YesNo));
     ExpectView(-0.75, -0.25, -0.75, -0.25);
 
     f.messages.answers = {texts::kResultYes};

@@ -18,15 +18,15 @@ using platform::T;
 
 void FracWindow::CreateAnimation() {
     if (!platform::IsNumber(ui.nbFrames->text())) {
-        Message(T(texts::kBadFrames), texts::kStyleCritical);
+        Message(T(texts::kBadFrames), texts::MessageStyle::Critical);
         return;
     }
     if (!platform::IsNumber(ui.inputStep->text())) {
-        Message(T(texts::kBadStep), texts::kStyleCritical);
+        Message(T(texts::kBadStep), texts::MessageStyle::Critical);
         return;
     }
     if (!platform::IsNumber(ui.animSpeed->text())) {
-        Message(T(texts::kBadSpeed), texts::kStyleCritical);
+        Message(T(texts::kBadSpeed), texts::MessageStyle::Critical);
         return;
     }
 
@@ -45,7 +45,7 @@ void FracWindow::CreateAnimation() {
     }
 
     state_.animating = true;
-    const double t0 = Seconds();
+    const double t0 = services_.clock->Seconds();
     // Frames reach the disk on other threads while the next one renders.
     platform::FrameWriter writer;
     auto failed = [&](const std::optional<platform::FrameWriter::Failure>& f) {
@@ -56,7 +56,7 @@ void FracWindow::CreateAnimation() {
     };
     // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
     for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
-        RenderFractal(state_, *this);
+        RunRender();
 
         // Read now: the step may have been edited while the frame rendered.
         const auto step = platform::ParseNumber(ui.inputStep->text());
@@ -79,16 +79,16 @@ void FracWindow::CreateAnimation() {
         if (!step) {
             // The frame just drawn is kept; the next one has no constant.
             if (failed(writer.Finish())) return;
-            Message(T(texts::kBadStep), texts::kStyleCritical);
+            Message(T(texts::kBadStep), texts::MessageStyle::Critical);
             state_.animating = false;
             return;
         }
         if (state_.renderStopped) break;
     }
     if (failed(writer.Finish())) return;
-    const double elapsed = Seconds() - t0;
+    const double elapsed = services_.clock->Seconds() - t0;
     const long long whole = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
-    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::kStyleOk);
+    Message(T(texts::kAnimationComplete) + QString::number(whole) + T(texts::kSecondsSuffix), texts::MessageStyle::Ok);
     state_.animating = false;
 }
 
@@ -114,8 +114,7 @@ bool FracWindow::SubmitAnimationFrame(platform::FrameWriter& writer, long long i
 }
 
 void FracWindow::ReportFrameFailure(const QString& path, const QString& reason) {
-    Message(T(texts::kCannotSaveFrame) + QDir::toNativeSeparators(path) + QLatin1Char('\r') + reason,
-            texts::kStyleCritical);
+    Message(platform::FileFault(texts::kCannotSaveFrame, path, reason), texts::MessageStyle::Critical);
 }
 
 }  // namespace veltrin::ui

@@ -194,7 +194,7 @@ void ExportDialog::StartExport() {
     if (Running()) return;
     QString name = file_->text().trimmed();
     if (name.isEmpty()) {
-        services_.messages->Show(T(texts::kCannotExport) + T(texts::kNoFileName), texts::kStyleCritical);
+        services_.messages->Show(T(texts::kCannotExport) + T(texts::kNoFileName), texts::MessageStyle::Critical);
         return;
     }
     const QString fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -203,7 +203,7 @@ void ExportDialog::StartExport() {
     if (!format) {
         services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
                                      T(texts::kExportFileOther),
-                                 texts::kStyleCritical);
+                                 texts::MessageStyle::Critical);
         return;
     }
     file_->setText(name);
@@ -218,7 +218,7 @@ void ExportDialog::StartExport() {
     if (const std::string why = picture::Validate(job->params); !why.empty()) {
         services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
                                      QString::fromStdString(why),
-                                 texts::kStyleCritical);
+                                 texts::MessageStyle::Critical);
         return;
     }
     job_ = std::move(job);
@@ -281,7 +281,7 @@ void ExportDialog::Finish() {
         status_->clear();
         services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(jobPath_) + QLatin1Char('\r') +
                                      QString::fromStdString(result.error),
-                                 texts::kStyleCritical);
+                                 texts::MessageStyle::Critical);
         return;
     }
     progress_->SetValue(100);
@@ -289,7 +289,7 @@ void ExportDialog::Finish() {
     const double elapsed = std::max(0.0, services_.clock->Seconds() - started_);
     const QString text = T(texts::kExportComplete) + QLocale().toString(elapsed, 'f', 2) + T(texts::kSecondsSuffix);
     status_->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
-    services_.messages->Show(text, texts::kStyleInformation);
+    services_.messages->Show(text, texts::MessageStyle::Information);
 }
 
 void ExportDialog::reject() {

@@ -6,7 +6,7 @@
 #include "ui/main/FracWindow.h"
 #include "ui/viewer/PalForm.h"
 #include "palette/PaletteReaders.h"
-#include "ui/viewer/PaletteFiles.h"
+#include "platform/PaletteFiles.h"
 #include "texts/Texts.h"
 #include "platform/Widgets.h"
 
@@ -18,7 +18,7 @@ using platform::T;
 void FracWindow::ChoosePalette() {
     dialog_.filter = T(texts::kPaletteFilter);
     dialog_.fileName.clear();
-    dialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
+    dialog_.initialDir = platform::PalettesFolder(T(texts::kPalettesFolder));
     if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
 
     // The chosen path stays in the dialog even when the file is refused:
@@ -36,13 +36,13 @@ void FracWindow::ChoosePalette() {
         }
     }
     // Shown with the normal pointer back, so the box never looks busy.
-    const QString fault = PaletteFault(result, name);
-    if (!fault.isEmpty()) Message(fault, texts::kStyleCritical);
+    const QString fault = platform::PaletteFault(result, name);
+    if (!fault.isEmpty()) Message(fault, texts::MessageStyle::Critical);
 }
 
 void FracWindow::SavePicture() {
     if (!state_.renderStopped) {
-        Message(T(texts::kRenderActive), texts::kStyleCritical);
+        Message(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
     dialog_.filter = T(texts::kSaveFilter);
@@ -58,16 +58,14 @@ void FracWindow::SavePicture() {
         saved = platform::SaveBmp(render_->Image(), name, &reason);
     }
     if (!saved) {
-        QString text = T(texts::kCannotSave) + QDir::toNativeSeparators(name);
-        if (!reason.isEmpty()) text += QLatin1Char('\r') + reason;
-        Message(text, texts::kStyleCritical);
+        Message(platform::FileFault(texts::kCannotSave, name, reason), texts::MessageStyle::Critical);
     }
 }
 
 void FracWindow::ShowPaletteViewer() {
     // A window of its own with no parent, so it outlives the main window's
     // closing; the main window deletes it when it is destroyed.
-    if (!viewer_) viewer_ = new PalForm(state_, services_);
+    if (!viewer_) viewer_ = std::make_unique<PalForm>(state_, services_);
     if (viewer_->isMinimized()) viewer_->showNormal();
     viewer_->show();
     viewer_->raise();

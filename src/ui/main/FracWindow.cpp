@@ -1,6 +1,3 @@
-// First: the threading headers use a name that Qt defines as a macro.
-#include "engine/RowPipeline.h"
-
 #include "ui/main/FracWindow.h"
 
 #include <QAction>
@@ -18,8 +15,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "engine/RowPipeline.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/PictureCommands.h"
+#include "ui/main/WindowRenderHost.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -95,8 +94,11 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     CreateAnimationTab(animation);
     CreateAboutTab(about);
 
-    render_ = new RenderWindow(state_, this);
+    render_ = new RenderWindow(this);
     render_->SetMouseHandler(this);
+    // Closing the render window stops a running render at its next pixel.
+    render_->onClosed = [this] { state_.renderStopped = true; };
+    host_ = std::make_unique<WindowRenderHost>(ui, *render_, services_);
 
     ConnectHandlers();
     adjustSize();
@@ -105,10 +107,19 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
 }
 
 FracWindow::~FracWindow() {
-    // A render loop may still be on the stack only if the window is being
-    // torn down by the program's end; make sure it stops.
-    state_.renderStopped = true;
-    delete viewer_;
+    // Closing only hides the window, so nothing can destroy it from inside
+    // the event pump of its own render; if something ever did, the loop
+    // would go on calling a destroyed host.
+    if (renderDepth_ != 0) qFatal("FracWindow destroyed while a render of it is running");
+}
+
+void FracWindow::RunRender() {
+    ++renderDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{renderDepth_};
+    RenderFractal(state_, *host_, *pipeline_);
 }
 
 void FracWindow::CreateMenus() {
@@ -368,45 +379,19 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
-    RenderFractal(state_, *this);
+    RunRender();
 }
 
 void FracWindow::DrawView() {
     PrepareRenderWindow();
     state_.renderStopped = false;
-    RenderFractal(state_, *this);
+    RunRender();
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }
 
-int FracWindow::Message(const QString& text, int style) { return services_.messages->Show(text, style); }
+int FracWindow::Message(const QString& text, texts::MessageStyle style) { return services_.messages->Show(text, style); }
 
-// RenderHost
-
-FractalKind FracWindow::Kind() {
-    return ui.OptJulia->isChecked() ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
-}
-
-ColorMode FracWindow::Mode() {
-    if (ui.ColBW->isChecked()) return ColorMode::BlackNWhite;
-    if (ui.Col16Ban->isChecked()) return ColorMode::Colors16Banded;
-    if (ui.Col16Fol->isChecked()) return ColorMode::Colors16Folded;
-    if (ui.Col256->isChecked()) return ColorMode::Colors256;
-    return ColorMode::TrueColors;
-}
-
-void FracWindow::SetProgress(int percent) {
-    if (percent == ui.drawProgress->Value()) return;
-    ui.drawProgress->SetValue(percent);
-    ui.drawProgress->SetCaption(QString::number(ui.drawProgress->Value()) + QLatin1Char('%'));
-}
-
-void FracWindow::SetPixels(int y, int x0, const std::uint32_t* colors, int n) { render_->SetPixels(y, x0, colors, n); }
-
-void FracWindow::PumpEvents() { services_.pump->Pump(); }
-
-double FracWindow::Seconds() { return services_.clock->Seconds(); }
-
-void FracWindow::ShowMessage(const std::string& text, int style) { Message(QString::fromStdString(text), style); }
+void FracWindow::SetRenderThreads(int threads) { pipeline_->SetThreads(threads); }
 
 }  // namespace veltrin::ui

@@ -58,8 +58,14 @@ void PictureCommands::AddMenu(QMenuBar* bar) {
 
 picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
-    p.kind = window_.Kind();
-    p.mode = window_.Mode();
+    auto checked = [this](const char* name) {
+        const auto* o = window_.findChild<QRadioButton*>(QString::fromUtf8(name));
+        return o && o->isChecked();
+    };
+    p.kind = checked("OptJulia") ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    for (const ModeOption& m : kModeOptions) {
+        if (checked(m.objectName)) p.mode = m.mode;
+    }
     p.xMin = state_.xMin;
     p.xMax = state_.xMax;
     p.yMin = state_.yMin;
@@ -80,7 +86,7 @@ picture::PictureParams PictureCommands::CurrentParams() const {
 void PictureCommands::ExportPicture() {
     // The export renders the view the render window was drawn with.
     if (state_.resWidth < picture::kMinSide || state_.resHeight < picture::kMinSide) {
-        services_.messages->Show(T(texts::kDrawFirst), texts::kStyleInformation);
+        services_.messages->Show(T(texts::kDrawFirst), texts::MessageStyle::Information);
         return;
     }
     if (!dialog_) dialog_ = new ExportDialog(&window_, services_, QString::fromStdString(state_.startDir));
@@ -92,7 +98,7 @@ void PictureCommands::ExportPicture() {
 
 void PictureCommands::OpenPicture() {
     if (!state_.renderStopped && state_.resWidth != 0) {
-        services_.messages->Show(T(texts::kRenderActive), texts::kStyleCritical);
+        services_.messages->Show(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
     openDialog_.initialDir = QString::fromStdString(state_.startDir);
@@ -107,7 +113,7 @@ void PictureCommands::OpenPicture() {
     if (!r.params) {
         services_.messages->Show(T(texts::kCannotOpenPicture) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
                                      QString::fromStdString(r.error),
-                                 texts::kStyleCritical);
+                                 texts::MessageStyle::Critical);
         return;
     }
     Restore(*r.params, name);

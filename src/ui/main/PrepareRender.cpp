@@ -21,11 +21,11 @@ void FracWindow::PrepareRender() {
     if (limit && *limit > texts::kMaxIterCapValue) ui.mxIter->setText(T(texts::kMaxIterCap));
 
     if (ui.Resolution->currentIndex() < 0) {
-        Message(T(texts::kChooseResolution), texts::kStyleInformation);
+        Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
     if (ui.Col256->isChecked() && dialog_.fileName.isEmpty()) {
-        Message(T(texts::kChoosePalette), texts::kStyleInformation);
+        Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
 
@@ -36,38 +36,38 @@ void FracWindow::PrepareRender() {
 
     const auto iterations = platform::ParseNumber(ui.mxIter->text());
     if (!iterations) {
-        Message(T(texts::kMaxIterNotNumber), texts::kStyleCritical);
+        Message(T(texts::kMaxIterNotNumber), texts::MessageStyle::Critical);
         return;
     }
 
     if (ui.OptJulia->isChecked()) {
         const auto cx = platform::ParseNumber(ui.CxInput->currentText());
         if (!cx) {
-            Message(T(texts::kCxNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::kStyleCritical);
+            Message(T(texts::kCxNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::MessageStyle::Critical);
             return;
         }
         const auto cy = platform::ParseNumber(ui.CyInput->currentText());
         if (!cy) {
-            Message(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::kStyleCritical);
+            Message(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::MessageStyle::Critical);
             return;
         }
         if (*cx < -2 || *cx > 2) {
-            Message(T(texts::kCxRange), texts::kStyleCritical);
+            Message(T(texts::kCxRange), texts::MessageStyle::Critical);
             return;
         }
         if (*cy < -2 || *cy > 2) {
-            Message(T(texts::kCyRange), texts::kStyleCritical);
+            Message(T(texts::kCyRange), texts::MessageStyle::Critical);
             return;
         }
         state_.juliaCx = *cx;
         state_.juliaCy = *cy;
-        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::kStyleYesNo) == texts::kResultYes) {
+        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::MessageStyle::YesNo) == texts::kResultYes) {
             ResetJuliaView(state_);
             state_.zoomReset = true;
         }
         if (state_.zoomReset) ResetJuliaView(state_);
     } else if (ui.OptMandel->isChecked()) {
-        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::kStyleYesNo) == texts::kResultYes) {
+        if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::MessageStyle::YesNo) == texts::kResultYes) {
             ResetMandelbrotView(state_);
             state_.zoomReset = true;
         }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "texts/Texts.h"
+#include "platform/Colors.h"
 #include "platform/Widgets.h"
 
 namespace veltrin::ui {
@@ -27,9 +28,7 @@ int ButtonsCode(Qt::MouseButtons b) {
 constexpr int kRepaintIntervalMs = 16;  // about 60 repaints a second
 }  // namespace
 
-RenderWindow::RenderWindow(EngineState& state, QWidget* parent)
-    : QWidget(parent, platform::kFixedWindowFlags),
-      state_(state) {
+RenderWindow::RenderWindow(QWidget* parent) : QWidget(parent, platform::kFixedWindowFlags) {
     setObjectName(QStringLiteral("Render"));
     setWindowTitle(QString::fromUtf8(texts::kRenderCaption));
     setAccessibleName(QString::fromUtf8(texts::kRenderCaption));
@@ -71,17 +70,14 @@ void RenderWindow::SetPixels(int y, int x0, const std::uint32_t* packed, int n) 
     if (first >= last) return;
     auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
     for (int x = first; x < last; ++x) {
-        const std::uint32_t c = packed[x - x0];
-        line[x] = 0xff000000u | ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu);
+        line[x] = platform::ToQRgb(packed[x - x0]);
     }
     MarkDirty(QRect(first, y, last - first, 1));
 }
 
 std::uint32_t RenderWindow::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
-    const QRgb c = reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x];
-    return static_cast<std::uint32_t>(qRed(c)) | (static_cast<std::uint32_t>(qGreen(c)) << 8) |
-           (static_cast<std::uint32_t>(qBlue(c)) << 16);
+    return platform::FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
 }
 
 void RenderWindow::InvertBox(float x1, float y1, float x2, float y2) {
@@ -124,9 +120,7 @@ void RenderWindow::paintEvent(QPaintEvent* e) {
 }
 
 void RenderWindow::closeEvent(QCloseEvent* e) {
-    // Stops a running render at its next pixel; the window is only hidden,
-    // never destroyed under a render loop.
-    state_.renderStopped = true;
+    if (onClosed) onClosed();
     e->accept();
 }
 

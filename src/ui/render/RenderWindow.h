@@ -5,8 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
-
-#include "engine/EngineState.h"
+#include <functional>
 
 namespace veltrin::ui {
 
@@ -25,7 +24,11 @@ public:
 class RenderWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit RenderWindow(EngineState& state, QWidget* parent = nullptr);
+    explicit RenderWindow(QWidget* parent = nullptr);
+
+    // Called when the user closes the window; it is only hidden, never
+    // destroyed under a render loop.
+    std::function<void()> onClosed;
 
     void SetMouseHandler(RenderMouseHandler* h) { mouse_ = h; }
 
@@ -59,7 +62,6 @@ protected:
 private:
     void MarkDirty(const QRect& r);
 
-    EngineState& state_;
     RenderMouseHandler* mouse_ = nullptr;
     QImage image_;
     QRect dirty_;

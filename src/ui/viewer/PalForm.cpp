@@ -15,7 +15,7 @@
 
 #include "engine/Coloring.h"
 #include "palette/PaletteReaders.h"
-#include "ui/viewer/PaletteFiles.h"
+#include "platform/PaletteFiles.h"
 #include "ui/viewer/PictureBox.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -27,6 +27,8 @@ using platform::Named;
 using platform::Place;
 using platform::LocalPath;
 using platform::T;
+using platform::PaletteFault;
+using platform::PalettesFolder;
 
 namespace {
 
@@ -152,7 +154,7 @@ void PalForm::ConnectHandlers() {
     ui.lblEmail->onClick = [this] { OpenHomePage(); };
 }
 
-void PalForm::Message(const QString& text, int style) {
+void PalForm::Message(const QString& text, texts::MessageStyle style) {
     busy_.reset();  // a message box never shows the busy pointer
     services_.messages->Show(text, style);
 }
@@ -200,7 +202,7 @@ void PalForm::Open() {
         JascFile file;
         const PaletteResult header = file.Open(LocalPath(name));
         if (!header.ok()) {
-            Message(PaletteFault(header, name), texts::kStyleCritical);
+            Message(PaletteFault(header, name), texts::MessageStyle::Critical);
             return;
         }
         MakeJASC(file);
@@ -216,12 +218,12 @@ void PalForm::MakeBMP256(const QString& paletteFile) {
     if (r.status == PaletteStatus::Unreadable) {
         // Never acts on what an earlier file left in the headers.
         bitmapRejected = 1;
-        Message(PaletteFault(r, paletteFile), texts::kStyleCritical);
+        Message(PaletteFault(r, paletteFile), texts::MessageStyle::Critical);
         return;
     }
     if (!r.ok()) {
         bitmapRejected = 1;
-        Message(T(texts::kNot8BitBitmap), texts::kStyleCritical);
+        Message(T(texts::kNot8BitBitmap), texts::MessageStyle::Critical);
         return;
     }
     for (int k = 0; k < 256; ++k) {
@@ -285,7 +287,7 @@ void PalForm::ShowSelectedColor() {
 
 void PalForm::OpenHomePage() {
     const QString url = QStringLiteral(VELTRIN_HOMEPAGE);
-    if (!services_.urls->Open(url)) Message(T(texts::kCannotOpenLink) + url, texts::kStyleCritical);
+    if (!services_.urls->Open(url)) Message(T(texts::kCannotOpenLink) + url, texts::MessageStyle::Critical);
 }
 
 }  // namespace veltrin::ui

@@ -22,7 +22,7 @@ namespace veltrin::ui {
 class PictureBox;
 class LinkLabel;
 
-// The viewer's controls, named as the program knows them.
+// The viewer's controls. Each one's object name is its member name.
 struct PalControls {
     QPushButton* btnOpen = nullptr;
     QPushButton* btnExit = nullptr;
@@ -79,7 +79,7 @@ private:
     void ConnectHandlers();
     void ClearDisplays();
     void EnableDisplays();
-    void Message(const QString& text, int style);
+    void Message(const QString& text, texts::MessageStyle style);
 
     EngineState& state_;
     platform::Services services_;

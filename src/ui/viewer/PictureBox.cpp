@@ -5,11 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace veltrin::ui {
+#include "platform/Colors.h"
 
-namespace {
-QRgb ToRgb(std::uint32_t packed) { return qRgb(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF); }
-}  // namespace
+namespace veltrin::ui {
 
 PictureBox::PictureBox(QColor background, QWidget* parent) : QWidget(parent), background_(background) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -27,14 +25,14 @@ void PictureBox::Clear() {
 }
 
 void PictureBox::Fill(std::uint32_t packed) {
-    image_.fill(QColor(ToRgb(packed)));
+    image_.fill(QColor(platform::ToQRgb(packed)));
     update();
 }
 
 void PictureBox::FillRows(int y0, int y1, std::uint32_t packed) {
     y0 = std::max(y0, 0);
     y1 = std::min(y1, image_.height() - 1);
-    const QRgb c = ToRgb(packed);
+    const QRgb c = platform::ToQRgb(packed);
     for (int y = y0; y <= y1; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         std::fill(line, line + image_.width(), c);
@@ -45,9 +43,7 @@ void PictureBox::FillRows(int y0, int y1, std::uint32_t packed) {
 std::uint32_t PictureBox::PixelAt(int x, int y) const {
     x = std::clamp(x, 0, image_.width() - 1);
     y = std::clamp(y, 0, image_.height() - 1);
-    const QRgb c = image_.pixel(x, y);
-    return static_cast<std::uint32_t>(qRed(c)) + 256u * static_cast<std::uint32_t>(qGreen(c)) +
-           65536u * static_cast<std::uint32_t>(qBlue(c));
+    return platform::FromQRgb(image_.pixel(x, y));
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

@@ -4,7 +4,7 @@
 
 #include "palette/PaletteResult.h"
 
-namespace veltrin::ui {
+namespace veltrin::platform {
 
 // Where the palette dialogs open: the folder `relative` (written with either
 // separator, e.g. "Palettes" or ".\Palettes") below the current directory.
@@ -17,4 +17,4 @@ QString PalettesFolder(const QString& relative);
 // the file loaded. A file that could not be read is named, with the reason.
 QString PaletteFault(const PaletteResult& r, const QString& name);
 
-}  // namespace veltrin::ui
+}  // namespace veltrin::platform

@@ -1,12 +1,13 @@
-#include "ui/viewer/PaletteFiles.h"
+#include "platform/PaletteFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/Widgets.h"
 #include "texts/Texts.h"
 
-namespace veltrin::ui {
+namespace veltrin::platform {
 
 QString PalettesFolder(const QString& relative) {
     // The folder may be written with backslashes; read either separator.
@@ -28,9 +29,7 @@ QString PalettesFolder(const QString& relative) {
 QString PaletteFault(const PaletteResult& r, const QString& name) {
     if (r.ok()) return {};
     if (r.status != PaletteStatus::Unreadable) return QString::fromStdString(r.message());
-    QString text = QString::fromUtf8(texts::kCannotRead) + QDir::toNativeSeparators(name);
-    if (!r.error.empty()) text += QLatin1Char('\r') + QString::fromStdString(r.error);
-    return text;
+    return FileFault(texts::kCannotRead, name, QString::fromStdString(r.error));
 }
 
-}  // namespace veltrin::ui
+}  // namespace veltrin::platform
