@@ -23,10 +23,12 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/Kernels.h"
 #include "engine/ReferencePicture.h"
 #include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/QtServices.h"
+#include "picture/PictureFile.h"
 #include "texts/Texts.h"
 #include "ui/main/FracWindow.h"
 
@@ -49,9 +51,63 @@ struct Scene {
     double cx = texts::kDefaultCx, cy = texts::kDefaultCy;
     ColorMode mode = ColorMode::TrueColors;
     int frames = 0;  // > 0: Create Animation
+    bool exportPng = false;  // exported to a PNG file instead of drawn in the window
 };
 
 using Image = PackedPicture;
+
+// The literal loop over an exported picture: row 0 and column 0 too.
+Image OracleExport(const picture::PictureParams& p, std::uint64_t* iterations) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const auto limit = static_cast<std::int16_t>(p.limit);
+    Image img{p.width, p.height, std::vector<std::uint32_t>(static_cast<std::size_t>(p.width) * p.height)};
+    for (int row = 0; row < p.height; ++row) {
+        const double py = p.yMin + row * (p.yMax - p.yMin) / (p.height - 1);
+        for (int col = 0; col < p.width; ++col) {
+            const double px = p.xMin + col * (p.xMax - p.xMin) / (p.width - 1);
+            const std::int16_t n = p.kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, limit)
+                                                                        : JuliaCount(p.cx, p.cy, px, py, limit);
+            if (iterations) *iterations += static_cast<std::uint64_t>(n);
+            img.pixels[static_cast<std::size_t>(row) * p.width + col] = PixelColor(s, p.mode, n, limit);
+        }
+    }
+    return img;
+}
+
+picture::PictureParams ExportParams(const Scene& sc) {
+    picture::PictureParams p;
+    p.kind = sc.kind;
+    p.mode = sc.mode;
+    p.width = sc.width;
+    p.height = sc.height;
+    p.limit = sc.limit;
+    p.cx = sc.cx;
+    p.cy = sc.cy;
+    picture::ResetView(p);
+    if (sc.view) {
+        p.xMin = (*sc.view)[0];
+        p.xMax = (*sc.view)[1];
+        p.yMin = (*sc.view)[2];
+        p.yMax = (*sc.view)[3];
+    }
+    return p;
+}
+
+// One export of the whole picture to a PNG file, file written and renamed in.
+double RunExport(const picture::PictureParams& p, const QString& file, int threads) {
+    QElapsedTimer t;
+    t.start();
+    picture::RenderOptions o;
+    o.threads = threads;
+    const auto r = picture::ExportPicture(p, file.toStdString(), picture::PictureFormat::Png, o);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    if (!r.ok()) {
+        std::fprintf(stderr, "veltrin-bench: export failed: %s\n", r.error.c_str());
+        std::exit(1);
+    }
+    return ms;
+}
 
 Image FromWindow(const ui::RenderWindow& r) {
     Image img{r.SurfaceWidth(), r.SurfaceHeight(), {}};
@@ -176,7 +232,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "veltrin-bench: %s\n"
-                 "usage: veltrin-bench [--scene M|J|S|A|all] [--threads N] [--runs N]\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|E|all] [--threads N] [--runs N]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
                  "                     [--c cx,cy] [--mode bw|banded|folded|256|true] [--threads N] [--runs N]\n",
                  why);
@@ -256,7 +312,7 @@ Options Parse(int argc, char** argv) {
         o.scenes.push_back(c);
         return o;
     }
-    Scene m, j, s, an;
+    Scene m, j, s, an, e;
     m.name = "M";
     j.name = "J";
     j.kind = FractalKind::JuliaSet;
@@ -267,10 +323,16 @@ Options Parse(int argc, char** argv) {
     an.width = 320;
     an.height = 240;
     an.frames = 20;
-    for (const Scene& sc : {m, j, s, an}) {
+    e.name = "E";
+    e.view = s.view;
+    e.width = 3840;
+    e.height = 2160;
+    e.limit = 4096;
+    e.exportPng = true;
+    for (const Scene& sc : {m, j, s, an, e}) {
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
-    if (o.scenes.empty()) Usage("scene is M, J, S, A or all");
+    if (o.scenes.empty()) Usage("scene is M, J, S, A, E or all");
     return o;
 }
 
@@ -292,6 +354,31 @@ int main(int argc, char** argv) {
     bool allIdentical = true;
     for (const Scene& sc : opt.scenes) {
         QTemporaryDir dir;
+        if (sc.exportPng) {
+            // The export: the whole file, against the literal loop over the
+            // same counts; the decoded PNG must equal the literal picture.
+            const picture::PictureParams p = ExportParams(sc);
+            const QString file = QDir(dir.path()).filePath(QStringLiteral("export.png"));
+            std::vector<double> wall;
+            for (int r = 0; r < opt.runs; ++r) wall.push_back(RunExport(p, file, threads));
+            const Image written = FromQImage(QImage(file));
+            const double st = RunExport(p, file, 1);
+            std::uint64_t iterations = 0;
+            QElapsedTimer t;
+            t.start();
+            const Image oracle = OracleExport(p, &iterations);
+            const double oracleMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            const bool identical = oracle == written;
+            allIdentical = allIdentical && identical;
+            const double w = Median(wall);
+            const double pixels = static_cast<double>(sc.width) * sc.height;
+            std::printf("scene=%s threads=%d wall_ms=%.1f oracle_ms=%.1f speedup=%.1f st_speedup=%.1f identical=%s "
+                        "mpix_per_s=%.1f giter_per_s=%.2f\n",
+                        sc.name.c_str(), threads, w, oracleMs, oracleMs / w, oracleMs / st, identical ? "yes" : "no",
+                        pixels / (w / 1000) / 1e6, static_cast<double>(iterations) / (w / 1000) / 1e9);
+            std::fflush(stdout);
+            continue;
+        }
         std::vector<double> wall, single;
         RunResult last;
         {

@@ -13,6 +13,7 @@ set(expected
     share/metainfo/org.example.veltrin.metainfo.xml
     share/icons/hicolor/scalable/apps/veltrin.svg
     share/doc/veltrin/user-guide.md
+    share/man/man1/veltrin.1
     share/veltrin/Palettes/fire.pal
     share/veltrin/Palettes/fire.bmp)
 foreach(size 16 32 48 64 128 256)

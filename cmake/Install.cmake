@@ -14,6 +14,9 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The manual page of the program and its command line.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/veltrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The user guide with its pictures; its links stay relative, so it reads the same installed.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -39,7 +42,7 @@ set(CPACK_PACKAGE_CONTACT "The Veltrin team <team@veltrin.example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop explorer of Mandelbrot and Julia sets")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Veltrin draws the Mandelbrot set and Julia sets of z <- z^2 + c into a render window, zooms in where you drag, renders Julia animations to numbered BMP files, loads 256-colour palettes from 8-bit BMP and JASC-PAL files, saves pictures and shows palettes in a viewer.")
+    "Veltrin draws the Mandelbrot set and Julia sets of z <- z^2 + c into a render window, zooms in where you drag, renders Julia animations to numbered BMP files, loads 256-colour palettes from 8-bit BMP and JASC-PAL files, saves pictures and shows palettes in a viewer. It exports views at any size to PNG files that keep their parameters, and renders pictures and animations from the command line with no display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/CommandLine.h"
 #include "engine/EngineState.h"
 #include "ui/main/FracWindow.h"
 #include "platform/QtServices.h"
@@ -18,6 +19,9 @@ QIcon AppIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The command-line renderer runs with no display and no Qt at all.
+    if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(veltrin::texts::kAppTitle));
     QApplication::setDesktopFileName(QStringLiteral("veltrin"));

@@ -4,6 +4,10 @@
 // place. Two-line messages keep their lone carriage return; the message
 // service shows it as a line break.
 
+#ifndef VELTRIN_VERSION
+#define VELTRIN_VERSION "0"
+#endif
+
 namespace veltrin::texts {
 
 // Program
@@ -186,6 +190,110 @@ inline constexpr const char* kCannotSaveFrame = "The animation frame could not b
 // Reasons a frame name is refused: frames are files of the start-up folder.
 inline constexpr const char* kOutputNameEmpty = "The output name is empty.";
 inline constexpr const char* kOutputNameSeparator = "The output name must not contain a folder separator.";
+
+// Pictures: export, Open Picture and the command line. Reasons name the
+// field they are about, so the window and the command line say the same.
+inline constexpr const char* kVersion = VELTRIN_VERSION;
+inline constexpr const char* kBadSize = "The size must be two whole numbers from 2 to 1000000, written WxH.";
+inline constexpr const char* kBadView =
+    "The view must be four finite numbers xMin,xMax,yMin,yMax with xMin < xMax and yMin < yMax.";
+inline constexpr const char* kBadConstant = "The Julia constant must be two finite numbers cx,cy.";
+inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 32767.";
+inline constexpr const char* kBadKind = "The kind must be mandelbrot or julia.";
+inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256 or true.";
+inline constexpr const char* kNeedPalette = "256 Colors needs a palette of 256 colours.";
+inline constexpr const char* kBadPalette = "The palette must be 256 colours written rrggbb, separated by commas.";
+inline constexpr const char* kParamsTooLong = "The parameters are longer than any Veltrin writes.";
+inline constexpr const char* kParamsNotText = "The parameters are not plain ASCII text.";
+inline constexpr const char* kParamsBadLine = "A line of the parameters has no '=': ";
+inline constexpr const char* kParamsUnknownKey = "The parameters hold an unknown field: ";
+inline constexpr const char* kParamsTwice = "The parameters give a field twice: ";
+inline constexpr const char* kParamsMissing = "The parameters lack a field: ";
+inline constexpr const char* kNotPng = "It is not a PNG file.";
+inline constexpr const char* kPngTruncated = "The PNG file is cut short.";
+inline constexpr const char* kPngDamaged = "The PNG file is damaged.";
+inline constexpr const char* kNoParams = "The picture holds no Veltrin parameters.";
+inline constexpr const char* kParamsOtherSize = "The parameters do not match the size of the picture.";
+inline constexpr const char* kBmpTooLarge = "A BMP file cannot hold a picture this large (4 GiB at most); use PNG.";
+
+// Main window: the picture menu and its dialogs
+inline constexpr const char* kMenuPicture = "P&icture";
+inline constexpr const char* kExportPicture = "&Export Picture\u2026";
+inline constexpr const char* kOpenPicture = "&Open Picture\u2026";
+inline constexpr const char* kExportTitle = "Export Picture";
+inline constexpr const char* kExportPreset = "Size:";
+inline constexpr const char* kExportPresetFree = "Free size";
+inline constexpr const char* kExportWidth = "Width:";
+inline constexpr const char* kExportHeight = "Height:";
+inline constexpr const char* kExportKeepAspect = "Keep aspect ratio";
+inline constexpr const char* kExportFormat = "Format:";
+inline constexpr const char* kExportFormats[] = {"PNG", "BMP"};
+inline constexpr const char* kExportFile = "File:";
+inline constexpr const char* kExportBrowse = "Browse\u2026";
+inline constexpr const char* kExportGo = "Export";
+inline constexpr const char* kExportCancel = "Cancel";
+inline constexpr const char* kExportClose = "Close";
+inline constexpr const char* kExportDefaultName = "Veltrin.png";
+inline constexpr const char* kExportPngFilter = "PNG picture (*.png)|*.png";
+inline constexpr const char* kExportBmpFilter = "Windows Bitmap (*.bmp, *.dib)|*.bmp;*.dib";
+inline constexpr const char* kExportRows = "rows";
+inline constexpr const char* kExportComplete = "Export complete.\rElapsed time: ";
+inline constexpr const char* kExportCancelled = "Export cancelled; no file was written.";
+inline constexpr const char* kCannotExport = "The picture could not be exported:\r";
+inline constexpr const char* kDrawFirst = "Draw a picture first: the export renders the view of the render window.";
+inline constexpr const char* kExportFileOther = "The file name must end in .png, .bmp or .dib.";
+inline constexpr const char* kExportBusy = "An export is running; wait for it or cancel it.";
+inline constexpr const char* kOpenPictureTitle = "Open a Veltrin picture";
+inline constexpr const char* kOpenPictureFilter = "PNG pictures (*.png)|*.png|All Files (*.*)|*.*";
+inline constexpr const char* kCannotOpenPicture = "The picture could not be opened:\r";
+inline constexpr const char* kAccExportProgress = "Export progress";
+
+// Command line. Errors are one line: the program, the argument, the reason.
+inline constexpr const char* kCliName = "veltrin";
+inline constexpr const char* kCliNeedsValue = "needs a value";
+inline constexpr const char* kCliUnknown = "is not an option of veltrin (see veltrin --help)";
+inline constexpr const char* kCliNeedsExport = "--export FILE is required with these options (see veltrin --help)";
+inline constexpr const char* kCliFileType = "the file name must end in .png, .bmp or .dib";
+inline constexpr const char* kCliFramesNeedStep = "--frames needs --step";
+inline constexpr const char* kCliStepNeedsFrames = "--step needs --frames";
+inline constexpr const char* kCliFramesJulia = "an animation is of the Julia set (use --kind julia)";
+inline constexpr const char* kCliBadFrames = "must be a whole number from 1 to 9999999";
+inline constexpr const char* kCliBadStep = "must be a finite number written with a dot";
+inline constexpr const char* kCliBadThreads = "must be a whole number from 1 to 1024";
+inline constexpr const char* kCliGiven = "given twice";
+inline constexpr const char* kCliCannotWrite = "cannot write";
+inline constexpr const char* kCliCannotRead = "cannot read";
+inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
+inline constexpr const char* kCliRowsLeft = "left";
+inline constexpr const char* kCliHelp =
+    "Usage: veltrin                 the explorer's windows\n"
+    "       veltrin --export FILE [options]\n"
+    "Renders a picture, or a Julia animation, to a PNG or BMP file (by its\n"
+    "extension) with no display. Numbers are written with a dot.\n"
+    "\n"
+    "Options:\n"
+    "  --export FILE          the picture to write (.png, .bmp or .dib)\n"
+    "  --size WxH             its size in pixels, 2 to 1000000 a side (256x256)\n"
+    "  --kind mandelbrot|julia  the fractal (mandelbrot)\n"
+    "  --view xMin,xMax,yMin,yMax  the part of the plane shown (the kind's\n"
+    "                         start-up view)\n"
+    "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
+    "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
+    "  --mode bw|banded|folded|256|true  the colouring (true)\n"
+    "  --palette FILE         the palette of 256 Colors: an 8-bit BMP or a JASC\n"
+    "                         palette\n"
+    "  --from PICTURE.png     every parameter from a picture Veltrin wrote; the\n"
+    "                         options after it override it\n"
+    "  --frames N --step S    a Julia animation of N frames, the constant moving\n"
+    "                         by S on both axes from frame to frame, written to\n"
+    "                         numbered files (Julia.png: Julia01.png, ...)\n"
+    "  --threads N            threads to use (every core)\n"
+    "  --quiet                no progress bar\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or a\n"
+    "picture that cannot be read, 130 interrupted.\n";
 
 // Message box styles and results
 // The values are the classic message-box codes, so logs and tests read alike.

@@ -113,6 +113,58 @@ def pixels(png, points):
     return [tuple(int(v) for v in p.split(",")) for p in out.strip(";").split(";")]
 
 
+def export_and_open(app, work, shots=None):
+    """Draws, exports the view at twice the window's size through the picture
+    menu, then opens the PNG again. With shots, the export dialog is pictured."""
+    app.press("page tab", "Fractal")
+    set_text(app, "Max Iterations", "256")
+    app.press("push button", "Draw")
+    box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
+    if "zoom" in text:
+        app.press("push button", "Yes", box)
+        box, _ = app.dialog_with_text(r"Render complete\.")
+    app.press("push button", "OK", box)
+    app.press("menu item", "Export Picture\u2026")
+    dialog = top_window(app, "Export Picture")
+    out = os.path.join(work, "export.png")
+    set_text(app, "File:", out)
+    app.press("push button", "Export", dialog)
+    box, text = app.dialog_with_text(r"Export complete\.\n")
+    app.press("push button", "OK", box)
+    if shots:
+        time.sleep(0.5)
+        window_png("Export Picture", os.path.join(shots, "export-dialog.png"))
+    info = subprocess.run(["identify", "-format", "%w %h %[Veltrin parameters]", out],
+                          capture_output=True, text=True, check=True).stdout
+    if not info.startswith("512 512 kind=") or "limit=256" not in info:
+        fail("unexpected export: " + info)
+    app.press("push button", "Close", dialog)
+
+    # Open Picture: a new limit in the field is replaced by the picture's.
+    set_text(app, "Max Iterations", "64")
+    app.press("menu item", "Open Picture\u2026")
+    app.need("dialog", "Open a Veltrin picture")
+    time.sleep(0.5)
+    type_text(out)
+    key("Return")
+    box, _ = app.dialog_with_text(r"Render complete\.")
+    app.press("push button", "OK", box)
+    field = app.need("text", "Max Iterations")
+    if field.queryText().getText(0, -1) != "256":
+        fail("Open Picture did not restore the limit")
+
+
+def check_export_open(binary):
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        export_and_open(app, work)
+        print("e2e export and open picture: ok")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def check_draw_defaults(binary, expect):
     work = tempfile.mkdtemp()
     app = App(binary, work)
@@ -337,6 +389,7 @@ def screenshots(binary, outdir):
         subprocess.run(["xdotool", "mousemove", "--window", viewer, "220", "250", "click", "1"], check=True)
         time.sleep(0.4)
         window_png("256 Colors Palette Viewer", os.path.join(outdir, "palette-viewer.png"))
+        export_and_open(app, work, outdir)
         print("screenshots written to", outdir)
     finally:
         app.close()
@@ -502,7 +555,7 @@ def check_right_to_left_locale(binary, lang):
 
 CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
-          "palette-formats": check_palette_formats, "screenshots": screenshots}
+          "palette-formats": check_palette_formats, "export-open": check_export_open, "screenshots": screenshots}
 
 if __name__ == "__main__":
     CHECKS[sys.argv[1]](*sys.argv[2:])

@@ -18,6 +18,7 @@
 #include "engine/RowPipeline.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
+#include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
@@ -130,6 +131,7 @@ void FracWindow::CreateMenus() {
     ui.savPic->setObjectName(QStringLiteral("savPic"));
     ui.menuPalView = bar->addAction(T(texts::kMenuPalView));
     ui.menuPalView->setObjectName(QStringLiteral("menuPalView"));
+    AddPictureMenu(*this, state_, services_, bar);
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
@@ -381,6 +383,12 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
+    RunRender();
+}
+
+void FracWindow::DrawView() {
+    PrepareRenderWindow();
+    state_.renderStopped = false;
     RunRender();
 }
 

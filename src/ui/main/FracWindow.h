@@ -28,6 +28,8 @@ public:
 
     // Commands of the window.
     void Draw();
+    // Draws the view, kind and limit now in the engine state, as a zoom does.
+    void DrawView();
     void Stop();
     void PrepareRender();
     void CreateAnimation();

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/Coloring.h"
+#include "palette/Records.h"
+
+namespace veltrin::picture {
+
+// Sizes a picture may have on each side. The upper bound is the PNG
+// library's own default limit for readers, so every picture written can be
+// read back by ordinary programs.
+constexpr int kMinSide = 2;
+constexpr int kMaxSide = 1000000;
+constexpr int kMinLimit = 1;
+constexpr int kMaxLimit = 32767;  // counts are 16-bit
+
+using Palette = std::array<PalEntry, 256>;
+
+// Everything a picture depends on, with its own sizes (not the window's
+// 16-bit ones). Value-initialised it holds the program's start-up values.
+struct PictureParams {
+    FractalKind kind = FractalKind::MandelbrotSet;
+    double xMin = -1.5, xMax = 0.5, yMin = -1.0, yMax = 1.0;
+    double cx = -0.74543, cy = 0.11301;
+    int limit = 2048;
+    ColorMode mode = ColorMode::TrueColors;
+    int width = 256, height = 256;
+    // The 256 colours of the palette (its entries 1..256 in the window's
+    // engine state, entry 0 staying black); needed in 256 Colors only.
+    std::optional<Palette> palette;
+
+    bool operator==(const PictureParams&) const = default;
+};
+
+// The names used for kinds and modes on the command line and in files. A
+// new colouring mode is added here, in Coloring.h and nowhere else.
+struct KindName {
+    FractalKind kind;
+    const char* name;
+};
+inline constexpr KindName kKindNames[] = {{FractalKind::MandelbrotSet, "mandelbrot"},
+                                          {FractalKind::JuliaSet, "julia"}};
+struct ModeName {
+    ColorMode mode;
+    const char* name;
+};
+inline constexpr ModeName kModeNames[] = {{ColorMode::BlackNWhite, "bw"},
+                                          {ColorMode::Colors16Banded, "banded"},
+                                          {ColorMode::Colors16Folded, "folded"},
+                                          {ColorMode::Colors256, "256"},
+                                          {ColorMode::TrueColors, "true"}};
+
+const char* KindText(FractalKind k);
+const char* ModeText(ColorMode m);
+std::optional<FractalKind> KindFromText(std::string_view s);
+std::optional<ColorMode> ModeFromText(std::string_view s);
+
+// The view the window starts with for a kind: the Julia view is centred on
+// minus the constant.
+void ResetView(PictureParams& p);
+
+// What is wrong with the parameters, or an empty text when they can be
+// rendered. The text names the field (the limit, the view, ...). The checks
+// of single fields are used by the command line as it reads each option.
+std::string Validate(const PictureParams& p);
+std::string CheckSize(long long width, long long height);
+std::string CheckView(double xMin, double xMax, double yMin, double yMax);
+std::string CheckConstant(double cx, double cy);
+std::string CheckLimit(long long limit);
+
+// Locale-free numbers: the shortest text that reads back bit for bit, and
+// a reader of exactly that form (no spaces, no hex, no "inf" or "nan").
+std::string NumberText(double v);
+std::optional<double> ParseNumber(std::string_view s);
+std::optional<int> ParseInt(std::string_view s);
+// "WxH", both whole numbers (not checked against the bounds).
+std::optional<std::pair<int, int>> ParseSize(std::string_view s);
+
+// The text form stored in a picture: one "key=value" line per field.
+std::string ToText(const PictureParams& p);
+
+// Texts longer than this are refused before they are read.
+constexpr std::size_t kMaxTextBytes = 8192;
+
+struct ParseResult {
+    std::optional<PictureParams> params;
+    std::string error;  // set when params is empty
+};
+ParseResult ParseText(std::string_view text);
+
+}  // namespace veltrin::picture

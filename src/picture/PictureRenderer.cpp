@@ -1,0 +1,194 @@
+#include "picture/PictureRenderer.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/Coloring.h"
+#include "engine/EngineState.h"
+#include "engine/RowKernels.h"
+
+namespace veltrin::picture {
+
+namespace {
+
+// Pixels per band: small enough that many bands are in flight on every
+// core, large enough that handing one over costs little.
+constexpr long long kBandPixels = 1 << 16;
+// Columns per piece of work inside a band, so a picture of very few, very
+// wide rows still spreads over every core.
+constexpr int kPieceColumns = 2048;
+// Bytes all the bands in flight may take together, whatever the width.
+constexpr long long kBandBudget = 128ll << 20;
+
+struct Band {
+    int index = -1;
+    int firstRow = 0, rows = 0;  // picture rows, top down
+    std::vector<std::int16_t> counts;
+    std::vector<std::uint32_t> colors;
+    std::vector<std::uint8_t> pixels;
+};
+
+class Renderer {
+public:
+    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
+        // The colouring reads its palettes from an engine state: the ramp of
+        // True Colors, and the picture's palette at 1..256 with 0 black.
+        BuildRampPalette(state_);
+        if (p.palette) {
+            for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
+        }
+        rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
+        bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
+        pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
+        bgr_ = sink.Bgr();
+        bottomUp_ = sink.BottomUp();
+    }
+
+    RenderOutcome Run(int threads) {
+        // Enough bands in flight to keep every core busy while the sink takes
+        // the earliest, within the memory budget for very wide pictures.
+        const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * 9;
+        const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
+        pool_.resize(static_cast<std::size_t>(live));
+        for (auto& b : pool_) b = std::make_unique<Band>();
+        for (auto& b : pool_) free_.push_back(b.get());
+        int next = 0;
+        tbb::parallel_pipeline(
+            static_cast<std::size_t>(live),
+            tbb::make_filter<void, Band*>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& fc) -> Band* {
+                                              if (next >= bands_ || Stopped()) {
+                                                  fc.stop();
+                                                  return nullptr;
+                                              }
+                                              Band* b = nullptr;
+                                              {
+                                                  std::lock_guard<std::mutex> lock(freeLock_);
+                                                  b = free_.back();
+                                                  free_.pop_back();
+                                              }
+                                              Assign(*b, next++);
+                                              return b;
+                                          }) &
+                tbb::make_filter<Band*, Band*>(tbb::filter_mode::parallel,
+                                               [&](Band* b) {
+                                                   Compute(*b);
+                                                   return b;
+                                               }) &
+                tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) {
+                    if (!Stopped()) {
+                        if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
+                            sinkFailed_ = true;
+                        } else {
+                            done_ += b->rows;
+                            if (o_.progress) o_.progress(done_);
+                        }
+                    }
+                    // The pipeline keeps at most `live` bands in flight, so
+                    // the input always finds one free.
+                    Release(b);
+                }));
+        if (sinkFailed_) return RenderOutcome::SinkFailed;
+        if (Cancelled() || done_ < p_.height) return RenderOutcome::Cancelled;
+        return RenderOutcome::Done;
+    }
+
+private:
+    bool Cancelled() const { return o_.cancel && o_.cancel->load(std::memory_order_relaxed); }
+    bool Stopped() const { return sinkFailed_ || Cancelled(); }
+
+    void Assign(Band& b, int index) {
+        b.index = index;
+        // Bands go to the sink in its order; rows inside a band always run
+        // top down in memory, reversed on the way out for a bottom-up sink.
+        const int k = bottomUp_ ? bands_ - 1 - index : index;
+        b.firstRow = k * rowsPerBand_;
+        b.rows = std::min(rowsPerBand_, p_.height - b.firstRow);
+    }
+
+    void Release(Band* b) {
+        std::lock_guard<std::mutex> lock(freeLock_);
+        free_.push_back(b);
+    }
+
+    void Compute(Band& b) {
+        const std::size_t w = static_cast<std::size_t>(p_.width);
+        const std::size_t n = w * static_cast<std::size_t>(b.rows);
+        b.counts.resize(n);
+        b.colors.resize(n);
+        b.pixels.resize(n * 3);
+        if (Stopped()) return;
+        const int work = b.rows * pieces_;
+        tbb::parallel_for(tbb::blocked_range<int>(0, work, 1), [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i != r.end(); ++i) {
+                if (Stopped()) return;
+                const int rowInBand = i / pieces_;
+                const int colBegin = (i % pieces_) * kPieceColumns;
+                const int colEnd = std::min(p_.width, colBegin + kPieceColumns);
+                ComputePiece(b, rowInBand, colBegin, colEnd);
+            }
+        });
+    }
+
+    void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
+        const int row = b.firstRow + rowInBand;
+        RowParams rp;
+        rp.julia = p_.kind == FractalKind::JuliaSet;
+        rp.xMin = p_.xMin;
+        rp.xMax = p_.xMax;
+        // The window's planeY, operation for operation.
+        rp.planeY = p_.yMin + row * (p_.yMax - p_.yMin) / (p_.height - 1);
+        rp.resWidth = p_.width;
+        rp.limit = static_cast<std::int16_t>(p_.limit);
+        rp.cx = rp.julia ? p_.cx : 0;
+        rp.cy = rp.julia ? p_.cy : 0;
+        // A bottom-up sink reads the band's rows in reverse.
+        const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
+        const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
+                               static_cast<std::size_t>(colBegin);
+        const int n = colEnd - colBegin;
+        CountRow(rp, colBegin, colEnd, b.counts.data() + at);
+        ColorRow(state_, p_.mode, b.counts.data() + at, n, rp.limit, b.colors.data() + at);
+        std::uint8_t* out = b.pixels.data() + at * 3;
+        const std::uint32_t* c = b.colors.data() + at;
+        const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
+        for (int i = 0; i < n; ++i) {
+            out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
+            out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
+            out[3 * i + 2] = static_cast<std::uint8_t>(c[i] >> b0);
+        }
+    }
+
+    const PictureParams& p_;
+    RowSink& sink_;
+    const RenderOptions& o_;
+    EngineState state_{};
+    int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
+    bool bgr_ = false, bottomUp_ = false;
+    std::vector<std::unique_ptr<Band>> pool_;
+    std::vector<Band*> free_;
+    std::mutex freeLock_;
+    std::atomic<bool> sinkFailed_{false};
+    long long done_ = 0;
+};
+
+}  // namespace
+
+RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
+    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
+    Renderer r(p, sink, options);
+    tbb::task_arena arena(threads);
+    RenderOutcome out = RenderOutcome::Done;
+    arena.execute([&] { out = r.Run(threads); });
+    return out;
+}
+
+}  // namespace veltrin::picture

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "picture/PictureParams.h"
+
+namespace veltrin::picture {
+
+// Where the rows of a picture go, in order. Rows come in bands of whole rows,
+// 3 bytes a pixel, rows packed with no padding.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Blue, green, red instead of red, green, blue.
+    virtual bool Bgr() const { return false; }
+    // Rows from the bottom row up instead of from the top down.
+    virtual bool BottomUp() const { return false; }
+    // count rows of the band whose top row is picture row `row` (0 = top),
+    // in the sink's order (a bottom-up sink gets the band's lowest row
+    // first). False stops the picture.
+    virtual bool Rows(int row, int count, const std::uint8_t* pixels) = 0;
+};
+
+struct RenderOptions {
+    int threads = 0;                           // 0: every core
+    const std::atomic<bool>* cancel = nullptr;  // set from any thread to stop
+    // Rows handed to the sink so far; called on the sink's thread.
+    std::function<void(long long rowsDone)> progress;
+};
+
+enum class RenderOutcome { Done, Cancelled, SinkFailed };
+
+// Renders p (which must pass Validate) and hands it to the sink row band by
+// row band, in order. Counts come from the window's row kernels and colours
+// from its colouring, with the window's mapping, on every row and column
+// (the window leaves row 0 and column 0 black; here they are computed too).
+// Bands are computed ahead on all cores while the sink takes earlier ones;
+// the memory used does not depend on the height.
+RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options = {});
+
+}  // namespace veltrin::picture

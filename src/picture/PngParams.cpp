@@ -1,0 +1,175 @@
+#include "picture/PngParams.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+#include "picture/PictureFile.h"
+#include "texts/Texts.h"
+
+namespace veltrin::picture {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint32_t kMaxChunk = 0x7fffffffu;
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Bytes in memory or in a file, read in order, with skips.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t Left() const = 0;
+    // Exactly n bytes (n <= Left()).
+    virtual bool Read(std::uint8_t* out, std::size_t n) = 0;
+    virtual bool Skip(std::uint64_t n) = 0;
+};
+
+class MemorySource : public Source {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> b) : b_(b) {}
+    std::uint64_t Left() const override { return b_.size() - at_; }
+    bool Read(std::uint8_t* out, std::size_t n) override {
+        if (n > Left()) return false;
+        std::memcpy(out, b_.data() + at_, n);
+        at_ += n;
+        return true;
+    }
+    bool Skip(std::uint64_t n) override {
+        if (n > Left()) return false;
+        at_ += static_cast<std::size_t>(n);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> b_;
+    std::size_t at_ = 0;
+};
+
+class FileSource : public Source {
+public:
+    FileSource(std::FILE* f, std::uint64_t size) : f_(f), size_(size) {}
+    std::uint64_t Left() const override { return size_ - at_; }
+    bool Read(std::uint8_t* out, std::size_t n) override {
+        if (n > Left() || std::fread(out, 1, n, f_) != n) return false;
+        at_ += n;
+        return true;
+    }
+    bool Skip(std::uint64_t n) override {
+        if (n > Left() || fseeko(f_, static_cast<off_t>(n), SEEK_CUR) != 0) return false;
+        at_ += n;
+        return true;
+    }
+
+private:
+    std::FILE* f_;
+    std::uint64_t size_;
+    std::uint64_t at_ = 0;
+};
+
+ParseResult Fail(const char* why) { return {std::nullopt, why}; }
+
+bool CrcMatches(const std::uint8_t* typeAndData, std::size_t n, const std::uint8_t* crc) {
+    const uLong c = crc32(crc32(0L, Z_NULL, 0), typeAndData, static_cast<uInt>(n));
+    return static_cast<std::uint32_t>(c) == Be32(crc);
+}
+
+ParseResult Walk(Source& src) {
+    std::uint8_t sig[8];
+    if (src.Left() < 8 || !src.Read(sig, 8) || std::memcmp(sig, kSignature, 8) != 0) return Fail(texts::kNotPng);
+    const std::string key = kParamsKey;
+    const std::size_t maxParams = key.size() + 1 + kMaxTextBytes;
+    std::optional<std::string> text;
+    bool first = true;
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> chunk;  // type and data of a chunk being read
+    while (true) {
+        std::uint8_t head[8];
+        if (!src.Read(head, 8)) return Fail(texts::kPngTruncated);
+        const std::uint32_t length = Be32(head);
+        if (length > kMaxChunk) return Fail(texts::kPngDamaged);
+        for (int i = 4; i < 8; ++i) {
+            const bool letter = (head[i] >= 'A' && head[i] <= 'Z') || (head[i] >= 'a' && head[i] <= 'z');
+            if (!letter) return Fail(texts::kPngDamaged);
+        }
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (src.Left() < std::uint64_t{length} + 4) return Fail(texts::kPngTruncated);
+        if (first != (type == "IHDR")) return Fail(texts::kPngDamaged);
+        const bool wanted = type == "IHDR" || type == "tEXt";
+        if (!wanted) {
+            if (!src.Skip(std::uint64_t{length} + 4)) return Fail(texts::kPngTruncated);
+            if (type == "IEND") break;
+            continue;
+        }
+        // A text chunk is read whole only when its keyword is ours.
+        chunk.assign(head + 4, head + 8);
+        if (type == "tEXt") {
+            const std::size_t peek = std::min<std::size_t>(length, key.size() + 1);
+            chunk.resize(4 + peek);
+            if (!src.Read(chunk.data() + 4, peek)) return Fail(texts::kPngTruncated);
+            const bool ours = peek == key.size() + 1 && std::memcmp(chunk.data() + 4, key.data(), key.size()) == 0 &&
+                              chunk[4 + key.size()] == 0;
+            if (!ours) {
+                if (!src.Skip(std::uint64_t{length} - peek + 4)) return Fail(texts::kPngTruncated);
+                continue;
+            }
+            if (text) return Fail(texts::kPngDamaged);  // two sets of parameters
+            if (length > maxParams) return Fail(texts::kParamsTooLong);
+            chunk.resize(4 + std::size_t{length});
+            if (!src.Read(chunk.data() + 4 + peek, length - peek)) return Fail(texts::kPngTruncated);
+        } else {
+            if (length != 13) return Fail(texts::kPngDamaged);
+            chunk.resize(4 + 13);
+            if (!src.Read(chunk.data() + 4, 13)) return Fail(texts::kPngTruncated);
+        }
+        std::uint8_t crc[4];
+        if (!src.Read(crc, 4)) return Fail(texts::kPngTruncated);
+        if (!CrcMatches(chunk.data(), chunk.size(), crc)) return Fail(texts::kPngDamaged);
+        if (type == "IHDR") {
+            width = Be32(chunk.data() + 4);
+            height = Be32(chunk.data() + 8);
+            first = false;
+        } else {
+            text.emplace(reinterpret_cast<const char*>(chunk.data() + 4 + key.size() + 1), length - key.size() - 1);
+        }
+    }
+    if (!text) return Fail(texts::kNoParams);
+    ParseResult r = ParseText(*text);
+    if (!r.params) return r;
+    // The parameters belong to this picture only if they say its size.
+    if (static_cast<std::uint32_t>(r.params->width) != width || static_cast<std::uint32_t>(r.params->height) != height)
+        return Fail(texts::kParamsOtherSize);
+    return r;
+}
+
+}  // namespace
+
+ParseResult ReadPngParams(std::span<const std::uint8_t> bytes) {
+    MemorySource src(bytes);
+    return Walk(src);
+}
+
+ParseResult ReadPngParamsFile(const std::string& path) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, std::strerror(errno)};
+    if (S_ISDIR(st.st_mode)) return Fail(texts::kIsFolder);
+    if (!S_ISREG(st.st_mode)) return Fail(texts::kNotRegularFile);
+    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    if (!f) return {std::nullopt, std::strerror(errno)};
+    FileSource src(f.get(), static_cast<std::uint64_t>(st.st_size));
+    return Walk(src);
+}
+
+}  // namespace veltrin::picture

@@ -1,0 +1,313 @@
+#include "ui/main/ExportDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSize>
+#include <QSpinBox>
+#include <cmath>
+
+#include "platform/Widgets.h"
+#include "texts/Texts.h"
+#include "ui/main/ProgressPanel.h"
+
+namespace veltrin::ui {
+
+using platform::Named;
+using platform::T;
+
+namespace {
+// Sizes offered besides the multiples of the window's picture.
+constexpr QSize kFixedPresets[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+constexpr int kMultiples[] = {2, 4, 8};
+
+QString SizeText(QSize s) { return QString::number(s.width()) + QStringLiteral(" \u00d7 ") + QString::number(s.height()); }
+
+QString Extension(picture::PictureFormat f) {
+    return f == picture::PictureFormat::Png ? QStringLiteral(".png") : QStringLiteral(".bmp");
+}
+}  // namespace
+
+ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const QString& folder)
+    : QDialog(parent), services_(services) {
+    setObjectName(QStringLiteral("ExportDialog"));
+    setWindowTitle(T(texts::kExportTitle));
+    setAccessibleName(T(texts::kExportTitle));
+    setFont(platform::ProgramFont(9));
+    setModal(false);
+
+    auto* grid = new QGridLayout(this);
+    auto label = [&](const char* text, QWidget* buddy, int row) {
+        auto* l = new QLabel(T(text), this);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, 0);
+    };
+
+    preset_ = Named(new QComboBox(this), "exportPreset", T(texts::kExportPreset));
+    width_ = Named(new QSpinBox(this), "exportWidth", T(texts::kExportWidth));
+    height_ = Named(new QSpinBox(this), "exportHeight", T(texts::kExportHeight));
+    for (QSpinBox* s : {width_, height_}) {
+        s->setRange(picture::kMinSide, picture::kMaxSide);
+        s->setKeyboardTracking(false);
+    }
+    keepAspect_ = Named(new QCheckBox(T(texts::kExportKeepAspect), this), "exportKeepAspect", T(texts::kExportKeepAspect));
+    keepAspect_->setChecked(true);
+    format_ = Named(new QComboBox(this), "exportFormat", T(texts::kExportFormat));
+    for (const char* f : texts::kExportFormats) format_->addItem(T(f));
+    file_ = Named(new QLineEdit(QDir(folder).filePath(T(texts::kExportDefaultName)), this), "exportFile",
+                  T(texts::kExportFile));
+    file_->setMinimumWidth(320);
+    browse_ = Named(new QPushButton(T(texts::kExportBrowse), this), "exportBrowse", T(texts::kExportBrowse));
+    progress_ = Named(new ProgressPanel(this), "exportProgress", T(texts::kAccExportProgress));
+    progress_->setMinimumHeight(18);
+    progress_->SetCaption(T(texts::kProgressStart));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("exportStatus"));
+    go_ = Named(new QPushButton(T(texts::kExportGo), this), "exportGo", T(texts::kExportGo));
+    cancel_ = Named(new QPushButton(T(texts::kExportClose), this), "exportCancel", T(texts::kExportClose));
+    go_->setDefault(true);
+
+    label(texts::kExportPreset, preset_, 0);
+    grid->addWidget(preset_, 0, 1, 1, 2);
+    label(texts::kExportWidth, width_, 1);
+    grid->addWidget(width_, 1, 1);
+    label(texts::kExportHeight, height_, 2);
+    grid->addWidget(height_, 2, 1);
+    grid->addWidget(keepAspect_, 1, 2, 2, 1);
+    label(texts::kExportFormat, format_, 3);
+    grid->addWidget(format_, 3, 1);
+    label(texts::kExportFile, file_, 4);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(browse_);
+    grid->addLayout(fileRow, 4, 1, 1, 2);
+    grid->addWidget(progress_, 5, 0, 1, 3);
+    grid->addWidget(status_, 6, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(go_);
+    buttons->addWidget(cancel_);
+    grid->addLayout(buttons, 7, 0, 1, 3);
+
+    fileDialog_.title = T(texts::kExportTitle);
+    fileDialog_.initialDir = folder;
+
+    connect(preset_, &QComboBox::activated, this, &ExportDialog::OnPreset);
+    connect(width_, &QSpinBox::valueChanged, this, &ExportDialog::OnWidth);
+    connect(height_, &QSpinBox::valueChanged, this, &ExportDialog::OnHeight);
+    connect(format_, &QComboBox::activated, this, &ExportDialog::OnFormat);
+    connect(browse_, &QPushButton::clicked, this, &ExportDialog::Browse);
+    connect(go_, &QPushButton::clicked, this, &ExportDialog::StartExport);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (Running()) {
+            CancelExport();
+        } else {
+            hide();
+        }
+    });
+    poll_.setInterval(50);
+    connect(&poll_, &QTimer::timeout, this, &ExportDialog::Poll);
+}
+
+ExportDialog::~ExportDialog() {
+    if (worker_) {
+        job_->cancel = true;
+        worker_->join();
+    }
+}
+
+void ExportDialog::SetPicture(const picture::PictureParams& p) {
+    params_ = p;
+    const QSize base(p.width, p.height);
+    preset_->clear();
+    for (int m : kMultiples) {
+        const QSize s = base * m;
+        preset_->addItem(QStringLiteral("\u00d7") + QString::number(m) + QStringLiteral(" (") + SizeText(s) +
+                             QLatin1Char(')'),
+                         s);
+    }
+    for (QSize s : kFixedPresets) preset_->addItem(SizeText(s), s);
+    preset_->addItem(T(texts::kExportPresetFree), QSize());
+    preset_->setCurrentIndex(0);
+    OnPreset(0);
+}
+
+void ExportDialog::OnPreset(int index) {
+    const QSize s = preset_->itemData(index).toSize();
+    if (!s.isValid()) return;  // the free size keeps the fields as they are
+    syncing_ = true;
+    width_->setValue(s.width());
+    height_->setValue(s.height());
+    syncing_ = false;
+}
+
+// With the aspect kept, the other side follows in the ratio of the picture.
+void ExportDialog::OnWidth(int w) {
+    if (syncing_) return;
+    syncing_ = true;
+    preset_->setCurrentIndex(preset_->count() - 1);
+    if (keepAspect_->isChecked() && params_.width > 0) {
+        const double h = std::round(static_cast<double>(w) * params_.height / params_.width);
+        height_->setValue(static_cast<int>(std::clamp<double>(h, picture::kMinSide, picture::kMaxSide)));
+    }
+    syncing_ = false;
+}
+
+void ExportDialog::OnHeight(int h) {
+    if (syncing_) return;
+    syncing_ = true;
+    preset_->setCurrentIndex(preset_->count() - 1);
+    if (keepAspect_->isChecked() && params_.height > 0) {
+        const double w = std::round(static_cast<double>(h) * params_.width / params_.height);
+        width_->setValue(static_cast<int>(std::clamp<double>(w, picture::kMinSide, picture::kMaxSide)));
+    }
+    syncing_ = false;
+}
+
+picture::PictureFormat ExportDialog::Format() const {
+    return format_->currentIndex() == 1 ? picture::PictureFormat::Bmp : picture::PictureFormat::Png;
+}
+
+void ExportDialog::OnFormat(int) {
+    // The file name follows the format.
+    QString name = file_->text();
+    const std::string local = platform::LocalPath(name);
+    if (picture::FormatOfPath(local)) name.chop(name.size() - name.lastIndexOf(QLatin1Char('.')));
+    file_->setText(name + Extension(Format()));
+}
+
+void ExportDialog::Browse() {
+    fileDialog_.filter = T(Format() == picture::PictureFormat::Png ? texts::kExportPngFilter : texts::kExportBmpFilter);
+    fileDialog_.fileName = file_->text();
+    if (!services_.dialogs->Show(fileDialog_, platform::DialogMode::Save, this)) return;
+    file_->setText(fileDialog_.fileName);
+}
+
+void ExportDialog::StartExport() {
+    if (Running()) return;
+    QString name = file_->text().trimmed();
+    if (name.isEmpty()) {
+        services_.messages->Show(T(texts::kCannotExport) + T(texts::kNoFileName), texts::MessageStyle::Critical);
+        return;
+    }
+    const QString fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!fileName.contains(QLatin1Char('.'))) name += Extension(Format());
+    const auto format = picture::FormatOfPath(platform::LocalPath(name));
+    if (!format) {
+        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
+                                     T(texts::kExportFileOther),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
+    file_->setText(name);
+    format_->setCurrentIndex(*format == picture::PictureFormat::Bmp ? 1 : 0);
+
+    auto job = std::make_unique<Job>();
+    job->params = params_;
+    job->params.width = width_->value();
+    job->params.height = height_->value();
+    job->path = platform::LocalPath(name);
+    job->format = *format;
+    if (const std::string why = picture::Validate(job->params); !why.empty()) {
+        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
+                                     QString::fromStdString(why),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
+    job_ = std::move(job);
+    jobPath_ = name;
+    started_ = services_.clock->Seconds();
+    progress_->SetValue(0);
+    progress_->SetCaption(T(texts::kProgressStart));
+    status_->clear();
+    for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),
+                       static_cast<QWidget*>(keepAspect_), static_cast<QWidget*>(format_), static_cast<QWidget*>(file_),
+                       static_cast<QWidget*>(browse_), static_cast<QWidget*>(go_)})
+        w->setEnabled(false);
+    cancel_->setText(T(texts::kExportCancel));
+    cancel_->setAccessibleName(T(texts::kExportCancel));
+    Job* j = job_.get();
+    worker_ = std::make_unique<std::thread>([j] {
+        picture::RenderOptions o;
+        o.cancel = &j->cancel;
+        o.progress = [j](long long rows) { j->rows.store(rows, std::memory_order_relaxed); };
+        j->result = picture::ExportPicture(j->params, j->path, j->format, o);
+        j->done.store(true, std::memory_order_release);
+    });
+    poll_.start();
+}
+
+void ExportDialog::CancelExport() {
+    if (job_) job_->cancel = true;
+}
+
+void ExportDialog::Poll() {
+    if (!job_) return;
+    const long long rows = job_->rows.load(std::memory_order_relaxed);
+    const int percent = static_cast<int>(100 * rows / job_->params.height);
+    if (percent != progress_->Value()) {
+        progress_->SetValue(percent);
+        progress_->SetCaption(QString::number(percent) + QLatin1Char('%'));
+    }
+    status_->setText(QString::number(rows) + QLatin1Char('/') + QString::number(job_->params.height) +
+                     QLatin1Char(' ') + T(texts::kExportRows));
+    if (job_->done.load(std::memory_order_acquire)) Finish();
+}
+
+void ExportDialog::Finish() {
+    poll_.stop();
+    worker_->join();
+    worker_.reset();
+    const picture::ExportResult result = job_->result;
+    job_.reset();
+    for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),
+                       static_cast<QWidget*>(keepAspect_), static_cast<QWidget*>(format_), static_cast<QWidget*>(file_),
+                       static_cast<QWidget*>(browse_), static_cast<QWidget*>(go_)})
+        w->setEnabled(true);
+    cancel_->setText(T(texts::kExportClose));
+    cancel_->setAccessibleName(T(texts::kExportClose));
+    if (result.outcome == picture::RenderOutcome::Cancelled) {
+        status_->setText(T(texts::kExportCancelled));
+        return;
+    }
+    if (!result.ok()) {
+        status_->clear();
+        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(jobPath_) + QLatin1Char('\r') +
+                                     QString::fromStdString(result.error),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
+    progress_->SetValue(100);
+    progress_->SetCaption(QStringLiteral("100%"));
+    const double elapsed = std::max(0.0, services_.clock->Seconds() - started_);
+    const QString text = T(texts::kExportComplete) + QLocale().toString(elapsed, 'f', 2) + T(texts::kSecondsSuffix);
+    status_->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    services_.messages->Show(text, texts::MessageStyle::Information);
+}
+
+void ExportDialog::reject() {
+    // Escape or the close button during an export cancels it first.
+    if (Running()) {
+        CancelExport();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ExportDialog::closeEvent(QCloseEvent* e) {
+    if (Running()) {
+        CancelExport();
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+}  // namespace veltrin::ui

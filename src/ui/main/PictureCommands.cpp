@@ -1,0 +1,170 @@
+// The picture menu: Export Picture and Open Picture.
+#include "ui/main/PictureCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include "picture/PngParams.h"
+#include "platform/Widgets.h"
+#include "texts/Texts.h"
+#include "ui/main/ExportDialog.h"
+#include "ui/main/FracWindow.h"
+
+namespace veltrin::ui {
+
+using platform::T;
+
+namespace {
+// The option of each colouring mode in the window; a new mode adds a row.
+struct ModeOption {
+    ColorMode mode;
+    const char* objectName;
+};
+constexpr ModeOption kModeOptions[] = {{ColorMode::BlackNWhite, "ColBW"},
+                                       {ColorMode::Colors16Banded, "Col16Ban"},
+                                       {ColorMode::Colors16Folded, "Col16Fol"},
+                                       {ColorMode::Colors256, "Col256"},
+                                       {ColorMode::TrueColors, "ColTrueOpt"}};
+
+// A number in the user's locale that reads back to the same double.
+QString ExactNumberText(double v) { return QLocale().toString(v, 'g', QLocale::FloatingPointShortest); }
+}  // namespace
+
+PictureCommands::PictureCommands(FracWindow& window, EngineState& state, platform::Services services)
+    : QObject(&window), window_(window), state_(state), services_(services) {
+    setObjectName(QStringLiteral("PictureCommands"));
+    openDialog_.title = T(texts::kOpenPictureTitle);
+    openDialog_.filter = T(texts::kOpenPictureFilter);
+}
+
+void PictureCommands::AddMenu(QMenuBar* bar) {
+    QMenu* menu = bar->addMenu(T(texts::kMenuPicture));
+    menu->setObjectName(QStringLiteral("menuPicture"));
+    QAction* exportAction = menu->addAction(T(texts::kExportPicture));
+    exportAction->setObjectName(QStringLiteral("exportPicture"));
+    QAction* openAction = menu->addAction(T(texts::kOpenPicture));
+    openAction->setObjectName(QStringLiteral("openPicture"));
+    connect(exportAction, &QAction::triggered, this, &PictureCommands::ExportPicture);
+    // Queued: the menu is closed and the trigger has returned (to a screen
+    // reader too) before the modal file dialog opens.
+    connect(openAction, &QAction::triggered, this, &PictureCommands::OpenPicture, Qt::QueuedConnection);
+}
+
+picture::PictureParams PictureCommands::CurrentParams() const {
+    picture::PictureParams p;
+    auto checked = [this](const char* name) {
+        const auto* o = window_.findChild<QRadioButton*>(QString::fromUtf8(name));
+        return o && o->isChecked();
+    };
+    p.kind = checked("OptJulia") ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    for (const ModeOption& m : kModeOptions) {
+        if (checked(m.objectName)) p.mode = m.mode;
+    }
+    p.xMin = state_.xMin;
+    p.xMax = state_.xMax;
+    p.yMin = state_.yMin;
+    p.yMax = state_.yMax;
+    p.cx = state_.juliaCx;
+    p.cy = state_.juliaCy;
+    p.limit = state_.maxIter;
+    p.width = state_.resWidth;
+    p.height = state_.resHeight;
+    if (p.mode == ColorMode::Colors256) {
+        picture::Palette pal{};
+        for (std::size_t i = 0; i < 256; ++i) pal[i] = state_.palette256[i + 1];
+        p.palette = pal;
+    }
+    return p;
+}
+
+void PictureCommands::ExportPicture() {
+    // The export renders the view the render window was drawn with.
+    if (state_.resWidth < picture::kMinSide || state_.resHeight < picture::kMinSide) {
+        services_.messages->Show(T(texts::kDrawFirst), texts::MessageStyle::Information);
+        return;
+    }
+    if (!dialog_) dialog_ = new ExportDialog(&window_, services_, QString::fromStdString(state_.startDir));
+    if (!dialog_->Running()) dialog_->SetPicture(CurrentParams());
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+void PictureCommands::OpenPicture() {
+    if (!state_.renderStopped && state_.resWidth != 0) {
+        services_.messages->Show(T(texts::kRenderActive), texts::MessageStyle::Critical);
+        return;
+    }
+    openDialog_.initialDir = QString::fromStdString(state_.startDir);
+    openDialog_.fileName.clear();
+    if (!services_.dialogs->Show(openDialog_, platform::DialogMode::Open, &window_)) return;
+    const QString name = openDialog_.fileName;
+    picture::ParseResult r;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        r = picture::ReadPngParamsFile(platform::LocalPath(name));
+    }
+    if (!r.params) {
+        services_.messages->Show(T(texts::kCannotOpenPicture) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
+                                     QString::fromStdString(r.error),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
+    Restore(*r.params, name);
+}
+
+void PictureCommands::Restore(const picture::PictureParams& p, const QString& path) {
+    auto find = [this](const char* name) { return window_.findChild<QWidget*>(QString::fromUtf8(name)); };
+    auto* mandel = qobject_cast<QRadioButton*>(find("OptMandel"));
+    auto* julia = qobject_cast<QRadioButton*>(find("OptJulia"));
+    auto* resolution = qobject_cast<QComboBox*>(find("Resolution"));
+    auto* cx = qobject_cast<QComboBox*>(find("CxInput"));
+    auto* cy = qobject_cast<QComboBox*>(find("CyInput"));
+    auto* limit = qobject_cast<QLineEdit*>(find("mxIter"));
+
+    (p.kind == FractalKind::JuliaSet ? julia : mandel)->setChecked(true);
+    for (const ModeOption& m : kModeOptions) {
+        if (m.mode == p.mode) qobject_cast<QRadioButton*>(find(m.objectName))->setChecked(true);
+    }
+    // After the mode: choosing a mode puts its own limit into the field.
+    limit->setText(QString::number(p.limit));
+    cx->setEditText(ExactNumberText(p.cx));
+    cy->setEditText(ExactNumberText(p.cy));
+    if (resolution->currentIndex() < 0) resolution->setCurrentIndex(texts::kDefaultResolutionIndex);
+    const QString entry = resolution->currentText();
+    const int star = entry.indexOf(QLatin1Char('*'));
+
+    state_.xMin = p.xMin;
+    state_.xMax = p.xMax;
+    state_.yMin = p.yMin;
+    state_.yMax = p.yMax;
+    state_.juliaCx = p.cx;
+    state_.juliaCy = p.cy;
+    state_.maxIter = static_cast<std::int16_t>(p.limit);
+    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
+    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
+    if (p.palette) {
+        for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
+        // The picture is where the palette came from: Draw in 256 Colors
+        // needs no other.
+        window_.Dialog().fileName = path;
+    }
+    // Not the start-up view: the next Draw asks before resetting it, as
+    // after a zoom.
+    state_.zoomReset = false;
+    window_.DrawView();
+}
+
+PictureCommands* AddPictureMenu(FracWindow& window, EngineState& state, platform::Services services, QMenuBar* bar) {
+    auto* c = new PictureCommands(window, state, services);
+    c->AddMenu(bar);
+    return c;
+}
+
+}  // namespace veltrin::ui

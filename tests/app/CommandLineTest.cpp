@@ -1,0 +1,261 @@
+// The real program's command line, run with no display: no DISPLAY, no
+// WAYLAND_DISPLAY, no QT_QPA_PLATFORM in its environment.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "../picture/PictureFixtures.h"
+#include "picture/PictureFile.h"
+#include "picture/PngParams.h"
+#include "texts/Texts.h"
+
+extern char** environ;
+
+namespace veltrin {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::vector<char*> DisplaylessEnvironment(std::vector<std::string>& keep) {
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0)
+            continue;
+        keep.push_back(v);
+    }
+    std::vector<char*> env;
+    for (auto& v : keep) env.push_back(v.data());
+    env.push_back(nullptr);
+    return env;
+}
+
+std::string Slurp(const std::string& path) {
+    const auto b = test::ReadBytes(path);
+    return {b.begin(), b.end()};
+}
+
+// Starts the program; the caller waits for it.
+pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const std::string& shellPrefix = "") {
+    std::vector<std::string> argv;
+    if (shellPrefix.empty()) {
+        argv.push_back(VELTRIN_BINARY);
+        argv.insert(argv.end(), args.begin(), args.end());
+    } else {
+        // A shell sets a limit, then becomes the program.
+        std::string line = shellPrefix + "; exec \"$0\" \"$@\"";
+        argv = {"/bin/sh", "-c", line, VELTRIN_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+    }
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> keep;
+    auto env = DisplaylessEnvironment(keep);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, io.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, io.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    return pid;
+}
+
+Outcome Finish(pid_t pid, const test::TempDir& io) {
+    Outcome r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    r.out = Slurp(io.File("stdout"));
+    r.err = Slurp(io.File("stderr"));
+    return r;
+}
+
+Outcome Veltrin(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+    test::TempDir io;
+    return Finish(Start(args, io, shellPrefix), io);
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    std::string File(const std::string& name) const { return dir.File(name); }
+    test::TempDir dir;
+};
+
+TEST_F(CommandLine, RendersWithNoDisplayAndSaysNothingWhenNotATerminal) {
+    const Outcome r = Veltrin({"--export", File("j.png"), "--size", "64x48", "--kind", "julia", "--c", "0.285,0.01",
+                           "--limit", "100", "--mode", "banded"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    picture::PictureParams p;
+    p.kind = FractalKind::JuliaSet;
+    p.cx = 0.285;
+    p.cy = 0.01;
+    p.limit = 100;
+    p.mode = ColorMode::Colors16Banded;
+    p.width = 64;
+    p.height = 48;
+    picture::ResetView(p);  // the start-up view of the Julia set
+    EXPECT_EQ(test::ReadPng(File("j.png")), test::LiteralPicture(p));
+    EXPECT_EQ(picture::ReadPngParamsFile(File("j.png")).params, p);
+}
+
+TEST_F(CommandLine, FromTakesEveryParameterAndLaterOptionsWin) {
+    ASSERT_EQ(Veltrin({"--export", File("a.png"), "--size", "40x30", "--view", "-0.753,-0.737,0.096,0.108", "--limit",
+                       "500", "--mode", "folded", "--quiet"})
+                  .status,
+              0);
+    const Outcome r = Veltrin({"--mode", "bw", "--from", File("a.png"), "--size", "80x60", "--export", File("b.bmp")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    picture::PictureParams p = *picture::ReadPngParamsFile(File("a.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::Colors16Folded);  // --mode before --from gives way to it
+    p.width = 80;
+    p.height = 60;
+    EXPECT_EQ(test::ReadBmp24(File("b.bmp")), test::LiteralPicture(p));
+}
+
+TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
+    const Outcome r = Veltrin({"--export", File("Julia.png"), "--frames", "3", "--step", "0.01", "--size", "32x24",
+                           "--limit", "64"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Julia01.png", "Julia02.png", "Julia03.png"}));
+    picture::PictureParams p;
+    p.kind = FractalKind::JuliaSet;
+    p.width = 32;
+    p.height = 24;
+    p.limit = 64;
+    picture::ResetView(p);  // the first frame's view stays for every frame
+    const double cx0 = p.cx, cy0 = p.cy;
+    for (int i = 1; i <= 3; ++i) {
+        p.cx = cx0 + 0.01 * (i - 1);
+        p.cy = cy0 + 0.01 * (i - 1);
+        EXPECT_EQ(test::ReadPng(picture::FrameName(File("Julia.png"), i)), test::LiteralPicture(p)) << i;
+    }
+}
+
+TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
+    {
+        std::ofstream text(File("text.png"));
+        text << "not a picture";
+    }
+    const std::string out = File("out.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;  // the whole message after "veltrin: "
+    };
+    const Case cases[] = {
+        {{"--export", File("a.jpg")}, "--export " + File("a.jpg") + ": " + texts::kCliFileType},
+        {{"--export", out, "--size", "10"}, std::string("--size 10: ") + texts::kBadSize},
+        {{"--export", out, "--size", "1x10"}, std::string("--size 1x10: ") + texts::kBadSize},
+        {{"--export", out, "--size", "-5x5"}, std::string("--size -5x5: ") + texts::kBadSize},
+        {{"--export", out, "--size", "1000001x2"}, std::string("--size 1000001x2: ") + texts::kBadSize},
+        {{"--export", out, "--view", "1,1,0,1"}, std::string("--view 1,1,0,1: ") + texts::kBadView},
+        {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
+        {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
+        {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
+        {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
+        {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
+        {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
+        {{"--export", out, "--mode", "smooth"}, std::string("--mode smooth: ") + texts::kBadMode},
+        {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
+        {{"--export", out, "--palette", File("none.bmp")},
+         "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
+        {{"--export", out, "--from", File("none.png")}, "--from " + File("none.png") + ": " + std::strerror(ENOENT)},
+        {{"--export", out, "--from", File("text.png")}, "--from " + File("text.png") + ": " + texts::kNotPng},
+        {{"--export", out, "--frames", "3"}, std::string("--frames: ") + texts::kCliFramesNeedStep},
+        {{"--export", out, "--step", "0.1"}, std::string("--step: ") + texts::kCliStepNeedsFrames},
+        {{"--export", out, "--frames", "0", "--step", "1"}, std::string("--frames 0: ") + texts::kCliBadFrames},
+        {{"--export", out, "--frames", "2", "--step", "0,1"}, std::string("--step 0,1: ") + texts::kCliBadStep},
+        {{"--export", out, "--frames", "2", "--step", "1", "--kind", "mandelbrot"},
+         std::string("--kind mandelbrot: ") + texts::kCliFramesJulia},
+        {{"--export", out, "--threads", "0"}, std::string("--threads 0: ") + texts::kCliBadThreads},
+        {{"--export", out, "--limit"}, std::string("--limit: ") + texts::kCliNeedsValue},
+        {{"--export", out, "--limit", "5", "--limit", "6"}, std::string("--limit: ") + texts::kCliGiven},
+        {{"--export", out, "--colour", "red"}, std::string("--colour: ") + texts::kCliUnknown},
+        {{"--size", "10x10"}, texts::kCliNeedsExport},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome r = Veltrin(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "veltrin: " + c.line + "\n");
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"text.png"});
+}
+
+TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
+    {
+        std::ofstream old(File("big.bmp"));
+        old << "old";
+    }
+    // A file size limit of 10 blocks: the BMP fails half way.
+    const Outcome r = Veltrin({"--export", File("big.bmp"), "--size", "2000x2000", "--limit", "16"}, "ulimit -f 10");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "veltrin: cannot write " + File("big.bmp") + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.bmp"});
+    EXPECT_EQ(test::ReadBytes(File("big.bmp")).size(), 3u);
+
+    const Outcome missing = Veltrin({"--export", File("no/such.png")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "veltrin: cannot write " + File("no/such.png") + ": " + std::strerror(ENOENT) + "\n");
+}
+
+TEST_F(CommandLine, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+    test::TempDir io;
+    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
+    // Wait for the partial file, so the render is under way.
+    const auto t0 = std::chrono::steady_clock::now();
+    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(dir.Names().empty());
+    kill(pid, SIGINT);
+    const auto t1 = std::chrono::steady_clock::now();
+    const Outcome r = Finish(pid, io);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+// Every option of --help is in the man page, and the other way round.
+TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
+    const Outcome help = Veltrin({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, texts::kCliHelp);
+    const Outcome version = Veltrin({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("veltrin ") + VELTRIN_VERSION + "\n");
+
+    auto options = [](const std::string& text) {
+        std::set<std::string> found;
+        const std::regex option(R"(--[a-z]+)");
+        for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) found.insert(i->str());
+        return found;
+    };
+    // The man page writes the dashes of options as \-\-.
+    std::string man = Slurp(VELTRIN_MANPAGE);
+    man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    EXPECT_EQ(options(man), options(help.out));
+    EXPECT_NE(man.find(VELTRIN_VERSION), std::string::npos);
+    // Each exit status of --help is explained in the man page.
+    for (const char* status : {"0", "1", "2", "130"})
+        EXPECT_NE(man.find(std::string(".B ") + status), std::string::npos) << status;
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <zlib.h>
+
+#include "PictureFixtures.h"
+#include "picture/PictureFile.h"
+#include "picture/PictureParams.h"
+#include "picture/PngParams.h"
+#include "texts/Texts.h"
+
+namespace veltrin {
+namespace {
+
+using picture::PictureParams;
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ExpectSameBits(const PictureParams& a, const PictureParams& b) {
+    EXPECT_TRUE(SameBits(a.xMin, b.xMin));
+    EXPECT_TRUE(SameBits(a.xMax, b.xMax));
+    EXPECT_TRUE(SameBits(a.yMin, b.yMin));
+    EXPECT_TRUE(SameBits(a.yMax, b.yMax));
+    EXPECT_TRUE(SameBits(a.cx, b.cx));
+    EXPECT_TRUE(SameBits(a.cy, b.cy));
+    EXPECT_EQ(a, b);
+}
+
+// Views a user reaches by zooming: widths near 1e-14, numbers whose
+// shortest text has 17 digits, a negative zero, a subnormal constant.
+std::vector<PictureParams> Samples() {
+    std::vector<PictureParams> v;
+    PictureParams deep;
+    deep.xMin = -0.7436438870371587;
+    deep.xMax = std::nextafter(deep.xMin + 1.3e-14, 1.0);
+    deep.yMin = 0.13182590420531198;
+    deep.yMax = deep.yMin + 9.7e-15;
+    deep.width = 3840;
+    deep.height = 2160;
+    deep.limit = 32767;
+    v.push_back(deep);
+    PictureParams julia;
+    julia.kind = FractalKind::JuliaSet;
+    julia.cx = 0.1 + 0.2;
+    julia.cy = -0.0;
+    julia.mode = ColorMode::Colors256;
+    julia.palette = test::SamplePalette();
+    picture::ResetView(julia);
+    julia.limit = 1;
+    julia.width = 1000000;
+    julia.height = 2;
+    v.push_back(julia);
+    PictureParams tiny;
+    tiny.cx = std::numeric_limits<double>::denorm_min();
+    tiny.cy = -1.7976931348623157e308;
+    tiny.xMin = -1e-300;
+    tiny.xMax = 1e-300;
+    tiny.mode = ColorMode::Colors16Folded;
+    v.push_back(tiny);
+    return v;
+}
+
+// A locale whose streams write a decimal comma, with C's own locale set to
+// one too when the system has one.
+struct CommaLocale {
+    struct Punct : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    std::locale old = std::locale::global(std::locale(std::locale::classic(), new Punct));
+    std::string oldC = std::setlocale(LC_ALL, nullptr);
+    CommaLocale() {
+        for (const char* name : {"fr_FR.UTF-8", "de_DE.UTF-8", "fr_FR", "de_DE"})
+            if (std::setlocale(LC_ALL, name)) break;
+    }
+    ~CommaLocale() {
+        std::locale::global(old);
+        std::setlocale(LC_ALL, oldC.c_str());
+    }
+};
+
+TEST(PictureParams, TextRoundTripsBitForBitOnEveryLocale) {
+    CommaLocale comma;
+    for (const PictureParams& p : Samples()) {
+        const std::string text = picture::ToText(p);
+        EXPECT_EQ(text.find(' '), std::string::npos);
+        const auto back = picture::ParseText(text);
+        ASSERT_TRUE(back.params) << back.error;
+        ExpectSameBits(*back.params, p);
+    }
+}
+
+TEST(PictureParams, RoundTripThroughPngOnACommaLocale) {
+    CommaLocale comma;
+    test::TempDir dir;
+    for (PictureParams p : Samples()) {
+        p.width = 40;  // the parameters, not the pixels, are under test
+        p.height = 3;
+        ASSERT_TRUE(picture::ExportPicture(p, dir.File("p.png"), picture::PictureFormat::Png).ok());
+        const auto back = picture::ReadPngParamsFile(dir.File("p.png"));
+        ASSERT_TRUE(back.params) << back.error;
+        ExpectSameBits(*back.params, p);
+    }
+}
+
+TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
+    const std::string good = picture::ToText(PictureParams{});
+    ASSERT_TRUE(picture::ParseText(good).params);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        const auto at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return t.replace(at, from.size(), to);
+    };
+    std::string pal255 = "mode=256\npalette=";
+    for (int i = 0; i < 255; ++i) pal255 += i ? ",000000" : "000000";
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", texts::kParamsBadLine},
+        {with("view=-1.5,", "view=nan,"), texts::kBadView},
+        {with("view=-1.5,", "view=-inf,"), texts::kBadView},
+        {with("view=-1.5,0.5,", "view=0.5,0.5,"), texts::kBadView},
+        {with("view=-1.5,0.5,", "view=0.5,-1.5,"), texts::kBadView},
+        {with("view=-1.5,0.5,", "view=-1e308,1e308,"), texts::kBadView},  // a span beyond double
+        {with("view=-1.5,0.5,", "view=-1.5,0,5,"), texts::kBadView},      // a comma for a dot
+        {with("view=-1.5", "view= -1.5"), texts::kBadView},
+        {with("c=-0.74543", "c=0x1p-3"), texts::kBadConstant},
+        {with("size=256x256", "size=-5x256"), texts::kBadSize},
+        {with("size=256x256", "size=1x256"), texts::kBadSize},
+        {with("size=256x256", "size=1000001x2"), texts::kBadSize},
+        {with("size=256x256", "size=99999999999x2"), texts::kBadSize},
+        {with("limit=2048", "limit=0"), texts::kBadLimit},
+        {with("limit=2048", "limit=32768"), texts::kBadLimit},
+        {with("limit=2048", "limit=2048.5"), texts::kBadLimit},
+        {with("kind=mandelbrot", "kind=newton"), texts::kBadKind},
+        {with("mode=true", "mode=smooth"), texts::kBadMode},
+        {with("mode=true", "mode=256"), texts::kNeedPalette},
+        {with("mode=true", pal255), texts::kBadPalette},
+        {with("mode=true", "mode=true\npalette=zz"), texts::kBadPalette},
+        {with("limit=2048", "limit=2048\nlimit=2048"), texts::kParamsTwice},
+        {with("limit=2048", "colour=red"), texts::kParamsUnknownKey},
+        {with("limit=2048\n", ""), texts::kParamsMissing},
+        {with("kind=mandelbrot", "kind=mandelbr\xc3\xb6t"), texts::kParamsNotText},
+        {with("kind=mandelbrot", "kind=mandelbrot\r"), texts::kParamsNotText},
+        {std::string(picture::kMaxTextBytes + 1, 'a'), texts::kParamsTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        const auto r = picture::ParseText(c.text);
+        EXPECT_FALSE(r.params);
+        EXPECT_EQ(r.error.rfind(c.why, 0), 0u) << r.error;
+    }
+}
+
+// A PNG chunk: length, type, data, CRC.
+std::string Chunk(const std::string& type, const std::string& data, bool goodCrc = true) {
+    std::string c;
+    const auto len = static_cast<std::uint32_t>(data.size());
+    for (int s : {24, 16, 8, 0}) c += static_cast<char>(len >> s);
+    c += type + data;
+    std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), static_cast<uInt>(c.size() - 4)));
+    if (!goodCrc) crc ^= 1;
+    for (int s : {24, 16, 8, 0}) c += static_cast<char>(crc >> s);
+    return c;
+}
+
+std::string Ihdr(std::uint32_t w, std::uint32_t h) {
+    std::string d;
+    for (std::uint32_t v : {w, h})
+        for (int s : {24, 16, 8, 0}) d += static_cast<char>(v >> s);
+    d += std::string("\x08\x02\x00\x00\x00", 5);
+    return Chunk("IHDR", d);
+}
+
+const std::string kSig("\x89PNG\r\n\x1a\n", 8);
+
+std::string Params(const std::string& text, bool goodCrc = true) {
+    return Chunk("tEXt", std::string(picture::kParamsKey) + '\0' + text, goodCrc);
+}
+
+picture::ParseResult Read(const std::string& bytes) {
+    return picture::ReadPngParams({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+TEST(PngParams, ReadsTheChunkAndRefusesDamagedFiles) {
+    PictureParams p;
+    p.width = 64;
+    p.height = 48;
+    const std::string text = picture::ToText(p);
+    const std::string idat = Chunk("IDAT", "not really deflate");
+    const std::string end = Chunk("IEND", "");
+    const std::string good = kSig + Ihdr(64, 48) + Chunk("tEXt", std::string("Software\0Veltrin", 16)) +
+                             Params(text) + idat + end;
+    const auto ok = Read(good);
+    ASSERT_TRUE(ok.params) << ok.error;
+    EXPECT_EQ(*ok.params, p);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty", "", texts::kNotPng},
+        {"a BMP", "BM" + std::string(60, '\0'), texts::kNotPng},
+        {"no parameters", kSig + Ihdr(64, 48) + idat + end, texts::kNoParams},
+        {"cut in the picture data", good.substr(0, good.size() - end.size() - 5), texts::kPngTruncated},
+        {"cut before the end chunk", good.substr(0, good.size() - end.size()), texts::kPngTruncated},
+        {"cut in the parameters", kSig + Ihdr(64, 48) + Params(text).substr(0, 30), texts::kPngTruncated},
+        {"parameter CRC", kSig + Ihdr(64, 48) + Params(text, false) + idat + end, texts::kPngDamaged},
+        {"header CRC", kSig + Ihdr(64, 48).replace(10, 1, "\x01") + Params(text) + end, texts::kPngDamaged},
+        {"no header first", kSig + Params(text) + Ihdr(64, 48) + end, texts::kPngDamaged},
+        {"bad chunk type", kSig + Ihdr(64, 48) + Chunk("I D@", "x") + end, texts::kPngDamaged},
+        {"parameters twice", kSig + Ihdr(64, 48) + Params(text) + Params(text) + end, texts::kPngDamaged},
+        {"another picture's size", kSig + Ihdr(65, 48) + Params(text) + end, texts::kParamsOtherSize},
+        {"parameters in UTF-8", kSig + Ihdr(64, 48) + Params("kind=\xc3\xa9") + end, texts::kParamsNotText},
+        {"unreadable parameters", kSig + Ihdr(64, 48) + Params("limit=big") + end, texts::kBadLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Read(c.bytes);
+        EXPECT_FALSE(r.params);
+        EXPECT_EQ(r.error, c.why);
+    }
+}
+
+TEST(PngParams, AHundredMebibyteParameterChunkIsRefusedUnread) {
+    test::TempDir dir;
+    const std::string path = dir.File("big.png");
+    const std::uint32_t len = 100u << 20;
+    std::string head = kSig + Ihdr(64, 48);
+    for (int s : {24, 16, 8, 0}) head += static_cast<char>(len >> s);
+    head += "tEXt" + std::string(picture::kParamsKey) + '\0';
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << head;
+    }
+    // The rest of the chunk as a hole in the file: nothing is written.
+    std::filesystem::resize_file(path, head.size() + len + 4);
+    const auto r = picture::ReadPngParamsFile(path);
+    EXPECT_FALSE(r.params);
+    EXPECT_EQ(r.error, texts::kParamsTooLong);
+}
+
+TEST(PngParams, FilesThatCannotBeRead) {
+    test::TempDir dir;
+    EXPECT_EQ(picture::ReadPngParamsFile(dir.File("none.png")).error, std::strerror(ENOENT));
+    EXPECT_EQ(picture::ReadPngParamsFile(dir.path.string()).error, texts::kIsFolder);
+    EXPECT_EQ(picture::ReadPngParamsFile("/dev/zero").error, texts::kNotRegularFile);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <cstring>
+#include <memory>
+
+#include "EnginePicture.h"
+#include "engine/Kernels.h"
+#include "Fakes.h"
+#include "picture/PictureFile.h"
+#include "picture/PngParams.h"
+#include "texts/Texts.h"
+#include "ui/main/ExportDialog.h"
+#include "ui/main/FracWindow.h"
+
+namespace veltrin {
+namespace {
+
+template <typename T>
+T* Find(QObject* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class PictureCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<ui::FracWindow>(s, f.services());
+        s.startDir = dir.path().toStdString();  // the window sets it from the current folder
+        f.clock.step = 1.25;
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    template <typename T>
+    T* Child(const char* name) {
+        return Find<T>(w.get(), name);
+    }
+    void Choose(const char* option) { Child<QRadioButton>(option)->setChecked(true); }
+    void Draw() {
+        w->Draw();
+        ASSERT_TRUE(s.renderStopped);
+        f.messages.shown.clear();
+    }
+    ui::ExportDialog* OpenExport() {
+        Child<QAction>("exportPicture")->trigger();
+        return w->findChild<ui::ExportDialog*>(QStringLiteral("ExportDialog"));
+    }
+    // Presses Export and lets the window's events run until it is over.
+    void RunExport(ui::ExportDialog* d) {
+        Find<QPushButton>(d, "exportGo")->click();
+        QElapsedTimer t;
+        t.start();
+        while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(d->Running());
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+    EngineState s{};
+    test::FakeServices f;
+    std::unique_ptr<ui::FracWindow> w;
+};
+
+TEST_F(PictureCommands, MenuComesAfterTheExistingItems) {
+    const auto actions = w->menuBar()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->objectName(), QStringLiteral("fileExit"));
+    EXPECT_EQ(actions[1]->objectName(), QStringLiteral("savPic"));
+    EXPECT_EQ(actions[2]->objectName(), QStringLiteral("menuPalView"));
+    ASSERT_NE(actions[3]->menu(), nullptr);
+    const auto items = actions[3]->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QString::fromUtf8(texts::kExportPicture));
+    EXPECT_EQ(items[1]->text(), QString::fromUtf8(texts::kOpenPicture));
+}
+
+TEST_F(PictureCommands, ExportBeforeAnyDrawSaysSo) {
+    EXPECT_EQ(OpenExport(), nullptr);
+    EXPECT_EQ(f.messages.Texts(), QStringList{QString::fromUtf8(texts::kDrawFirst)});
+}
+
+// At the window's size the export is the window's picture; row 0 and
+// column 0, which the window leaves black, are computed too.
+TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
+    struct Case {
+        const char* kind;
+        const char* mode;
+        const char* format;
+        FractalKind k;
+        ColorMode m;
+    };
+    for (const Case c : {Case{"OptMandel", "ColTrueOpt", "PNG", FractalKind::MandelbrotSet, ColorMode::TrueColors},
+                         Case{"OptJulia", "Col256", "BMP", FractalKind::JuliaSet, ColorMode::Colors256},
+                         Case{"OptJulia", "Col16Fol", "PNG", FractalKind::JuliaSet, ColorMode::Colors16Folded}}) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.mode);
+        Choose(c.kind);
+        Choose(c.mode);
+        for (int i = 0; i < 256; ++i) s.palette256[static_cast<std::size_t>(i) + 1] = {static_cast<std::uint8_t>(i), 9, static_cast<std::uint8_t>(255 - i)};
+        w->Dialog().fileName = QStringLiteral("palette.bmp");
+        Child<QLineEdit>("mxIter")->setText(QStringLiteral("300"));
+        Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
+        Draw();
+        ui::ExportDialog* d = OpenExport();
+        ASSERT_NE(d, nullptr);
+        Find<QComboBox>(d, "exportFormat")->setCurrentText(QString::fromUtf8(c.format));
+        Find<QCheckBox>(d, "exportKeepAspect")->setChecked(false);
+        Find<QSpinBox>(d, "exportWidth")->setValue(320);
+        Find<QSpinBox>(d, "exportHeight")->setValue(240);
+        const QString path = Path(std::strcmp(c.format, "PNG") == 0 ? "w.png" : "w.bmp");
+        Find<QLineEdit>(d, "exportFile")->setText(path);
+        RunExport(d);
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].first.left(static_cast<int>(std::strlen(texts::kExportComplete))),
+                  QString::fromUtf8(texts::kExportComplete));
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
+
+        const QImage file(path);
+        const QImage& shown = w->Render()->Image();
+        ASSERT_EQ(file.size(), shown.size());
+        int differing = 0;
+        for (int y = 1; y < 240; ++y)
+            for (int x = 1; x < 320; ++x) differing += test::Packed(file.pixel(x, y)) != w->Render()->PixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+        // The edge: the same mapping at column 0 and row 0.
+        const FractalKind kind = c.k;
+        for (int i = 0; i < 320; ++i) {
+            const double px = s.xMin + i * (s.xMax - s.xMin) / 319;
+            const auto n = kind == FractalKind::JuliaSet ? JuliaCount(s.juliaCx, s.juliaCy, px, s.yMin, s.maxIter)
+                                                         : MandelbrotCount(px, s.yMin, s.maxIter);
+            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(s, c.m, n, s.maxIter)) << i;
+        }
+        f.messages.shown.clear();
+    }
+}
+
+TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    auto* preset = Find<QComboBox>(d, "exportPreset");
+    auto* width = Find<QSpinBox>(d, "exportWidth");
+    auto* height = Find<QSpinBox>(d, "exportHeight");
+    QStringList items;
+    for (int i = 0; i < preset->count(); ++i) items << preset->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("\u00d72 (640 \u00d7 400)"), QStringLiteral("\u00d74 (1280 \u00d7 800)"),
+                                  QStringLiteral("\u00d78 (2560 \u00d7 1600)"), QStringLiteral("1920 \u00d7 1080"),
+                                  QStringLiteral("3840 \u00d7 2160"), QStringLiteral("7680 \u00d7 4320"),
+                                  QString::fromUtf8(texts::kExportPresetFree)}));
+    EXPECT_EQ(width->value(), 640);
+    EXPECT_EQ(height->value(), 400);
+    preset->setCurrentIndex(5);
+    emit preset->activated(5);
+    EXPECT_EQ(width->value(), 7680);
+    EXPECT_EQ(height->value(), 4320);
+    // A free width keeps the picture's aspect unless unlocked.
+    width->setValue(1000);
+    EXPECT_EQ(height->value(), 625);
+    EXPECT_EQ(preset->currentIndex(), preset->count() - 1);
+    Find<QCheckBox>(d, "exportKeepAspect")->setChecked(false);
+    height->setValue(77);
+    EXPECT_EQ(width->value(), 1000);
+
+    auto* file = Find<QLineEdit>(d, "exportFile");
+    EXPECT_EQ(file->text(), QDir(dir.path()).filePath(QStringLiteral("Veltrin.png")));
+    auto* format = Find<QComboBox>(d, "exportFormat");
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    EXPECT_EQ(file->text(), QDir(dir.path()).filePath(QStringLiteral("Veltrin.bmp")));
+    // A name with another extension is refused, with the reason.
+    file->setText(Path("x.jpg"));
+    Find<QPushButton>(d, "exportGo")->click();
+    EXPECT_FALSE(d->Running());
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_TRUE(f.messages.shown[0].first.endsWith(QString::fromUtf8(texts::kExportFileOther)));
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
+    Draw();  // limit 2048, True Colors: a big export takes a while
+    const QString path = Path("keep.png");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QComboBox>(d, "exportPreset")->setCurrentIndex(5);
+    emit Find<QComboBox>(d, "exportPreset")->activated(5);
+    Find<QLineEdit>(d, "exportFile")->setText(path);
+    Find<QPushButton>(d, "exportGo")->click();
+    ASSERT_TRUE(d->Running());
+    // The window goes on handling events meanwhile.
+    QApplication::processEvents();
+    Find<QPushButton>(d, "exportCancel")->click();
+    QElapsedTimer t;
+    t.start();
+    while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(d->Running());
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_EQ(Find<QLabel>(d, "exportStatus")->text(), QString::fromUtf8(texts::kExportCancelled));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.png")});
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    picture::PictureParams p;
+    p.kind = FractalKind::JuliaSet;
+    p.cx = 0.28500000000000003;
+    p.cy = -0.0107;
+    p.xMin = -0.3123456789012345;
+    p.xMax = p.xMin + 3e-13;
+    p.yMin = 0.1;
+    p.yMax = 0.1 + 2e-13;
+    p.limit = 300;
+    p.mode = ColorMode::Colors256;
+    picture::Palette pal{};
+    for (std::size_t i = 0; i < 256; ++i) pal[i] = {static_cast<std::uint8_t>(i), 1, 2};
+    p.palette = pal;
+    p.width = 40;
+    p.height = 30;
+    const QString path = Path("view.png");
+    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).ok());
+
+    f.dialogs.answers.push_back(path);
+    Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();
+    // Drawn as a zoom draws: the render reports its time.
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
+    ASSERT_TRUE(s.renderStopped);
+    EXPECT_TRUE(SameBits(s.xMin, p.xMin) && SameBits(s.xMax, p.xMax) && SameBits(s.yMin, p.yMin) &&
+                SameBits(s.yMax, p.yMax) && SameBits(s.juliaCx, p.cx) && SameBits(s.juliaCy, p.cy));
+    EXPECT_EQ(s.maxIter, 300);
+    EXPECT_EQ(s.palette256[1], pal[0]);
+    EXPECT_EQ(s.palette256[256], pal[255]);
+    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>("Col256")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("mxIter")->text(), QStringLiteral("300"));
+    EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("0,28500000000000003"));
+    EXPECT_EQ(Child<QComboBox>("CyInput")->currentText(), QStringLiteral("-0,0107"));
+    // Drawn at the window's resolution.
+    EXPECT_EQ(s.resWidth, 256);
+    EXPECT_EQ(test::PixelsDiffering(w->Render()->Image(),
+                                    test::EnginePicture(s, FractalKind::JuliaSet, ColorMode::Colors256, p.cx, p.cy)),
+              0);
+
+    // A zoom at the centre halves the restored view.
+    const double cxView = p.xMin + 128.0 * (p.xMax - p.xMin) / 256, span = p.xMax - p.xMin;
+    w->RenderMouseDown(1, 128, 128);
+    w->RenderMouseUp(1, 128, 128);
+    EXPECT_DOUBLE_EQ(s.xMin, cxView - span / 2 / 2);
+    EXPECT_DOUBLE_EQ(s.xMax, cxView + span / 2 / 2);
+    EXPECT_EQ(s.maxIter, 300);
+    // Draw in 256 Colors needs no palette dialog: the picture gave one.
+    f.messages.shown.clear();
+    f.messages.answers.push_back(texts::kResultNo);  // keep the zoomed view
+    w->Draw();
+    ASSERT_EQ(f.messages.shown.size(), 2u);
+    EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kResetZoom));
+    EXPECT_TRUE(f.messages.shown[1].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
+}
+
+TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();
+    const EngineState before = s;
+    QImage plain(8, 8, QImage::Format_RGB32);
+    plain.fill(Qt::red);
+    ASSERT_TRUE(plain.save(Path("plain.png"), "PNG"));
+    picture::PictureParams p;
+    p.width = 20;
+    p.height = 20;
+    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).ok());
+    QFile cut(Path("cut.png"));
+    ASSERT_TRUE(cut.resize(cut.size() - 8));
+    QFile text(Path("text.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case c : {Case{"plain.png", texts::kNoParams}, Case{"cut.png", texts::kPngTruncated},
+                         Case{"text.png", texts::kNotPng}}) {
+        SCOPED_TRACE(c.name);
+        f.messages.shown.clear();
+        f.dialogs.answers.push_back(Path(c.name));
+        Child<QAction>("openPicture")->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kCannotOpenPicture) +
+                                                 QDir::toNativeSeparators(Path(c.name)) + QLatin1Char('\r') +
+                                                 QString::fromUtf8(c.why));
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+        EXPECT_EQ(s.xMin, before.xMin);
+        EXPECT_EQ(s.maxIter, before.maxIter);
+        EXPECT_EQ(s.zoomReset, before.zoomReset);
+        EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>("mxIter")->text(), QStringLiteral("16"));
+    }
+}
+
+}  // namespace
+}  // namespace veltrin
