@@ -60,19 +60,9 @@ using Image = PackedPicture;
 Image OracleExport(const picture::PictureParams& p, std::uint64_t* iterations) {
     EngineState s{};
     BuildRampPalette(s);
-    const auto limit = static_cast<std::int16_t>(p.limit);
-    Image img{p.width, p.height, std::vector<std::uint32_t>(static_cast<std::size_t>(p.width) * p.height)};
-    for (int row = 0; row < p.height; ++row) {
-        const double py = p.yMin + row * (p.yMax - p.yMin) / (p.height - 1);
-        for (int col = 0; col < p.width; ++col) {
-            const double px = p.xMin + col * (p.xMax - p.xMin) / (p.width - 1);
-            const std::int16_t n = p.kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, limit)
-                                                                        : JuliaCount(p.cx, p.cy, px, py, limit);
-            if (iterations) *iterations += static_cast<std::uint64_t>(n);
-            img.pixels[static_cast<std::size_t>(row) * p.width + col] = PixelColor(s, p.mode, n, limit);
-        }
-    }
-    return img;
+    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
+                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
+    return ReferencePicture(v, s, p.mode, iterations);
 }
 
 picture::PictureParams ExportParams(const Scene& sc) {

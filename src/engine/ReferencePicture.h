@@ -21,10 +21,25 @@ struct PackedPicture {
     bool operator==(const PackedPicture&) const = default;
 };
 
-// The picture straight from the definition: the scalar counts of every
-// pixel, one at a time, coloured by the mode, with the state's view, size,
-// limit, palettes and Julia constant. Row 0 and column 0 stay black, as the
-// render window leaves them. The sum of the counts goes to *iterations.
+// What a reference picture shows: column col sits on
+// xMin + col * (xMax - xMin) / (width - 1), row row likewise.
+struct ReferenceView {
+    FractalKind kind = FractalKind::MandelbrotSet;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    int width = 0, height = 0;
+    std::int16_t limit = 0;
+    double cx = 0, cy = 0;  // the Julia constant
+    bool edges = false;     // row 0 and column 0 too; the render window leaves them black
+};
+
+// The picture straight from the definition: the scalar count of every pixel,
+// one at a time, coloured by the mode with the palettes of `palettes`. The
+// sum of the counts goes to *iterations.
+PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palettes, ColorMode mode,
+                               std::uint64_t* iterations = nullptr);
+
+// The render window's picture: the state's view, size, limit and Julia
+// constant, row 0 and column 0 black.
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode,
                                std::uint64_t* iterations = nullptr);
 

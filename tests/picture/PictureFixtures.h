@@ -14,7 +14,7 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
-#include "engine/Kernels.h"
+#include "engine/ReferencePicture.h"
 #include "picture/PictureParams.h"
 
 namespace veltrin::test {
@@ -25,27 +25,22 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// One pixel at a time, the scalar counts and the pixel colouring, every row
-// and column with the window's mapping.
+// The reference picture of the parameters, every row and column with the
+// window's mapping, as r, g, b bytes.
 inline Rgb LiteralPicture(const picture::PictureParams& p) {
     EngineState s{};
     BuildRampPalette(s);
     if (p.palette)
         for (std::size_t i = 0; i < 256; ++i) s.palette256[i + 1] = (*p.palette)[i];
-    const auto limit = static_cast<std::int16_t>(p.limit);
+    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
+                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
+    const PackedPicture ref = ReferencePicture(v, s, p.mode);
     Rgb out{p.width, p.height, {}};
-    out.bytes.reserve(static_cast<std::size_t>(p.width) * p.height * 3);
-    for (int row = 0; row < p.height; ++row) {
-        const double py = p.yMin + row * (p.yMax - p.yMin) / (p.height - 1);
-        for (int col = 0; col < p.width; ++col) {
-            const double px = p.xMin + col * (p.xMax - p.xMin) / (p.width - 1);
-            const std::int16_t n = p.kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, limit)
-                                                                        : JuliaCount(p.cx, p.cy, px, py, limit);
-            const std::uint32_t c = PixelColor(s, p.mode, n, limit);
-            out.bytes.push_back(static_cast<std::uint8_t>(c));
-            out.bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-            out.bytes.push_back(static_cast<std::uint8_t>(c >> 16));
-        }
+    out.bytes.reserve(ref.pixels.size() * 3);
+    for (const std::uint32_t c : ref.pixels) {
+        out.bytes.push_back(static_cast<std::uint8_t>(c));
+        out.bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+        out.bytes.push_back(static_cast<std::uint8_t>(c >> 16));
     }
     return out;
 }
