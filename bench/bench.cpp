@@ -63,10 +63,17 @@ Image OracleRender(const EngineState& s, FractalKind kind, ColorMode mode, std::
         const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
         for (int col = 1; col <= s.resWidth - 1; ++col) {
             const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, s.maxIter)
-                                                                      : JuliaCount(s.juliaCx, s.juliaCy, px, py, s.maxIter);
+            double magnitude = 0;
+            std::int16_t n = 0;
+            if (NeedsMagnitudes(mode)) {
+                n = kind == FractalKind::MandelbrotSet ? MandelbrotOrbit(px, py, s.maxIter, magnitude)
+                                                       : JuliaOrbit(s.juliaCx, s.juliaCy, px, py, s.maxIter, magnitude);
+            } else {
+                n = kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, s.maxIter)
+                                                       : JuliaCount(s.juliaCx, s.juliaCy, px, py, s.maxIter);
+            }
             if (iterations) *iterations += static_cast<std::uint64_t>(n);
-            img.pixels[static_cast<std::size_t>(row) * s.resWidth + col] = PixelColor(s, mode, n, s.maxIter);
+            img.pixels[static_cast<std::size_t>(row) * s.resWidth + col] = PixelColor(s, mode, n, magnitude, s.maxIter);
         }
     }
     return img;
@@ -107,6 +114,7 @@ QRadioButton* ModeOption(ui::FracWindow& w, ColorMode m) {
         case ColorMode::Colors16Folded: return w.ui.Col16Fol;
         case ColorMode::Colors256: return w.ui.Col256;
         case ColorMode::TrueColors: return w.ui.ColTrueOpt;
+        case ColorMode::SmoothColors: return w.findChild<QRadioButton*>(QStringLiteral("ColSmooth"));
     }
     return w.ui.ColTrueOpt;
 }
@@ -203,7 +211,7 @@ struct Options {
                  "veltrin-bench: %s\n"
                  "usage: veltrin-bench [--scene M|J|S|A|all] [--threads N] [--runs N]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
-                 "                     [--c cx,cy] [--mode bw|banded|folded|256|true] [--threads N] [--runs N]\n",
+                 "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
                  why);
     std::exit(2);
 }
@@ -272,7 +280,8 @@ Options Parse(int argc, char** argv) {
             else if (m == "folded") c.mode = ColorMode::Colors16Folded;
             else if (m == "256") c.mode = ColorMode::Colors256;
             else if (m == "true") c.mode = ColorMode::TrueColors;
-            else Usage("mode is bw, banded, folded, 256 or true");
+            else if (m == "smooth") c.mode = ColorMode::SmoothColors;
+            else Usage("mode is bw, banded, folded, 256, true or smooth");
         } else {
             Usage(("unknown option " + a).c_str());
         }

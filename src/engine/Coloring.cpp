@@ -1,5 +1,6 @@
 #include "engine/Coloring.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -52,7 +53,8 @@ std::uint32_t ColorOf(const EngineState& s, std::int16_t n, std::int16_t limit) 
     } else if constexpr (M == ColorMode::Colors256) {
         return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
     } else {
-        // Counts never exceed the limit, which is capped at 2048.
+        // Counts never exceed the limit, which is capped at 2048. Smooth
+        // Colors without magnitudes falls back to these colours.
         if (n < 0 || n >= kTruePaletteSize) return 0;
         return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
     }
@@ -70,7 +72,8 @@ std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, s
         case ColorMode::Colors16Banded: return ColorOf<ColorMode::Colors16Banded>(s, n, limit);
         case ColorMode::Colors16Folded: return ColorOf<ColorMode::Colors16Folded>(s, n, limit);
         case ColorMode::Colors256: return ColorOf<ColorMode::Colors256>(s, n, limit);
-        case ColorMode::TrueColors: return ColorOf<ColorMode::TrueColors>(s, n, limit);
+        case ColorMode::TrueColors:
+        case ColorMode::SmoothColors: return ColorOf<ColorMode::TrueColors>(s, n, limit);
     }
     return 0;
 }
@@ -83,8 +86,43 @@ void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, 
         case ColorMode::Colors16Banded: return ColorRowAs<ColorMode::Colors16Banded>(s, counts, n, limit, out);
         case ColorMode::Colors16Folded: return ColorRowAs<ColorMode::Colors16Folded>(s, counts, n, limit, out);
         case ColorMode::Colors256: return ColorRowAs<ColorMode::Colors256>(s, counts, n, limit, out);
-        case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
+        case ColorMode::TrueColors:
+        case ColorMode::SmoothColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
     }
+}
+
+double SmoothValue(std::int16_t n, double magnitude) {
+    // ln |z| = ln(|z|^2) / 2.
+    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
+    if (std::isnan(mu)) return 0;
+    return std::clamp(mu, 0.0, static_cast<double>(kTruePaletteSize - 2));
+}
+
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit) {
+    if (!(n < limit)) return 0;
+    const double mu = SmoothValue(n, magnitude);
+    const int i = static_cast<int>(mu);  // mu >= 0: truncation is the floor
+    const double f = mu - i;
+    const PalEntry a = ramp[static_cast<std::size_t>(i)];
+    const PalEntry b = ramp[static_cast<std::size_t>(i) + 1];
+    auto mix = [f](std::uint8_t lo, std::uint8_t hi) {
+        return static_cast<std::uint32_t>(std::lround(lo + f * (hi - lo)));
+    };
+    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, double magnitude, std::int16_t limit) {
+    if (mode == ColorMode::SmoothColors) return SmoothColor(s, n, magnitude, limit);
+    return PixelColor(s, mode, n, limit);
+}
+
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+              std::int16_t limit, std::uint32_t* out) {
+    if (mode == ColorMode::SmoothColors && magnitudes) {
+        for (int i = 0; i < n; ++i) out[i] = SmoothColor(s, counts[i], magnitudes[i], limit);
+        return;
+    }
+    ColorRow(s, mode, counts, n, limit, out);
 }
 
 }  // namespace veltrin

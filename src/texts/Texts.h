@@ -30,6 +30,7 @@ inline constexpr const char* kCol16Ban = "16 Colors Banded";
 inline constexpr const char* kCol16Fol = "16 Colors Folded";
 inline constexpr const char* kCol256 = "256 Colors";
 inline constexpr const char* kColTrue = "True Colors";
+inline constexpr const char* kColSmooth = "Smooth Colors";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";
@@ -81,6 +82,17 @@ inline constexpr const char* kAccJuliaPicture = "Julia picture";
 inline constexpr const char* kFileExit = "&Exit";
 inline constexpr const char* kSavPic = "&Save Picture";
 inline constexpr const char* kMenuPalView = "&Palettes Viewer";
+
+// "View" menu: exploring
+inline constexpr const char* kMenuView = "&View";
+inline constexpr const char* kViewBack = "&Back";
+inline constexpr const char* kViewForward = "&Forward";
+inline constexpr const char* kViewZoomOut = "Zoom &Out";
+inline constexpr const char* kViewJuliaHere = "&Julia Set Here";
+// Shown once when a view becomes finer than the engine can resolve.
+inline constexpr const char* kPrecisionLimit =
+    "This view has reached the limit of the engine's precision: from here the picture will show blocks.\r"
+    "Back returns to the previous view.";
 
 // File dialogs
 inline constexpr const char* kDialogTitle = "Palette Files";

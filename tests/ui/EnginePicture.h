@@ -26,9 +26,10 @@ inline QImage EnginePicture(const EngineState& s, FractalKind kind, ColorMode mo
         const double py = s.yMin + row * (s.yMax - s.yMin) / (s.resHeight - 1);
         for (int col = 1; col < s.resWidth; ++col) {
             const double px = s.xMin + col * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = kind == FractalKind::JuliaSet ? JuliaCount(cx, cy, px, py, s.maxIter)
-                                                                  : MandelbrotCount(px, py, s.maxIter);
-            const std::uint32_t c = PixelColor(s, mode, n, s.maxIter);
+            double magnitude = 0;
+            const std::int16_t n = kind == FractalKind::JuliaSet ? JuliaOrbit(cx, cy, px, py, s.maxIter, magnitude)
+                                                                  : MandelbrotOrbit(px, py, s.maxIter, magnitude);
+            const std::uint32_t c = PixelColor(s, mode, n, magnitude, s.maxIter);
             img.setPixel(col, row, qRgb(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
         }
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/FrameWriter.h"
+#include "ui/main/ExploreCommands.h"
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/ProgressPanel.h"
@@ -45,6 +46,7 @@ void FracWindow::CreateAnimation() {
     }
 
     state_.animating = true;
+    const ExploreCommands::AnimationScope recordFrames(*explore_);
     const double t0 = Seconds();
     // Frames reach the disk on other threads while the next one renders.
     platform::FrameWriter writer;
@@ -56,7 +58,7 @@ void FracWindow::CreateAnimation() {
     };
     // A 64-bit counter: even a count far beyond 16 bits only ends by Stop.
     for (long long i = 1; static_cast<double>(i) <= frames; ++i) {
-        RenderFractal(state_, *this, *pipeline_);
+        RunRender();
 
         // Read now: the step may have been edited while the frame rendered.
         const auto step = platform::ParseNumber(ui.inputStep->text());

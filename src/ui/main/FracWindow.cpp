@@ -19,6 +19,7 @@
 #include <QTabWidget>
 
 #include "ui/main/AboutPictures.h"
+#include "ui/main/ExploreCommands.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -98,6 +99,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     render_->SetMouseHandler(this);
 
     ConnectHandlers();
+    explore_ = std::make_unique<ExploreCommands>(*this, state_, services_);
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -366,7 +368,13 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
+    RunRender();
+}
+
+void FracWindow::RunRender() {
+    explore_->RenderStarting();
     RenderFractal(state_, *this, *pipeline_);
+    explore_->RenderEnded();
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }
@@ -384,6 +392,7 @@ ColorMode FracWindow::Mode() {
     if (ui.Col16Ban->isChecked()) return ColorMode::Colors16Banded;
     if (ui.Col16Fol->isChecked()) return ColorMode::Colors16Folded;
     if (ui.Col256->isChecked()) return ColorMode::Colors256;
+    if (explore_->SmoothChecked()) return ColorMode::SmoothColors;
     return ColorMode::TrueColors;
 }
 

@@ -30,6 +30,7 @@ namespace veltrin::ui {
 
 class ProgressPanel;
 class PalForm;
+class ExploreCommands;
 
 // The main window's controls, named as the program knows them.
 struct FracControls {
@@ -104,6 +105,9 @@ public:
     void ChoosePalette();
     void SavePicture();
     void ShowPaletteViewer();
+    // Runs the render loop on the engine state as it is; the exploring
+    // commands learn when it starts and ends.
+    void RunRender();
 
     RenderWindow* Render() const { return render_; }
     PalForm* Viewer() const { return viewer_; }
@@ -149,6 +153,7 @@ private:
     // Kept across renders and animation frames. Held by pointer: the
     // threading headers must not meet Qt's keyword macros in this header.
     std::unique_ptr<RowPipeline> pipeline_;
+    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, Smooth Colors, keys
 
     // Zoom state of the window (the zoom's own numbers live in the engine state).
     std::int16_t SelectedZoomFactor() const;

@@ -62,7 +62,7 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
     render_->setCursor(Qt::ArrowCursor);
     render_->ClearSurface();
     state_.renderStopped = false;
-    RenderFractal(state_, *this, *pipeline_);  // with the settings last prepared
+    RunRender();  // with the settings last prepared
     state_.zoomReset = false;
 }
 
