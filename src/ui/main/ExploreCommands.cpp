@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
@@ -37,6 +41,48 @@ QString RoundTripText(double v) {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return locale.toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// One axis of the view a drag zoom makes when released at `at` of a
+// surface side of `size` pixels: the zoom's own expressions.
+std::pair<double, double> ZoomedAxis(double lo, double hi, double at, double size, double f) {
+    const double d = hi - lo;
+    return {lo + at * d / size - d / f / 2, lo + at * d / size + d / f / 2};
+}
+
+bool SameBits(std::pair<double, double> a, std::pair<double, double> b) {
+    return std::memcmp(&a.first, &b.first, sizeof(double)) == 0 &&
+           std::memcmp(&a.second, &b.second, sizeof(double)) == 0;
+}
+
+// One axis widened f times about its centre. The width of the axis is exact
+// and so is its product by the factor; what rounds is the centre, and the
+// zoom that made the view rounded too, by up to f / 2 units in the last
+// place once widened. So among the doubles that close to the result, the
+// pair that a zoom about the centre maps back to this very axis is taken
+// when there is one: Zoom Out then undoes such a zoom to the last bit.
+std::pair<double, double> WidenAxis(double lo, double hi, double f, double size) {
+    const double w = hi - lo;
+    const double c = lo + w / 2;
+    const std::pair<double, double> plain{c - w * f / 2, c + w * f / 2};
+    const int reach = static_cast<int>(f / 2) + 1;
+    std::pair<double, double> best = plain;
+    int bestSteps = -1;
+    double a = plain.first;
+    for (int i = 0; i < reach; ++i) a = std::nextafter(a, -INFINITY);
+    for (int i = -reach; i <= reach; ++i, a = std::nextafter(a, INFINITY)) {
+        double b = plain.second;
+        for (int j = 0; j < reach; ++j) b = std::nextafter(b, -INFINITY);
+        for (int j = -reach; j <= reach; ++j, b = std::nextafter(b, INFINITY)) {
+            const int steps = std::abs(i) + std::abs(j);
+            if (bestSteps >= 0 && steps >= bestSteps) continue;
+            if (SameBits(ZoomedAxis(a, b, size / 2, size, f), {lo, hi})) {
+                best = {a, b};
+                bestSteps = steps;
+            }
+        }
+    }
+    return best;
 }
 
 bool Finite(const EngineState& s) {
@@ -215,7 +261,17 @@ void ExploreCommands::ScaleAbout(double px, double py, double factor) {
 
 void ExploreCommands::ZoomOut() {
     if (Running() || !history_.Current()) return;
-    ScaleAbout(s_.xMin + (s_.xMax - s_.xMin) / 2, s_.yMin + (s_.yMax - s_.yMin) / 2, ZoomFactor());
+    const double f = ZoomFactor();
+    RenderWindow* r = w_.Render();
+    EngineState next = s_;
+    std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r->SurfaceWidth());
+    std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r->SurfaceHeight());
+    if (!Finite(next)) return;
+    s_.xMin = next.xMin;
+    s_.xMax = next.xMax;
+    s_.yMin = next.yMin;
+    s_.yMax = next.yMax;
+    RenderView();
 }
 
 void ExploreCommands::RenderWheel(int delta, float x, float y) {
