@@ -313,6 +313,43 @@ def screenshots(binary, outdir):
         time.sleep(0.3)
         window_png("Render Window", os.path.join(outdir, "render-256-rainbow.png"))
 
+        # Exploring: Smooth Colors on a zoomed view, a Julia set picked from
+        # a point with Ctrl+click, and the View menu.
+        app.press("radio button", "Smooth Colors")
+        app.press("push button", "Draw")
+        box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
+        if "zoom" in text:
+            app.press("push button", "Yes", box)
+            box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        render = window_id("Render Window")
+        app.press("radio button", "x8")
+        for x, y in ((96, 141),):  # seahorse valley
+            subprocess.run(["xdotool", "mousemove", "--window", render, str(x), str(y), "click", "1"], check=True)
+            box, _ = app.dialog_with_text(r"Render complete\.")
+            app.press("push button", "OK", box)
+            time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "explore-smooth.png"))
+        subprocess.run(["xdotool", "mousemove", "--window", render, "128", "128", "keydown", "ctrl", "click", "1",
+                        "keyup", "ctrl"], check=True)
+        box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "explore-julia.png"))
+        focus_window("Veltrin")
+        key("alt+v")
+        time.sleep(0.5)
+        shot = os.path.join(outdir, "explore-menu.png")
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        main = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id("Veltrin")],
+                              capture_output=True, text=True, check=True).stdout
+        geo = dict(line.split("=") for line in main.split())
+        # The menu bar and the menu below it: the top of the main window.
+        subprocess.run(["convert", shot, "-crop", f"{int(geo['WIDTH']) + 80}x120+{geo['X']}+{geo['Y']}", "+repage", shot],
+                       check=True)
+        key("Escape")
+
         # The palette viewer with a shipped palette, a colour picked in the list.
         app.press("menu item", "Palettes Viewer")
         top_window(app, "256 Colors Palette Viewer")
