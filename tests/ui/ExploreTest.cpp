@@ -60,6 +60,15 @@ TEST(ViewHistory, WalksBackAndForwardAndDropsWhatIsAheadOfANewView) {
     EXPECT_FALSE(julia.SameAs(view(2)));
     ui::ViewRecord nan = view(std::nan(""));
     EXPECT_TRUE(nan.SameAs(nan));
+    // A Mandelbrot view carries no constant: the same picture is one view.
+    EngineState s{};
+    ResetMandelbrotView(s);
+    const ui::ViewRecord before = ui::ViewRecord::Of(s, FractalKind::MandelbrotSet);
+    s.juliaCx = 0.3;
+    EXPECT_TRUE(ui::ViewRecord::Of(s, FractalKind::MandelbrotSet).SameAs(before));
+    EXPECT_FALSE(ui::ViewRecord::Of(s, FractalKind::JuliaSet).SameAs(before));
+    before.ApplyTo(s);
+    EXPECT_EQ(s.juliaCx, 0.3);
 }
 
 TEST(ViewHistory, PrecisionLimitIsWhereNeighbouringPixelsMeet) {

@@ -10,7 +10,10 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 ViewRecord ViewRecord::Of(const EngineState& s, FractalKind kind) {
-    return {kind, s.xMin, s.xMax, s.yMin, s.yMax, s.juliaCx, s.juliaCy};
+    // The Mandelbrot set ignores the constant: left out, it cannot make two
+    // pictures alike look like two views.
+    const bool julia = kind == FractalKind::JuliaSet;
+    return {kind, s.xMin, s.xMax, s.yMin, s.yMax, julia ? s.juliaCx : 0, julia ? s.juliaCy : 0};
 }
 
 bool ViewRecord::SameAs(const ViewRecord& o) const {
@@ -23,8 +26,10 @@ void ViewRecord::ApplyTo(EngineState& s) const {
     s.xMax = xMax;
     s.yMin = yMin;
     s.yMax = yMax;
-    s.juliaCx = cx;
-    s.juliaCy = cy;
+    if (kind == FractalKind::JuliaSet) {
+        s.juliaCx = cx;
+        s.juliaCy = cy;
+    }
 }
 
 void ViewHistory::Record(const ViewRecord& v) {

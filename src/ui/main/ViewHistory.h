@@ -16,10 +16,11 @@ struct ViewRecord {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     double cx = 0, cy = 0;
 
+    // A Mandelbrot view records no constant.
     static ViewRecord Of(const EngineState& s, FractalKind kind);
     // Bit for bit, so a NaN view is not recorded again and again.
     bool SameAs(const ViewRecord& o) const;
-    // Puts the view into the engine state (the constant too).
+    // Puts the view into the engine state (and a Julia view's constant).
     void ApplyTo(EngineState& s) const;
 };
 
