@@ -105,9 +105,9 @@ std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnit
     const double f = mu - i;
     const PalEntry a = ramp[static_cast<std::size_t>(i)];
     const PalEntry b = ramp[static_cast<std::size_t>(i) + 1];
-    auto mix = [f](std::uint8_t lo, std::uint8_t hi) {
-        return static_cast<std::uint32_t>(std::lround(lo + f * (hi - lo)));
-    };
+    // Rounded to nearest, halves up: the value is never negative, so adding
+    // a half and truncating does it without a call into the maths library.
+    auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
 }
 

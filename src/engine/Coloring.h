@@ -43,7 +43,8 @@ void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, 
 double SmoothValue(std::int16_t n, double magnitude);
 // Smooth Colors: black inside (n not below the limit); outside, the ramp of
 // True Colors interpolated linearly between entries floor(mu) and
-// floor(mu) + 1 by the fraction of mu, each channel rounded to nearest.
+// floor(mu) + 1 by the fraction of mu, each channel rounded to nearest
+// (halves up).
 std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit);
 inline std::uint32_t SmoothColor(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
     return SmoothColor(s.truePalette, n, magnitude, limit);

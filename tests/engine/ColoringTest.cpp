@@ -122,7 +122,7 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
 
 // The smooth colour written out from its definition: mu = n + 1 -
 // log2(ln |z|), clamped to 0 .. 2047, the ramp interpolated between entries
-// floor(mu) and floor(mu) + 1, each channel rounded to nearest.
+// floor(mu) and floor(mu) + 1, each channel rounded to nearest (halves up).
 std::uint32_t SmoothByDefinition(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
     if (n >= limit) return 0;
     double mu = n + 1 - std::log2(std::log(std::sqrt(magnitude)));
