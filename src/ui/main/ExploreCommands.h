@@ -54,8 +54,6 @@ public:
     void RenderWheel(int delta, float x, float y) override;
     bool RenderPick(float x, float y) override;
 
-    const ViewHistory& History() const { return history_; }
-
 private:
     bool Running() const;
     void UpdateActions();
