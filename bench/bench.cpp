@@ -128,6 +128,7 @@ QRadioButton* ModeOption(ui::FracWindow& w, ColorMode m) {
         case ColorMode::Colors16Folded: return w.ui.Col16Fol;
         case ColorMode::Colors256: return w.ui.Col256;
         case ColorMode::TrueColors: return w.ui.ColTrueOpt;
+        case ColorMode::SmoothColors: return w.findChild<QRadioButton*>(QStringLiteral("ColSmooth"));
     }
     return w.ui.ColTrueOpt;
 }
@@ -224,7 +225,7 @@ struct Options {
                  "veltrin-bench: %s\n"
                  "usage: veltrin-bench [--scene M|J|S|A|E|all] [--threads N] [--runs N]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
-                 "                     [--c cx,cy] [--mode bw|banded|folded|256|true] [--threads N] [--runs N]\n",
+                 "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
                  why);
     std::exit(2);
 }
@@ -293,7 +294,8 @@ Options Parse(int argc, char** argv) {
             else if (m == "folded") c.mode = ColorMode::Colors16Folded;
             else if (m == "256") c.mode = ColorMode::Colors256;
             else if (m == "true") c.mode = ColorMode::TrueColors;
-            else Usage("mode is bw, banded, folded, 256 or true");
+            else if (m == "smooth") c.mode = ColorMode::SmoothColors;
+            else Usage("mode is bw, banded, folded, 256, true or smooth");
         } else {
             Usage(("unknown option " + a).c_str());
         }

@@ -1,5 +1,6 @@
 #include "engine/Coloring.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -52,7 +53,8 @@ std::uint32_t ColorOf(const EngineState& s, std::int16_t n, std::int16_t limit) 
     } else if constexpr (M == ColorMode::Colors256) {
         return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
     } else {
-        // Counts never exceed the limit, which is capped at 2048.
+        // Counts never exceed the limit, which is capped at 2048. Smooth
+        // Colors without magnitudes falls back to these colours.
         if (n < 0 || n >= kTruePaletteSize) return 0;
         return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
     }
@@ -64,8 +66,28 @@ void ColorRowAs(const EngineState& s, const std::int16_t* counts, int n, std::in
 }
 }  // namespace
 
-void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
-              std::uint32_t* out) {
+double SmoothValue(std::int16_t n, double magnitude) {
+    // ln |z| = ln(|z|^2) / 2.
+    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
+    if (std::isnan(mu)) return 0;
+    return std::clamp(mu, 0.0, static_cast<double>(kTruePaletteSize - 2));
+}
+
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit) {
+    if (!(n < limit)) return 0;
+    const double mu = SmoothValue(n, magnitude);
+    const int i = static_cast<int>(mu);  // mu >= 0: truncation is the floor
+    const double f = mu - i;
+    const PalEntry a = ramp[static_cast<std::size_t>(i)];
+    const PalEntry b = ramp[static_cast<std::size_t>(i) + 1];
+    // Rounded to nearest, halves up: the value is never negative, so adding
+    // a half and truncating does it without a call into the maths library.
+    auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
+    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+              std::int16_t limit, std::uint32_t* out) {
     // One choice of mode per row, not per pixel.
     switch (mode) {
         case ColorMode::BlackNWhite: return ColorRowAs<ColorMode::BlackNWhite>(s, counts, n, limit, out);
@@ -73,12 +95,27 @@ void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, 
         case ColorMode::Colors16Folded: return ColorRowAs<ColorMode::Colors16Folded>(s, counts, n, limit, out);
         case ColorMode::Colors256: return ColorRowAs<ColorMode::Colors256>(s, counts, n, limit, out);
         case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
+        case ColorMode::SmoothColors:
+            if (!magnitudes) return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
+            for (int i = 0; i < n; ++i) out[i] = SmoothColor(s, counts[i], magnitudes[i], limit);
+            return;
     }
+}
+
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+              std::uint32_t* out) {
+    ColorRow(s, mode, counts, nullptr, n, limit, out);
 }
 
 std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
     std::uint32_t c = 0;
-    ColorRow(s, mode, &n, 1, limit, &c);
+    ColorRow(s, mode, &n, nullptr, 1, limit, &c);
+    return c;
+}
+
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, double magnitude, std::int16_t limit) {
+    std::uint32_t c = 0;
+    ColorRow(s, mode, &n, &magnitude, 1, limit, &c);
     return c;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/EngineState.h"
@@ -8,7 +9,14 @@ namespace veltrin {
 
 // Named after the option captions of the main window.
 enum class FractalKind { MandelbrotSet, JuliaSet };
-enum class ColorMode { BlackNWhite, Colors16Banded, Colors16Folded, Colors256, TrueColors };
+enum class ColorMode { BlackNWhite, Colors16Banded, Colors16Folded, Colors256, TrueColors, SmoothColors };
+
+// Whether a mode colours from the counts and the final |z|^2 of each orbit
+// (the row kernels' magnitudes) rather than from the counts alone.
+constexpr bool NeedsMagnitudes(ColorMode m) { return m == ColorMode::SmoothColors; }
+
+// The True Colors palette: eight 256-entry ramps and a black entry 2048.
+using RampPalette = std::array<PalEntry, kTruePaletteSize>;
 
 // Packed colour as the drawing surface takes it: red in the low byte.
 constexpr std::uint32_t PackRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -28,6 +36,30 @@ std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, s
 // PixelColor of counts[0 .. n-1] into out.
 void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out);
+
+// The continuous escape value of an orbit that escaped after n passes with
+// x^2 + y^2 = magnitude at its final z: n + 1 - log2(ln |z|), clamped to
+// 0 .. 2047 (NaN, from a NaN orbit, gives 0).
+double SmoothValue(std::int16_t n, double magnitude);
+// Smooth Colors: black inside (n not below the limit); outside, the ramp of
+// True Colors interpolated linearly between entries floor(mu) and
+// floor(mu) + 1 by the fraction of mu, each channel rounded to nearest
+// (halves up).
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit);
+inline std::uint32_t SmoothColor(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
+    return SmoothColor(s.truePalette, n, magnitude, limit);
+}
+
+// Colour of one pixel under any mode; magnitude is used by the modes that
+// need it.
+std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, double magnitude, std::int16_t limit);
+
+// Colours a row from its counts and, for the modes that need them, the
+// magnitudes the row kernels gave with them (CountRow with magnitudes). This
+// is the one colouring of a row, for the render window and any other
+// picture. Without magnitudes, Smooth Colors colours as True Colors.
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+              std::int16_t limit, std::uint32_t* out);
 
 // 15·n/L rounded to nearest, halves to even.
 int BandedIndex(std::int16_t n, std::int16_t limit);

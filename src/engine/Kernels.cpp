@@ -31,4 +31,33 @@ std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t
     return n;
 }
 
+std::int16_t MandelbrotOrbit(double px, double py, std::int16_t limit, double& magnitude) {
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    std::int16_t n = 0;
+    while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
+        const double newX = x2 - y2 + px;
+        y = 2.0 * x * y + py;
+        x = newX;
+        x2 = x * x;
+        y2 = y * y;
+        ++n;
+    }
+    magnitude = x2 + y2;
+    return n;
+}
+
+std::int16_t JuliaOrbit(double cx, double cy, double px, double py, std::int16_t limit, double& magnitude) {
+    double x = px + cx, y = py + cy;
+    std::int16_t n = 0;
+    while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
+        const double newX = x * x - y * y + cx;
+        const double newY = 2.0 * x * y + cy;
+        x = newX;
+        y = newY;
+        ++n;
+    }
+    magnitude = x * x + y * y;
+    return n;
+}
+
 }  // namespace veltrin

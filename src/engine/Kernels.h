@@ -17,4 +17,10 @@ std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t
 
 constexpr double kEscapeBound = 100000.0;
 
+// The same loops, also giving x^2 + y^2 of z where the loop stopped (for an
+// escaped orbit, the z that failed the escape test). The reference for the
+// row kernels' magnitudes, bit for bit.
+std::int16_t MandelbrotOrbit(double px, double py, std::int16_t limit, double& magnitude);
+std::int16_t JuliaOrbit(double cx, double cy, double px, double py, std::int16_t limit, double& magnitude);
+
 }  // namespace veltrin

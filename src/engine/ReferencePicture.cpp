@@ -4,9 +4,18 @@
 
 namespace veltrin {
 
-std::int16_t ReferenceCount(const EngineState& s, FractalKind kind, double px, double py) {
-    return kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, s.maxIter)
-                                              : JuliaCount(s.juliaCx, s.juliaCy, px, py, s.maxIter);
+std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
+                             std::int16_t limit, double cx, double cy, std::int16_t* count) {
+    const bool julia = kind == FractalKind::JuliaSet;
+    std::int16_t n = 0;
+    double magnitude = 0;
+    if (NeedsMagnitudes(mode)) {
+        n = julia ? JuliaOrbit(cx, cy, px, py, limit, magnitude) : MandelbrotOrbit(px, py, limit, magnitude);
+    } else {
+        n = julia ? JuliaCount(cx, cy, px, py, limit) : MandelbrotCount(px, py, limit);
+    }
+    if (count) *count = n;
+    return PixelColor(palettes, mode, n, magnitude, limit);
 }
 
 PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palettes, ColorMode mode,
@@ -18,10 +27,10 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
         const double py = v.yMin + row * (v.yMax - v.yMin) / (v.height - 1);
         for (int col = first; col < w; ++col) {
             const double px = v.xMin + col * (v.xMax - v.xMin) / (v.width - 1);
-            const std::int16_t n = v.kind == FractalKind::MandelbrotSet ? MandelbrotCount(px, py, v.limit)
-                                                                        : JuliaCount(v.cx, v.cy, px, py, v.limit);
+            std::int16_t n = 0;
+            img.pixels[static_cast<std::size_t>(row) * w + col] =
+                ReferenceColor(palettes, v.kind, mode, px, py, v.limit, v.cx, v.cy, &n);
             if (iterations) *iterations += static_cast<std::uint64_t>(n > 0 ? n : 0);
-            img.pixels[static_cast<std::size_t>(row) * w + col] = PixelColor(palettes, mode, n, v.limit);
         }
     }
     return img;

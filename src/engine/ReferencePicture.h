@@ -8,9 +8,11 @@
 
 namespace veltrin {
 
-// The scalar count of one point of the picture under the state's limit and
-// Julia constant.
-std::int16_t ReferenceCount(const EngineState& s, FractalKind kind, double px, double py);
+// The colour of one point straight from the definition: its scalar count
+// (and for Smooth Colors its final |z|^2) under the limit and Julia constant,
+// coloured with the palettes of `palettes`.
+std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
+                             std::int16_t limit, double cx, double cy, std::int16_t* count = nullptr);
 
 // A whole picture of packed colours, row after row.
 struct PackedPicture {

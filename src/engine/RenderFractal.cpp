@@ -1,5 +1,6 @@
 #include "engine/RenderFractal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -42,16 +43,24 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             }
             // Anything the pump changed that the counts depend on (a nested
             // render included) drops the rows computed ahead.
-            const CountParams now = CountParams::Of(s, kind);
+            // Smooth Colors are computed ahead with the counts; a change to
+            // them in the pump restarts the rows ahead with them.
+            CountParams now = CountParams::Of(s, kind);
+            if (mode == ColorMode::SmoothColors) now.smoothRamp = &s.truePalette;
             if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             const std::int16_t* counts = pipeline.Row(s.pixRow);
+            const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
             if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
             // A stop set by the progress call itself ends the row after its
             // first pixel, as the pixel-by-pixel loop would.
             const bool stopNow = s.renderStopped && colEnd > 1;
             drawn = stopNow ? 1 : colEnd;
-            ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
+            if (smooth) {
+                std::copy(smooth, smooth + drawn, rowColors.data());
+            } else {
+                ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
+            }
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
             s.pixCol = static_cast<std::int16_t>(drawn + 1);

@@ -50,8 +50,9 @@ constexpr int kSweepPasses = 32;
 // one orbit; a lane whose orbit stops takes the next one at once. Each pass
 // tests every lane exactly as the scalar loop does (limit, then the escape
 // test on the squares of the current z) and then iterates it, so an orbit's
-// count is the passes it took here plus those it took in the sweep.
-template <bool kJulia>
+// count is the passes it took here plus those it took in the sweep. With
+// kMagnitudes, an orbit that escapes also leaves x^2 + y^2 of its final z.
+template <bool kJulia, bool kMagnitudes>
 class RowCounter {
     using D = hn::ScalableTag<double>;
     using DI = hn::RebindToSigned<D>;
@@ -74,8 +75,8 @@ class RowCounter {
     };
 
 public:
-    RowCounter(const RowParams& p, const Pending& pending, std::int16_t* out)
-        : p_(p), src_(pending), total_(pending.size), out_(out), lanes_(hn::Lanes(D())),
+    RowCounter(const RowParams& p, const Pending& pending, std::int16_t* out, double* magnitudes)
+        : p_(p), src_(pending), total_(pending.size), out_(out), mag_(magnitudes), lanes_(hn::Lanes(D())),
           left_(static_cast<double>(p.limit - pending.done)) {}
 
     void Run() {
@@ -226,6 +227,7 @@ private:
                 // then wins over a matching reference, which only a NaN state
                 // (escaped already) can match by accident.
                 out_[q] = atLimit ? p_.limit : escaped ? static_cast<std::int16_t>(n) : p_.limit;
+                if constexpr (kMagnitudes) mag_[q] = x * x + y * y;
                 q = -1;
                 --live_;
             }
@@ -237,6 +239,7 @@ private:
                 const double sum = kJulia ? std::fabs(sx) + std::fabs(sy) : sx * sx + sy * sy;
                 if (!(sum < kEscapeBound)) {
                     out_[src_.pix[k]] = static_cast<std::int16_t>(src_.done);
+                    if constexpr (kMagnitudes) mag_[src_.pix[k]] = sx * sx + sy * sy;
                     continue;
                 }
                 s_.x[v][i] = src_.x[k];
@@ -264,6 +267,7 @@ private:
     const Pending& src_;
     const int total_;
     std::int16_t* const out_;
+    double* const mag_;
     const std::size_t lanes_;
     int next_ = 0;
     int live_ = 0;
@@ -277,10 +281,11 @@ private:
 // every pass; a lane whose test fails stops counting (its orbit runs on,
 // unused). Orbits that pass every test go on to the pending list with their
 // state, or end there when `passes` is the limit. No branch depends on a
-// single lane, so short orbits cost no more than their passes.
-template <bool kJulia>
+// single lane, so short orbits cost no more than their passes. With
+// kMagnitudes, a lane also keeps x^2 + y^2 of the z its test last looked at.
+template <bool kJulia, bool kMagnitudes>
 HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, int passes, std::int16_t* out,
-                        Pending& pending) {
+                        double* mag, Pending& pending) {
     using D = hn::ScalableTag<double>;
     using V = decltype(hn::Zero(D()));
     const D d;
@@ -296,12 +301,12 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
     const V steps = hn::Set(d, static_cast<double>(p.resWidth - 1));
     const V startY = hn::Set(d, p.planeY + p.cy);
     HWY_ALIGN double bx[kVectors][kMaxLanes], by[kVectors][kMaxLanes], bc[kVectors][kMaxLanes];
-    HWY_ALIGN double bn[kVectors][kMaxLanes], ba[kVectors][kMaxLanes];
+    HWY_ALIGN double bn[kVectors][kMaxLanes], ba[kVectors][kMaxLanes], bm[kVectors][kMaxLanes];
     const int group = kVectors * N;
     pending.size = 0;
     pending.done = passes;
     for (int g = 0; g < count; g += group) {
-        V x[kVectors], y[kVectors], cr[kVectors], act[kVectors], n[kVectors];
+        V x[kVectors], y[kVectors], cr[kVectors], act[kVectors], n[kVectors], m[kVectors];
         for (int v = 0; v < kVectors; ++v) {
             // The render loop's planeX, operation for operation; lanes past
             // the end compute columns that are never stored.
@@ -311,12 +316,16 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
             y[v] = kJulia ? startY : hn::Zero(d);
             act[v] = hn::VecFromMask(d, hn::Eq(one, one));
             n[v] = hn::Zero(d);
+            m[v] = hn::Zero(d);
         }
         for (int pass = 0; pass < passes;) {
             for (int v = 0; v < kVectors; ++v) {
                 const V xx = hn::Mul(x[v], x[v]);
                 const V yy = hn::Mul(y[v], y[v]);
                 const V sum = kJulia ? hn::Add(hn::Abs(x[v]), hn::Abs(y[v])) : hn::Add(xx, yy);
+                if constexpr (kMagnitudes) {
+                    m[v] = hn::IfThenElse(hn::MaskFromVec(act[v]), kJulia ? hn::Add(xx, yy) : sum, m[v]);
+                }
                 act[v] = hn::And(act[v], hn::VecFromMask(d, hn::Lt(sum, bound)));
                 n[v] = hn::Add(n[v], hn::And(act[v], one));
                 const V newX = hn::Add(hn::Sub(xx, yy), kJulia ? cJr : cr[v]);
@@ -336,6 +345,7 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
             hn::Store(cr[v], d, bc[v]);
             hn::Store(n[v], d, bn[v]);
             hn::Store(act[v], d, ba[v]);
+            if constexpr (kMagnitudes) hn::Store(m[v], d, bm[v]);
         }
         const int inGroup = std::min(group, count - g);
         for (int k = 0; k < inGroup; ++k) {
@@ -343,6 +353,7 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
             const int pix = first + g + k;
             if (ba[v][i] == 0.0) {  // stopped: all bits clear
                 out[pix] = static_cast<std::int16_t>(bn[v][i]);
+                if constexpr (kMagnitudes) mag[pix] = bm[v][i];
             } else if (passes >= p.limit) {
                 out[pix] = p.limit;
             } else {
@@ -356,27 +367,40 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
     }
 }
 
-template <bool kJulia>
-void CountPart(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
+template <bool kJulia, bool kMagnitudes>
+void CountPart(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
     const int passes = std::min<int>(kSweepPasses, p.limit);
     Pending pending;
     for (int c = colBegin; c < colEnd; c += Pending::kMax) {
         const int count = std::min(Pending::kMax, colEnd - c);
-        Sweep<kJulia>(p, c, count, c - colBegin, passes, counts, pending);
-        if (pending.size > 0) RowCounter<kJulia>(p, pending, counts).Run();
+        Sweep<kJulia, kMagnitudes>(p, c, count, c - colBegin, passes, counts, magnitudes, pending);
+        if (pending.size > 0) RowCounter<kJulia, kMagnitudes>(p, pending, counts, magnitudes).Run();
     }
 }
 
-void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
+void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
     if (colEnd <= colBegin) return;
     if (p.limit <= 0) {
         for (int i = 0; i < colEnd - colBegin; ++i) counts[i] = 0;
+        if (magnitudes) {
+            for (int i = 0; i < colEnd - colBegin; ++i) magnitudes[i] = 0;
+        }
         return;
     }
+    // Without magnitudes the counting code is exactly what it was: the
+    // magnitude work is compiled in only where it is asked for.
     if (p.julia) {
-        CountPart<true>(p, colBegin, colEnd, counts);
+        if (magnitudes) {
+            CountPart<true, true>(p, colBegin, colEnd, counts, magnitudes);
+        } else {
+            CountPart<true, false>(p, colBegin, colEnd, counts, nullptr);
+        }
     } else {
-        CountPart<false>(p, colBegin, colEnd, counts);
+        if (magnitudes) {
+            CountPart<false, true>(p, colBegin, colEnd, counts, magnitudes);
+        } else {
+            CountPart<false, false>(p, colBegin, colEnd, counts, nullptr);
+        }
     }
 }
 
@@ -390,7 +414,11 @@ namespace veltrin {
 HWY_EXPORT(CountRowImpl);
 
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
-    HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts);
+    HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts, nullptr);
+}
+
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
+    HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts, magnitudes);
 }
 
 }  // namespace veltrin

@@ -20,4 +20,10 @@ struct RowParams {
 // SIMD target of this CPU (chosen at run time).
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts);
 
+// The same counts, and x^2 + y^2 of each escaped orbit's final z in
+// magnitudes[0 ..], equal to MandelbrotOrbit / JuliaOrbit bit for bit (NaN
+// where they give NaN). Entries of pixels that reached the limit are
+// unspecified: those pixels are inside. magnitudes == nullptr counts only.
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes);
+
 }  // namespace veltrin

@@ -128,7 +128,7 @@ CountParams CountParams::Of(const EngineState& s, FractalKind kind) {
 bool CountParams::SameAs(const CountParams& o) const {
     return kind == o.kind && SameBits(xMin, o.xMin) && SameBits(xMax, o.xMax) && SameBits(yMin, o.yMin) &&
            SameBits(yMax, o.yMax) && resWidth == o.resWidth && resHeight == o.resHeight && maxIter == o.maxIter &&
-           SameBits(juliaCx, o.juliaCx) && SameBits(juliaCy, o.juliaCy);
+           SameBits(juliaCx, o.juliaCx) && SameBits(juliaCy, o.juliaCy) && (smoothRamp == nullptr) == (o.smoothRamp == nullptr);
 }
 
 double RowPipeline::PlaneY(const CountParams& p, int row) {
@@ -143,6 +143,7 @@ struct RowPipeline::Impl {
     };
     struct AlignedFree {
         void operator()(std::int16_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
+        void operator()(std::uint32_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
 
     int threads = 1;
@@ -160,6 +161,10 @@ struct RowPipeline::Impl {
     int numChunks = 0;
     std::unique_ptr<std::int16_t[], AlignedFree> counts;
     std::size_t countsSize = 0;
+    // Smooth Colors, in the layout of counts, when asked for, from this ramp.
+    RampPalette ramp{};
+    std::unique_ptr<std::uint32_t[], AlignedFree> colors;
+    std::size_t colorsSize = 0;
     std::unique_ptr<RowLeft[]> remaining;  // chunks left per row
     std::size_t remainingSize = 0;
     std::atomic<int> nextChunk{0};
@@ -170,6 +175,28 @@ struct RowPipeline::Impl {
         if (countsSize >= n) return;
         counts.reset(static_cast<std::int16_t*>(::operator new[](n * sizeof(std::int16_t), std::align_val_t{64})));
         countsSize = n;
+    }
+    void ReserveColors(std::size_t n) {
+        if (colorsSize >= n) return;
+        colors.reset(static_cast<std::uint32_t*>(::operator new[](n * sizeof(std::uint32_t), std::align_val_t{64})));
+        colorsSize = n;
+    }
+
+    // Counts of columns c0 .. c1 - 1 of a row into counts[at ..], and their
+    // smooth colours into colors[at ..] when the run has them: the colouring
+    // costs a logarithm per pixel, so it is spread over the workers too.
+    void ComputeRow(int row, int c0, int c1, std::size_t at) {
+        const RowParams rp = KernelParams(params, row);
+        if (!params.smoothRamp) {
+            CountRow(rp, c0, c1, counts.get() + at);
+            return;
+        }
+        thread_local std::vector<double> magnitudes;
+        magnitudes.resize(static_cast<std::size_t>(c1 - c0));
+        CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
+        for (int i = 0; i < c1 - c0; ++i) {
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.maxIter);
+        }
     }
 
     void Work() {
@@ -185,8 +212,7 @@ struct RowPipeline::Impl {
         const int part = chunk % parts;
         const int c0 = 1 + part * partCols;
         const int c1 = std::min(width + 1, c0 + partCols);
-        CountRow(KernelParams(params, firstRow + r), c0, c1,
-                 counts.get() + static_cast<std::size_t>(r) * stride + (c0 - 1));
+        ComputeRow(firstRow + r, c0, c1, static_cast<std::size_t>(r) * stride + (c0 - 1));
         std::atomic<int>& left = remaining[static_cast<std::size_t>(r)].left;
         if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_all();
     }
@@ -230,13 +256,21 @@ void RowPipeline::Cancel() {
 
 bool RowPipeline::Covers(const CountParams& p, int row) const {
     const Impl& m = *impl_;
-    return m.started && row >= m.firstRow && row <= m.lastRow && m.params.SameAs(p);
+    if (!m.started || row < m.firstRow || row > m.lastRow) return false;
+    CountParams asked = p;
+    asked.smoothRamp = m.params.smoothRamp;
+    if (!m.params.SameAs(asked)) return false;
+    return !p.smoothRamp || (m.params.smoothRamp && m.ramp == *p.smoothRamp);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     Cancel();
     Impl& m = *impl_;
     m.params = p;
+    if (p.smoothRamp) {
+        m.ramp = *p.smoothRamp;
+        m.params.smoothRamp = &m.ramp;
+    }
     m.firstRow = firstRow;
     m.lastRow = std::max(lastRow, firstRow - 1);
     m.width = std::max(0, p.resWidth - 1);
@@ -248,6 +282,7 @@ void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     m.inlineMode = m.threads <= 1 || static_cast<long long>(rows) * m.stride > kMaxBufferedCounts;
     if (m.inlineMode) {
         m.Reserve(static_cast<std::size_t>(m.width));
+        if (p.smoothRamp) m.ReserveColors(static_cast<std::size_t>(m.width));
         return;
     }
 
@@ -261,6 +296,7 @@ void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     m.numChunks = rows * m.parts;
 
     m.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m.stride));
+    if (p.smoothRamp) m.ReserveColors(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m.stride));
     if (m.remainingSize < static_cast<std::size_t>(rows)) {
         m.remaining = std::make_unique<Impl::RowLeft[]>(static_cast<std::size_t>(rows));
         m.remainingSize = static_cast<std::size_t>(rows);
@@ -279,7 +315,7 @@ const std::int16_t* RowPipeline::Row(int row) {
     if (!m.started || row < m.firstRow || row > m.lastRow) return nullptr;
     if (m.inlineMode) {
         if (m.inlineRow != row) {
-            CountRow(KernelParams(m.params, row), 1, m.width + 1, m.counts.get());
+            m.ComputeRow(row, 1, m.width + 1, 0);
             m.inlineRow = row;
         }
         return m.counts.get();
@@ -293,6 +329,13 @@ const std::int16_t* RowPipeline::Row(int row) {
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
     return m.counts.get() + static_cast<std::size_t>(r) * m.stride;
+}
+
+const std::uint32_t* RowPipeline::SmoothColors(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.params.smoothRamp || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.colors.get();
+    return m.colors.get() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }
 
 }  // namespace veltrin

@@ -15,9 +15,13 @@ struct CountParams {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     std::int16_t resWidth = 0, resHeight = 0, maxIter = 0;
     double juliaCx = 0, juliaCy = 0;  // zero for the Mandelbrot set, which ignores them
+    // Non-null: also the Smooth Colors of every pixel, from this ramp (the
+    // run keeps a copy of it, so the workers never read the caller's).
+    const RampPalette* smoothRamp = nullptr;
 
     static CountParams Of(const EngineState& s, FractalKind kind);
-    // Bit for bit, so NaN views compare equal to themselves.
+    // Bit for bit, so NaN views compare equal to themselves; the ramps by
+    // whether there is one, not by their entries.
     bool SameAs(const CountParams& o) const;
 };
 
@@ -42,12 +46,17 @@ public:
     // Drops any work in flight and starts on rows firstRow .. lastRow of p
     // (none when lastRow < firstRow).
     void Start(const CountParams& p, int firstRow, int lastRow);
-    // Whether row's counts under p are (or will be) computed by this run.
+    // Whether row's counts under p are (or will be) computed by this run; a
+    // run with smooth colours covers the same picture asked without, and one
+    // asked with them when its ramp has the same entries.
     bool Covers(const CountParams& p, int row) const;
     // Counts of columns 1 .. resWidth - 1 of a row this run covers; waits for
     // them, helping with other chunks, then spinning a while before it
     // sleeps. nullptr for a row the run does not cover.
     const std::int16_t* Row(int row);
+    // Smooth Colors of the row Row returned last, in the same columns;
+    // nullptr when this run computes none.
+    const std::uint32_t* SmoothColors(int row) const;
     // Stops the workers and waits until none touches the buffers; no row is
     // covered until the next Start.
     void Cancel();

@@ -54,7 +54,8 @@ inline constexpr ModeName kModeNames[] = {{ColorMode::BlackNWhite, "bw"},
                                           {ColorMode::Colors16Banded, "banded"},
                                           {ColorMode::Colors16Folded, "folded"},
                                           {ColorMode::Colors256, "256"},
-                                          {ColorMode::TrueColors, "true"}};
+                                          {ColorMode::TrueColors, "true"},
+                                          {ColorMode::SmoothColors, "smooth"}};
 
 const char* KindText(FractalKind k);
 const char* ModeText(ColorMode m);

@@ -32,6 +32,7 @@ struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
     std::vector<std::int16_t> counts;
+    std::vector<double> magnitudes;  // final |z|^2, for the modes that colour by it
     std::vector<std::uint32_t> colors;
     std::vector<std::uint8_t> pixels;
 };
@@ -55,7 +56,8 @@ public:
     RenderOutcome Run(int threads) {
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
-        const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * 9;
+        const int perPixel = 9 + (NeedsMagnitudes(p_.mode) ? 8 : 0);  // counts, colours, RGB, magnitudes
+        const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
         for (auto& b : pool_) b = std::make_unique<Band>();
@@ -123,6 +125,7 @@ private:
         const std::size_t w = static_cast<std::size_t>(p_.width);
         const std::size_t n = w * static_cast<std::size_t>(b.rows);
         b.counts.resize(n);
+        if (NeedsMagnitudes(p_.mode)) b.magnitudes.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
         if (Stopped()) return;
@@ -155,8 +158,13 @@ private:
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
-        CountRow(rp, colBegin, colEnd, b.counts.data() + at);
-        ColorRow(state_, p_.mode, b.counts.data() + at, n, rp.limit, b.colors.data() + at);
+        double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
+        if (magnitudes) {
+            CountRow(rp, colBegin, colEnd, b.counts.data() + at, magnitudes);
+        } else {
+            CountRow(rp, colBegin, colEnd, b.counts.data() + at);
+        }
+        ColorRow(state_, p_.mode, b.counts.data() + at, magnitudes, n, rp.limit, b.colors.data() + at);
         std::uint8_t* out = b.pixels.data() + at * 3;
         const std::uint32_t* c = b.colors.data() + at;
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;

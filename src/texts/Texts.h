@@ -34,6 +34,7 @@ inline constexpr const char* kCol16Ban = "16 Colors Banded";
 inline constexpr const char* kCol16Fol = "16 Colors Folded";
 inline constexpr const char* kCol256 = "256 Colors";
 inline constexpr const char* kColTrue = "True Colors";
+inline constexpr const char* kColSmooth = "Smooth Colors";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";
@@ -85,6 +86,17 @@ inline constexpr const char* kAccJuliaPicture = "Julia picture";
 inline constexpr const char* kFileExit = "&Exit";
 inline constexpr const char* kSavPic = "&Save Picture";
 inline constexpr const char* kMenuPalView = "&Palettes Viewer";
+
+// "View" menu: exploring
+inline constexpr const char* kMenuView = "&View";
+inline constexpr const char* kViewBack = "&Back";
+inline constexpr const char* kViewForward = "&Forward";
+inline constexpr const char* kViewZoomOut = "Zoom &Out";
+inline constexpr const char* kViewJuliaHere = "&Julia Set Here";
+// Shown once when a view becomes finer than the engine can resolve.
+inline constexpr const char* kPrecisionLimit =
+    "This view has reached the limit of the engine's precision: from here the picture will show blocks.\r"
+    "Back returns to the previous view.";
 
 // File dialogs
 inline constexpr const char* kDialogTitle = "Palette Files";
@@ -200,7 +212,7 @@ inline constexpr const char* kBadView =
 inline constexpr const char* kBadConstant = "The Julia constant must be two finite numbers cx,cy.";
 inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 32767.";
 inline constexpr const char* kBadKind = "The kind must be mandelbrot or julia.";
-inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256 or true.";
+inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256, true or smooth.";
 inline constexpr const char* kNeedPalette = "256 Colors needs a palette of 256 colours.";
 inline constexpr const char* kBadPalette = "The palette must be 256 colours written rrggbb, separated by commas.";
 inline constexpr const char* kParamsTooLong = "The parameters are longer than any Veltrin writes.";
@@ -279,7 +291,7 @@ inline constexpr const char* kCliHelp =
     "                         start-up view)\n"
     "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
     "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
-    "  --mode bw|banded|folded|256|true  the colouring (true)\n"
+    "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors: an 8-bit BMP or a JASC\n"
     "                         palette\n"
     "  --from PICTURE.png     every parameter from a picture Veltrin wrote; the\n"

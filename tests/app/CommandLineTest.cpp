@@ -171,7 +171,7 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
         {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
-        {{"--export", out, "--mode", "smooth"}, std::string("--mode smooth: ") + texts::kBadMode},
+        {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kBadMode},
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},

@@ -375,6 +375,43 @@ def screenshots(binary, outdir):
         time.sleep(0.3)
         window_png("Render Window", os.path.join(outdir, "render-256-rainbow.png"))
 
+        # Exploring: Smooth Colors on a zoomed view, a Julia set picked from
+        # a point with Ctrl+click, and the View menu.
+        app.press("radio button", "Smooth Colors")
+        app.press("push button", "Draw")
+        box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
+        if "zoom" in text:
+            app.press("push button", "Yes", box)
+            box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        render = window_id("Render Window")
+        app.press("radio button", "x8")
+        for x, y in ((96, 141),):  # seahorse valley
+            subprocess.run(["xdotool", "mousemove", "--window", render, str(x), str(y), "click", "1"], check=True)
+            box, _ = app.dialog_with_text(r"Render complete\.")
+            app.press("push button", "OK", box)
+            time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "explore-smooth.png"))
+        subprocess.run(["xdotool", "mousemove", "--window", render, "128", "128", "keydown", "ctrl", "click", "1",
+                        "keyup", "ctrl"], check=True)
+        box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "explore-julia.png"))
+        focus_window("Veltrin")
+        key("alt+v")
+        time.sleep(0.5)
+        shot = os.path.join(outdir, "explore-menu.png")
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        main = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id("Veltrin")],
+                              capture_output=True, text=True, check=True).stdout
+        geo = dict(line.split("=") for line in main.split())
+        # The menu bar and the menu below it: the top of the main window.
+        subprocess.run(["convert", shot, "-crop", f"{int(geo['WIDTH']) + 80}x120+{geo['X']}+{geo['Y']}", "+repage", shot],
+                       check=True)
+        key("Escape")
+
         # The palette viewer with a shipped palette, a colour picked in the list.
         app.press("menu item", "Palettes Viewer")
         top_window(app, "256 Colors Palette Viewer")
@@ -516,6 +553,109 @@ def check_palette_formats(binary):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def rgb_bytes(png):
+    return subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
+def render_and_ok(app, pattern=r"Render complete\."):
+    box, text = app.dialog_with_text(pattern)
+    app.press("push button", "OK", box)
+    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
+    time.sleep(0.2)
+
+
+def field_text(app, name):
+    acc = app.need("text", name)
+    return acc.queryText().getText(0, -1)
+
+
+def check_explore(binary):
+    """Back, Forward, the wheel and Ctrl+click in the real program, with the
+    mouse and keys a user has."""
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Fractal")
+        focus_window("Veltrin")
+        key("F5")  # draws, as Draw does
+        render_and_ok(app)
+        shot = os.path.join(work, "shot.png")
+
+        def picture():
+            window_png("Render Window", shot)
+            return rgb_bytes(shot)
+
+        render = window_id("Render Window")
+
+        def click(x, y, button="1", ctrl=False):
+            cmd = ["xdotool", "mousemove", "--window", render, str(x), str(y)]
+            if ctrl:
+                cmd += ["keydown", "ctrl"]
+            cmd += ["click", button]
+            if ctrl:
+                cmd += ["keyup", "ctrl"]
+            subprocess.run(cmd, check=True)
+
+        pictures = [picture()]
+        for x, y in ((100, 100), (150, 80), (60, 170)):
+            click(x, y)
+            render_and_ok(app)
+            pictures.append(picture())
+        if len(set(pictures)) != 4:
+            fail("three zooms did not give three new pictures")
+
+        for i in (2, 1, 0):
+            focus_window("Render Window")  # a closed message box leaves no window the keyboard
+            key("alt+Left")
+            render_and_ok(app)
+            if picture() != pictures[i]:
+                fail(f"Back did not redraw picture {i} as first drawn")
+        for i in (1, 2, 3):
+            focus_window("Render Window")
+            key("alt+Right")
+            render_and_ok(app)
+            if picture() != pictures[i]:
+                fail(f"Forward did not redraw picture {i} as first drawn")
+
+        # The wheel away from the user zooms in about the pointer; Back undoes it.
+        click(128, 128, "4")
+        render_and_ok(app)
+        if picture() == pictures[3]:
+            fail("the wheel did not zoom in")
+        click(128, 128, "5")
+        render_and_ok(app)
+        for _ in range(2):
+            focus_window("Render Window")
+            key("alt+Left")
+            render_and_ok(app)
+        if picture() != pictures[3]:
+            fail("Back after the wheel did not give the picture before it")
+
+        # Ctrl+click: the Julia set of the point under the pointer. The view
+        # is the third zoom's, made here with the zoom's own arithmetic.
+        x0, x1, y0, y1 = -1.5, 0.5, -1.0, 1.0
+        for zx, zy in ((100, 100), (150, 80), (60, 170)):
+            dx, dy = x1 - x0, y1 - y0
+            x0, x1 = x0 + zx * dx / 256 - dx / 2 / 2, x0 + zx * dx / 256 + dx / 2 / 2
+            y0, y1 = y0 + zy * dy / 256 - dy / 2 / 2, y0 + zy * dy / 256 + dy / 2 / 2
+        click(77, 201, ctrl=True)
+        render_and_ok(app)
+        cx = x0 + 77 * (x1 - x0) / 256
+        cy = y0 + 201 * (y1 - y0) / 256
+        got = (float(field_text(app, "cx:")), float(field_text(app, "cy:")))
+        if got != (cx, cy):
+            fail(f"Ctrl+click put {got} in cx and cy, the point is {(cx, cy)}")
+        julia = app.need("radio button", "Julia Set")
+        if not julia.getState().contains(pyatspi.STATE_CHECKED):
+            fail("Ctrl+click did not select Julia Set")
+        if picture() in pictures:
+            fail("Ctrl+click did not draw a new picture")
+        print(f"e2e explore: ok; 3 zooms walked back and forward, wheel, Julia set of ({cx!r}, {cy!r})")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def check_right_to_left_locale(binary, lang):
     """In a right-to-left locale the default Julia constant and step, written
     as the locale writes numbers, draw and animate as in any other."""
@@ -555,7 +695,8 @@ def check_right_to_left_locale(binary, lang):
 
 CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
-          "palette-formats": check_palette_formats, "export-open": check_export_open, "screenshots": screenshots}
+          "palette-formats": check_palette_formats, "export-open": check_export_open, "explore": check_explore,
+          "screenshots": screenshots}
 
 if __name__ == "__main__":
     CHECKS[sys.argv[1]](*sys.argv[2:])

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/Kernels.h"
 
 namespace veltrin {
 namespace {
@@ -111,6 +115,108 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
             }
         }
     }
+}
+
+// The smooth colour written out from its definition: mu = n + 1 -
+// log2(ln |z|), clamped to 0 .. 2047, the ramp interpolated between entries
+// floor(mu) and floor(mu) + 1, each channel rounded to nearest (halves up).
+std::uint32_t SmoothByDefinition(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
+    if (n >= limit) return 0;
+    double mu = n + 1 - std::log2(std::log(std::sqrt(magnitude)));
+    if (std::isnan(mu)) mu = 0;
+    mu = std::min(std::max(mu, 0.0), 2047.0);
+    const double lo = std::floor(mu), f = mu - lo;
+    const PalEntry a = s.truePalette[static_cast<std::size_t>(lo)], b = s.truePalette[static_cast<std::size_t>(lo) + 1];
+    auto mix = [f](int x, int y) { return static_cast<std::uint32_t>(std::floor(x + f * (y - x) + 0.5)); };
+    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+
+TEST(Coloring, SmoothColorsFollowTheirDefinition) {
+    EngineState s{};
+    BuildRampPalette(s);
+    // |z| = exp(2^k) makes log2(ln |z|) = k.
+    auto magnitudeFor = [](double k) { return std::exp(2 * std::exp2(k)); };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::int16_t n, limit;
+        double magnitude;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"on an entry", 9, 2048, magnitudeFor(0), PackRGB(10, 0, 0)},
+        {"a quarter past it", 300, 2048, magnitudeFor(0.25), PackRGB(255, 45, 0)},  // 300.75 on red -> yellow
+        {"three quarters past it", 300, 2048, magnitudeFor(0.75), PackRGB(255, 44, 0)},
+        {"down a ramp", 800, 2048, magnitudeFor(0.25), PackRGB(255, 222, 255)},  // 800.75 on white -> magenta
+        {"clamped to 0 (huge |z|)", 1, 2048, inf, PackRGB(0, 0, 0)},
+        {"nan orbit", 3, 2048, nan, PackRGB(0, 0, 0)},
+        {"clamped to 2047", 2047, 2048, magnitudeFor(-3), PackRGB(0, 0, 0)},  // green -> black, at its end
+        {"high, below the clamp", 1790, 2048, magnitudeFor(0), PackRGB(0, 255, 0)},  // 1791: cyan -> green ends
+        {"inside", 64, 64, magnitudeFor(0), 0},
+        {"no limit", 0, 0, magnitudeFor(0), 0},
+        {"negative limit", 0, -3, magnitudeFor(0), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SmoothColor(s, c.n, c.magnitude, c.limit), c.want) << c.what;
+        EXPECT_EQ(SmoothByDefinition(s, c.n, c.magnitude, c.limit), c.want) << c.what << " (the test's own formula)";
+        EXPECT_EQ(PixelColor(s, ColorMode::SmoothColors, c.n, c.magnitude, c.limit), c.want) << c.what;
+    }
+}
+
+// A whole picture of escaped orbits: the colours match the definition, and
+// neighbouring pixels whose mu differ by less than one never step by more
+// than one ramp entry (one unit in any channel of this ramp).
+TEST(Coloring, SmoothPicturesAreContinuous) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const int w = 240, h = 180;
+    const std::int16_t limit = 2048;
+    std::vector<std::int16_t> n(static_cast<std::size_t>(w * h));
+    std::vector<double> m(n.size()), mu(n.size());
+    std::vector<std::uint32_t> c(n.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * w + x);
+            n[i] = MandelbrotOrbit(-0.7530 + x * 0.016 / (w - 1), 0.0960 + y * 0.012 / (h - 1), limit, m[i]);
+            mu[i] = SmoothValue(n[i], m[i]);
+            c[i] = SmoothColor(s, n[i], m[i], limit);
+            ASSERT_EQ(c[i], SmoothByDefinition(s, n[i], m[i], limit)) << x << ", " << y;
+        }
+    }
+    auto channelStep = [](std::uint32_t a, std::uint32_t b) {
+        int most = 0;
+        for (int shift : {0, 8, 16}) {
+            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+        }
+        return most;
+    };
+    int pairs = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * w + x);
+            for (const std::size_t j : {i + 1, i + static_cast<std::size_t>(w)}) {
+                if ((j == i + 1 && x + 1 == w) || j >= n.size()) continue;
+                if (n[i] >= limit || n[j] >= limit || std::abs(mu[i] - mu[j]) >= 1) continue;
+                ++pairs;
+                ASSERT_LE(channelStep(c[i], c[j]), 1) << x << ", " << y << " mu " << mu[i] << " / " << mu[j];
+            }
+        }
+    }
+    EXPECT_GT(pairs, w * h / 2);  // the view is mostly outside: the check saw most of it
+}
+
+TEST(Coloring, RowsOfSmoothColors) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const std::vector<std::int16_t> counts = {0, 5, 17, 64, 100};
+    const std::vector<double> magnitudes = {1e5, 2e5, 1e7, 3e5, 0};
+    std::vector<std::uint32_t> row(counts.size()), trueRow(counts.size());
+    ColorRow(s, ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, 64, row.data());
+    for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64));
+    // Without magnitudes a row has only counts to go by: True Colors.
+    ColorRow(s, ColorMode::SmoothColors, counts.data(), nullptr, 5, 64, row.data());
+    ColorRow(s, ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
+    EXPECT_EQ(row, trueRow);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace veltrin {
 namespace {
 
 // The reference: pixel by pixel on the calling thread with the scalar
-// kernels; it has no use for the pipeline.
+// kernels (their orbit form, which Smooth Colors needs); it has no use for
+// the pipeline.
 void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
@@ -43,8 +44,7 @@ void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            const std::int16_t n = ReferenceCount(s, kind, s.planeX, s.planeY);
-            rowColors.push_back(PixelColor(s, mode, n, s.maxIter));
+            rowColors.push_back(ReferenceColor(s, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
         host.PumpEvents();
@@ -183,6 +183,20 @@ TEST(RenderPipeline, WholePicturesAsTheLiteralLoop) {
         {"no limit", 20, 10, 0, nullptr},
         {"zero width", 0, 10, 64, nullptr},
         {"animation frame", 30, 30, 64, [](EngineState& s, RecordingHost&, RenderFn) { s.animating = true; }},
+        {"smooth mandelbrot", 64, 48, 2048,
+         [](EngineState&, RecordingHost& h, RenderFn) { h.mode = ColorMode::SmoothColors; }},
+        {"smooth julia, few wide rows", 799, 4, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.kind = FractalKind::JuliaSet;
+             h.mode = ColorMode::SmoothColors;
+             ResetJuliaView(s);
+         }},
+        {"smooth nan view", 20, 10, 64,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.mode = ColorMode::SmoothColors;
+             s.yMin = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"smooth, no limit", 20, 10, -5, [](EngineState&, RecordingHost& h, RenderFn) { h.mode = ColorMode::SmoothColors; }},
     };
     for (const Scenario& sc : scenarios) ExpectSameAsLiteral(sc);
 }
@@ -221,6 +235,20 @@ TEST(RenderPipeline, StopAndSettingsChangedInThePump) {
                  if (pump == 10) s.resHeight = 20;  // rows past the new size still map as the loop maps them
                  if (pump == 25) s.resWidth = 1;
                  if (pump == 30) s.resWidth = 33;
+             };
+         }},
+        // Smooth rows need more than the counts: a change to Smooth Colors
+        // must not show rows computed ahead without them, and a change of
+        // ramp must not show rows coloured from the old one.
+        {"to and from smooth", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.onPump = [&s, &h](int pump) {
+                 if (pump == 4) h.mode = ColorMode::SmoothColors;
+                 if (pump == 9) h.mode = ColorMode::TrueColors;
+                 if (pump == 12) h.mode = ColorMode::SmoothColors;
+                 if (pump == 15) s.truePalette[300] = {1, 2, 3};
+                 if (pump == 18) s.xMax = 0.25;
+                 if (pump == 22) h.kind = FractalKind::JuliaSet;
              };
          }},
         {"Julia constant ignored by the Mandelbrot set", 48, 40, 256,

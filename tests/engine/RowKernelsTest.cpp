@@ -98,6 +98,54 @@ TEST_F(EachTarget, WholePicturesMatchTheScalarKernels) {
     });
 }
 
+// The magnitudes of escaped pixels equal the scalar orbits' bit for bit
+// (NaN for NaN), and asking for them changes no count.
+void ExpectMagnitudesMatch(const View& v, int w, int h, std::int16_t limit) {
+    std::vector<std::int16_t> counts(static_cast<std::size_t>(w) + 1);
+    std::vector<double> magnitudes(static_cast<std::size_t>(w) + 1);
+    int mismatches = 0;
+    for (std::int16_t row = 1; row <= h - 1; ++row) {
+        RowParams p;
+        p.julia = v.julia;
+        p.xMin = v.xMin;
+        p.xMax = v.xMax;
+        p.planeY = v.yMin + row * (v.yMax - v.yMin) / (h - 1);
+        p.resWidth = w;
+        p.limit = limit;
+        p.cx = v.cx;
+        p.cy = v.cy;
+        CountRow(p, 1, w, counts.data(), magnitudes.data());
+        for (std::int16_t col = 1; col <= w - 1; ++col) {
+            const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
+            double want = 0;
+            const std::int16_t n = v.julia ? JuliaOrbit(v.cx, v.cy, px, p.planeY, limit, want)
+                                           : MandelbrotOrbit(px, p.planeY, limit, want);
+            const std::size_t i = static_cast<std::size_t>(col - 1);
+            const bool same = counts[i] == n && (n >= limit || (std::isnan(want) ? std::isnan(magnitudes[i])
+                                                                                   : magnitudes[i] == want));
+            if (!same && ++mismatches <= 5) {
+                ADD_FAILURE() << v.name << " " << w << "x" << h << " limit " << limit << " pixel (" << col << ", "
+                              << row << "): got " << counts[i] << " / " << magnitudes[i] << ", want " << n << " / "
+                              << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << v.name << " " << w << "x" << h << " limit " << limit;
+}
+
+TEST_F(EachTarget, MagnitudesMatchTheScalarOrbits) {
+    ForEachTarget([] {
+        for (const View& v : kViews) {
+            for (int limit : {1, 2, 31, 33, 256, 2048}) ExpectMagnitudesMatch(v, 41, 31, static_cast<std::int16_t>(limit));
+        }
+        for (const View& v : {kViews[1], kViews[7]}) {
+            for (int w = 1; w <= 17; ++w) ExpectMagnitudesMatch(v, w, 5, 2048);
+        }
+        // Rows longer than one segment of pending orbits.
+        ExpectMagnitudesMatch(kViews[2], 2500, 3, 2048);
+    });
+}
+
 TEST_F(EachTarget, NarrowRowsAroundTheVectorWidth) {
     ForEachTarget([] {
         for (const View& v : {kViews[0], kViews[1], kViews[4], kViews[7]}) {

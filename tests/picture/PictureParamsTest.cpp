@@ -139,7 +139,7 @@ TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
         {with("limit=2048", "limit=32768"), texts::kBadLimit},
         {with("limit=2048", "limit=2048.5"), texts::kBadLimit},
         {with("kind=mandelbrot", "kind=newton"), texts::kBadKind},
-        {with("mode=true", "mode=smooth"), texts::kBadMode},
+        {with("mode=true", "mode=sepia"), texts::kBadMode},
         {with("mode=true", "mode=256"), texts::kNeedPalette},
         {with("mode=true", pal255), texts::kBadPalette},
         {with("mode=true", "mode=true\npalette=zz"), texts::kBadPalette},

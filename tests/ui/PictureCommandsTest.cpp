@@ -81,7 +81,7 @@ protected:
 
 TEST_F(PictureCommands, MenuComesAfterTheExistingItems) {
     const auto actions = w->menuBar()->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);  // the View menu follows
     EXPECT_EQ(actions[0]->objectName(), QStringLiteral("fileExit"));
     EXPECT_EQ(actions[1]->objectName(), QStringLiteral("savPic"));
     EXPECT_EQ(actions[2]->objectName(), QStringLiteral("menuPalView"));

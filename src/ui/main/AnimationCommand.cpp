@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "ui/main/AnimationRun.h"
+#include "ui/main/ExploreCommands.h"
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/ProgressPanel.h"
@@ -43,6 +44,8 @@ void FracWindow::CreateAnimation() {
         return;
     }
 
+    // The frames are recorded in the view history as one set.
+    const ExploreCommands::AnimationScope recordFrames(*explore_);
     AnimationHost host;
     host.renderFrame = [this] { RunRender(); };
     host.currentStep = [this] { return platform::ParseNumber(ui.inputStep->text()); };

@@ -20,6 +20,7 @@
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
+#include "ui/main/ExploreCommands.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -99,9 +100,11 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     render_->SetMouseHandler(this);
     // Closing the render window stops a running render at its next pixel.
     render_->onClosed = [this] { state_.renderStopped = true; };
-    host_ = std::make_unique<WindowRenderHost>(ui, *render_, services_);
 
     ConnectHandlers();
+    explore_ = std::make_unique<ExploreCommands>(*this, state_, services_);
+    host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
+                                               *ui.drawProgress, *render_, services_);
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -120,7 +123,9 @@ void FracWindow::RunRender() {
         int& depth;
         ~Leave() { --depth; }
     } leave{renderDepth_};
+    explore_->RenderStarting();
     RenderFractal(state_, *host_, *pipeline_);
+    explore_->RenderEnded();
 }
 
 void FracWindow::CreateMenus() {
@@ -390,6 +395,19 @@ void FracWindow::DrawView() {
     PrepareRenderWindow();
     state_.renderStopped = false;
     RunRender();
+}
+
+FractalKind FracWindow::SelectedKind() const {
+    return ui.OptJulia->isChecked() ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+}
+
+ColorMode FracWindow::SelectedMode() const {
+    if (ui.ColBW->isChecked()) return ColorMode::BlackNWhite;
+    if (ui.Col16Ban->isChecked()) return ColorMode::Colors16Banded;
+    if (ui.Col16Fol->isChecked()) return ColorMode::Colors16Folded;
+    if (ui.Col256->isChecked()) return ColorMode::Colors256;
+    if (explore_->SmoothChecked()) return ColorMode::SmoothColors;
+    return ColorMode::TrueColors;
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }

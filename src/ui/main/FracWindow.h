@@ -17,6 +17,7 @@ namespace veltrin::ui {
 
 class PalForm;
 class WindowRenderHost;
+class ExploreCommands;
 
 class FracWindow : public QMainWindow, public RenderMouseHandler {
     Q_OBJECT
@@ -36,6 +37,13 @@ public:
     void ChoosePalette();
     void SavePicture();
     void ShowPaletteViewer();
+    // Runs the render loop on the engine state as it is; the exploring
+    // commands learn when it starts and ends.
+    void RunRender();
+
+    // What the kind and colouring options select now.
+    FractalKind SelectedKind() const;
+    ColorMode SelectedMode() const;
 
     RenderWindow* Render() const { return render_; }
     PalForm* Viewer() const { return viewer_.get(); }
@@ -63,8 +71,6 @@ private:
     void OnColorMode(QRadioButton* option, bool checked);
     int Message(const QString& text, texts::MessageStyle style);
     void PrepareRenderWindow();
-    // Runs the render loop on the settings last prepared.
-    void RunRender();
     void DrawRubberBand(float u, float v);
 
     EngineState& state_;
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     int renderDepth_ = 0;                    // renders of this window on the stack
+    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, Smooth Colors, keys
 
     // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
     std::int16_t SelectedZoomFactor() const;

@@ -30,7 +30,8 @@ constexpr ModeOption kModeOptions[] = {{ColorMode::BlackNWhite, "ColBW"},
                                        {ColorMode::Colors16Banded, "Col16Ban"},
                                        {ColorMode::Colors16Folded, "Col16Fol"},
                                        {ColorMode::Colors256, "Col256"},
-                                       {ColorMode::TrueColors, "ColTrueOpt"}};
+                                       {ColorMode::TrueColors, "ColTrueOpt"},
+                                       {ColorMode::SmoothColors, "ColSmooth"}};
 
 // A number in the user's locale that reads back to the same double.
 QString ExactNumberText(double v) { return QLocale().toString(v, 'g', QLocale::FloatingPointShortest); }
@@ -58,14 +59,8 @@ void PictureCommands::AddMenu(QMenuBar* bar) {
 
 picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
-    auto checked = [this](const char* name) {
-        const auto* o = window_.findChild<QRadioButton*>(QString::fromUtf8(name));
-        return o && o->isChecked();
-    };
-    p.kind = checked("OptJulia") ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
-    for (const ModeOption& m : kModeOptions) {
-        if (checked(m.objectName)) p.mode = m.mode;
-    }
+    p.kind = window_.SelectedKind();
+    p.mode = window_.SelectedMode();
     p.xMin = state_.xMin;
     p.xMax = state_.xMax;
     p.yMin = state_.yMin;

@@ -1,10 +1,7 @@
 #include "ui/main/WindowRenderHost.h"
 
-#include <QRadioButton>
-
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
-#include "ui/main/FracControls.h"
 #include "ui/main/ProgressPanel.h"
 #include "ui/render/RenderWindow.h"
 
@@ -12,23 +9,10 @@ namespace veltrin::ui {
 
 using platform::T;
 
-FractalKind WindowRenderHost::Kind() {
-    return controls_.OptJulia->isChecked() ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
-}
-
-ColorMode WindowRenderHost::Mode() {
-    if (controls_.ColBW->isChecked()) return ColorMode::BlackNWhite;
-    if (controls_.Col16Ban->isChecked()) return ColorMode::Colors16Banded;
-    if (controls_.Col16Fol->isChecked()) return ColorMode::Colors16Folded;
-    if (controls_.Col256->isChecked()) return ColorMode::Colors256;
-    return ColorMode::TrueColors;
-}
-
 void WindowRenderHost::SetProgress(int percent) {
-    ProgressPanel& panel = *controls_.drawProgress;
-    if (percent == panel.Value()) return;
-    panel.SetValue(percent);
-    panel.SetCaption(QString::number(panel.Value()) + QLatin1Char('%'));
+    if (percent == progress_.Value()) return;
+    progress_.SetValue(percent);
+    progress_.SetCaption(QString::number(progress_.Value()) + QLatin1Char('%'));
 }
 
 void WindowRenderHost::SetPixels(int y, int x0, const std::uint32_t* colors, int n) {

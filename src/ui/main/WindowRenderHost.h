@@ -1,23 +1,28 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "engine/RenderFractal.h"
 #include "platform/Services.h"
 
 namespace veltrin::ui {
 
-struct FracControls;
+class ProgressPanel;
 class RenderWindow;
 
 // What the render loop sees of the main window: the kind and colouring
-// options, the progress panel, the render window's surface, the event pump,
-// the clock, and the message when a render completes.
+// mode its options select, the progress panel, the render window's surface,
+// the event pump, the clock, and the message when a render completes.
 class WindowRenderHost final : public RenderHost {
 public:
-    WindowRenderHost(const FracControls& controls, RenderWindow& surface, platform::Services services)
-        : controls_(controls), surface_(surface), services_(services) {}
+    WindowRenderHost(std::function<FractalKind()> kind, std::function<ColorMode()> mode, ProgressPanel& progress,
+                     RenderWindow& surface, platform::Services services)
+        : kind_(std::move(kind)), mode_(std::move(mode)), progress_(progress), surface_(surface),
+          services_(services) {}
 
-    FractalKind Kind() override;
-    ColorMode Mode() override;
+    FractalKind Kind() override { return kind_(); }
+    ColorMode Mode() override { return mode_(); }
     void SetProgress(int percent) override;
     void SetPixels(int y, int x0, const std::uint32_t* colors, int n) override;
     void PumpEvents() override;
@@ -25,7 +30,9 @@ public:
     void RenderComplete(double seconds) override;
 
 private:
-    const FracControls& controls_;
+    std::function<FractalKind()> kind_;
+    std::function<ColorMode()> mode_;
+    ProgressPanel& progress_;
     RenderWindow& surface_;
     platform::Services services_;
 };

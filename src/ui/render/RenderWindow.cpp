@@ -126,15 +126,32 @@ void RenderWindow::closeEvent(QCloseEvent* e) {
 }
 
 void RenderWindow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier) && explore_) {
+        // Set first: the pick draws, and the release may arrive meanwhile.
+        picking_ = true;
+        if (explore_->RenderPick(e->position().x(), e->position().y())) return;
+        picking_ = false;
+    }
     if (mouse_) mouse_->RenderMouseDown(ButtonCode(e->button()), e->position().x(), e->position().y());
 }
 
 void RenderWindow::mouseMoveEvent(QMouseEvent* e) {
+    if (picking_) return;
     if (mouse_) mouse_->RenderMouseMove(ButtonsCode(e->buttons()), e->position().x(), e->position().y());
 }
 
 void RenderWindow::mouseReleaseEvent(QMouseEvent* e) {
+    if (picking_ && e->button() == Qt::LeftButton) {
+        picking_ = false;
+        return;
+    }
     if (mouse_) mouse_->RenderMouseUp(ButtonCode(e->button()), e->position().x(), e->position().y());
+}
+
+void RenderWindow::wheelEvent(QWheelEvent* e) {
+    if (!explore_) return;
+    e->accept();
+    explore_->RenderWheel(e->angleDelta().y(), e->position().x(), e->position().y());
 }
 
 }  // namespace veltrin::ui

@@ -19,6 +19,18 @@ public:
     virtual void RenderMouseUp(int button, float x, float y) = 0;
 };
 
+// What exploring needs from the render window's mouse, beside the zoom.
+class RenderExploreHandler {
+public:
+    virtual ~RenderExploreHandler() = default;
+    // The wheel turned by delta eighths of a degree (positive away from the
+    // user) with the pointer at (x, y).
+    virtual void RenderWheel(int delta, float x, float y) = 0;
+    // A Ctrl+left press at (x, y); true when it was taken, and then neither
+    // it nor its drag and release reach the zoom.
+    virtual bool RenderPick(float x, float y) = 0;
+};
+
 // The render window: a fixed-size drawing surface whose persistent image
 // holds the picture, one image pixel per logical pixel.
 class RenderWindow : public QWidget {
@@ -31,6 +43,7 @@ public:
     std::function<void()> onClosed;
 
     void SetMouseHandler(RenderMouseHandler* h) { mouse_ = h; }
+    void SetExploreHandler(RenderExploreHandler* h) { explore_ = h; }
 
     // Gives the surface a client area of exactly width x height pixels,
     // cleared to black.
@@ -60,11 +73,14 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
 
 private:
     void MarkDirty(const QRect& r);
 
     RenderMouseHandler* mouse_ = nullptr;
+    RenderExploreHandler* explore_ = nullptr;
+    bool picking_ = false;  // a taken Ctrl+left press whose release is still to come
     QImage image_;
     bool drawn_ = false;
     QRect dirty_;

@@ -1,0 +1,330 @@
+// The exploring commands: history, zoom out, the wheel, a Julia set from a
+// point, Smooth Colors, the precision warning and the common keys.
+#include "ui/main/ExploreCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+#include "platform/LocaleNumbers.h"
+#include "platform/Widgets.h"
+#include "texts/Texts.h"
+#include "ui/main/FracWindow.h"
+
+namespace veltrin::ui {
+
+using platform::T;
+
+namespace {
+// One notch of a common mouse wheel.
+constexpr int kWheelNotch = 120;
+
+template <typename W>
+W* Child(QObject& parent, const char* name) {
+    return parent.findChild<W*>(QString::fromUtf8(name));
+}
+
+// The shortest text in the user's locale that reads back as the same double.
+QString RoundTripText(double v) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// One axis of the view a drag zoom makes when released at `at` of a
+// surface side of `size` pixels: the zoom's own expressions.
+std::pair<double, double> ZoomedAxis(double lo, double hi, double at, double size, double f) {
+    const double d = hi - lo;
+    return {lo + at * d / size - d / f / 2, lo + at * d / size + d / f / 2};
+}
+
+bool SameBits(std::pair<double, double> a, std::pair<double, double> b) {
+    return std::memcmp(&a.first, &b.first, sizeof(double)) == 0 &&
+           std::memcmp(&a.second, &b.second, sizeof(double)) == 0;
+}
+
+// One axis widened f times about its centre. The width of the axis is exact
+// and so is its product by the factor; what rounds is the centre, and the
+// zoom that made the view rounded too, by up to f / 2 units in the last
+// place once widened. So among the doubles that close to the result, the
+// pair that a zoom about the centre maps back to this very axis is taken
+// when there is one: Zoom Out then undoes such a zoom to the last bit.
+std::pair<double, double> WidenAxis(double lo, double hi, double f, double size) {
+    const double w = hi - lo;
+    const double c = lo + w / 2;
+    const std::pair<double, double> plain{c - w * f / 2, c + w * f / 2};
+    const int reach = static_cast<int>(f / 2) + 1;
+    std::pair<double, double> best = plain;
+    int bestSteps = -1;
+    double a = plain.first;
+    for (int i = 0; i < reach; ++i) a = std::nextafter(a, -INFINITY);
+    for (int i = -reach; i <= reach; ++i, a = std::nextafter(a, INFINITY)) {
+        double b = plain.second;
+        for (int j = 0; j < reach; ++j) b = std::nextafter(b, -INFINITY);
+        for (int j = -reach; j <= reach; ++j, b = std::nextafter(b, INFINITY)) {
+            const int steps = std::abs(i) + std::abs(j);
+            if (bestSteps >= 0 && steps >= bestSteps) continue;
+            if (SameBits(ZoomedAxis(a, b, size / 2, size, f), {lo, hi})) {
+                best = {a, b};
+                bestSteps = steps;
+            }
+        }
+    }
+    return best;
+}
+
+bool Finite(const EngineState& s) {
+    return std::isfinite(s.xMin) && std::isfinite(s.xMax) && std::isfinite(s.yMin) && std::isfinite(s.yMax);
+}
+}  // namespace
+
+ExploreCommands::ExploreCommands(FracWindow& window, EngineState& state, platform::Services services)
+    : QObject(&window), w_(window), s_(state), services_(services) {
+    // Smooth Colors takes the free room below True Colors; the other five
+    // options keep their places.
+    auto* colors = Child<QGroupBox>(w_, "frnCol");
+    smooth_ = platform::Named(new QRadioButton(T(texts::kColSmooth), colors), "ColSmooth", T(texts::kColSmooth));
+    platform::Place(smooth_, 2280, 870, 1700, 285);
+    connect(smooth_, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        // The ramp of True Colors, with its limit.
+        Child<QPushButton>(w_, "ChoosePal")->setEnabled(false);
+        Child<QLineEdit>(w_, "mxIter")->setText(T(texts::kMaxIterCap));
+    });
+
+    QMenu* view = w_.menuBar()->addMenu(T(texts::kMenuView));
+    view->setObjectName(QStringLiteral("menuView"));
+    back_ = AddCommand("viewBack", texts::kViewBack, QKeySequence(Qt::ALT | Qt::Key_Left));
+    forward_ = AddCommand("viewForward", texts::kViewForward, QKeySequence(Qt::ALT | Qt::Key_Right));
+    zoomOut_ = AddCommand("viewZoomOut", texts::kViewZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    juliaHere_ = AddCommand("viewJuliaHere", texts::kViewJuliaHere, QKeySequence());
+    view->addAction(back_);
+    view->addAction(forward_);
+    view->addSeparator();
+    view->addAction(zoomOut_);
+    view->addAction(juliaHere_);
+    connect(back_, &QAction::triggered, this, &ExploreCommands::Back);
+    connect(forward_, &QAction::triggered, this, &ExploreCommands::Forward);
+    connect(zoomOut_, &QAction::triggered, this, &ExploreCommands::ZoomOut);
+    connect(juliaHere_, &QAction::triggered, this, &ExploreCommands::JuliaSetHere);
+    // Shown state may be stale when a render ended by a path that did not
+    // report (a window closed mid-render): check again before showing.
+    connect(view, &QMenu::aboutToShow, this, &ExploreCommands::UpdateActions);
+
+    // Keys people expect, in both windows; none is a menu item of its own.
+    auto key = [this](const char* name, const QKeySequence& keys, auto&& run) {
+        QAction* a = AddCommand(name, "", keys);
+        connect(a, &QAction::triggered, this, run);
+    };
+    key("keyStop", QKeySequence(Qt::Key_Escape), [this] { w_.Stop(); });
+    key("keyDraw", QKeySequence(Qt::Key_F5), [this] { Child<QPushButton>(w_, "btnDraw")->click(); });
+    key("keySave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { w_.SavePicture(); });
+    key("keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { w_.close(); });
+
+    w_.Render()->SetExploreHandler(this);
+    UpdateActions();
+}
+
+ExploreCommands::~ExploreCommands() { w_.Render()->SetExploreHandler(nullptr); }
+
+QAction* ExploreCommands::AddCommand(const char* name, const char* caption, const QKeySequence& keys) {
+    auto* a = new QAction(T(caption), &w_);
+    a->setObjectName(QString::fromUtf8(name));
+    a->setShortcut(keys);
+    // Active in the main window and over the picture.
+    w_.addAction(a);
+    w_.Render()->addAction(a);
+    return a;
+}
+
+bool ExploreCommands::SmoothChecked() const { return smooth_->isChecked(); }
+
+bool ExploreCommands::Running() const { return depth_ > 0 || s_.animating; }
+
+void ExploreCommands::UpdateActions() {
+    const bool idle = !Running();
+    const ViewRecord* current = history_.Current();
+    back_->setEnabled(idle && history_.CanGoBack());
+    forward_->setEnabled(idle && history_.CanGoForward());
+    zoomOut_->setEnabled(idle && current);
+    juliaHere_->setEnabled(idle && current && current->kind == FractalKind::MandelbrotSet);
+}
+
+void ExploreCommands::RenderStarting() {
+    ++depth_;
+    UpdateActions();
+}
+
+void ExploreCommands::RenderEnded() {
+    --depth_;
+    const ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
+    if (s_.animating) {
+        lastFrame_ = v;
+    } else {
+        history_.Record(v);
+        const bool beyond = BeyondPrecision(s_);
+        const bool crossed = beyond && !beyondPrecision_;
+        beyondPrecision_ = beyond;
+        if (crossed) services_.messages->Show(T(texts::kPrecisionLimit), texts::MessageStyle::Information);
+    }
+    UpdateActions();
+}
+
+ExploreCommands::AnimationScope::AnimationScope(ExploreCommands& e) : e_(e) {
+    ++e_.depth_;
+    e_.lastFrame_.reset();
+    e_.UpdateActions();
+}
+
+ExploreCommands::AnimationScope::~AnimationScope() {
+    --e_.depth_;
+    if (e_.lastFrame_) e_.history_.Record(*e_.lastFrame_);
+    e_.lastFrame_.reset();
+    e_.UpdateActions();
+}
+
+double ExploreCommands::ZoomFactor() const {
+    if (Child<QRadioButton>(w_, "Zoom8")->isChecked()) return 8;
+    if (Child<QRadioButton>(w_, "Zoom4")->isChecked()) return 4;
+    return 2;
+}
+
+void ExploreCommands::RenderView() {
+    RenderWindow* r = w_.Render();
+    if (!r->isVisible()) r->show();
+    r->ClearSurface();
+    s_.renderStopped = false;
+    w_.RunRender();
+    s_.zoomReset = false;
+}
+
+void ExploreCommands::ShowRecord(const ViewRecord& v) {
+    const bool julia = v.kind == FractalKind::JuliaSet;
+    Child<QRadioButton>(w_, julia ? "OptJulia" : "OptMandel")->setChecked(true);
+    if (julia) {
+        // The fields show the constant drawn, so Draw keeps it.
+        auto* cx = Child<QComboBox>(w_, "CxInput");
+        auto* cy = Child<QComboBox>(w_, "CyInput");
+        if (platform::ParseNumber(cx->currentText()) != v.cx) cx->setEditText(RoundTripText(v.cx));
+        if (platform::ParseNumber(cy->currentText()) != v.cy) cy->setEditText(RoundTripText(v.cy));
+    }
+    v.ApplyTo(s_);
+    RenderView();
+}
+
+void ExploreCommands::Back() {
+    if (Running()) return;
+    if (const auto v = history_.Back()) ShowRecord(*v);
+}
+
+void ExploreCommands::Forward() {
+    if (Running()) return;
+    if (const auto v = history_.Forward()) ShowRecord(*v);
+}
+
+void ExploreCommands::ScaleAbout(double px, double py, double factor) {
+    EngineState next = s_;
+    if (factor >= 1) {
+        next.xMin = px + (s_.xMin - px) * factor;
+        next.xMax = px + (s_.xMax - px) * factor;
+        next.yMin = py + (s_.yMin - py) * factor;
+        next.yMax = py + (s_.yMax - py) * factor;
+    } else {
+        // Divided rather than multiplied by the inverse: a x2 zoom in then
+        // out gives the same view back whenever the arithmetic allows.
+        const double by = 1 / factor;
+        next.xMin = px + (s_.xMin - px) / by;
+        next.xMax = px + (s_.xMax - px) / by;
+        next.yMin = py + (s_.yMin - py) / by;
+        next.yMax = py + (s_.yMax - py) / by;
+    }
+    // A view widened past the largest double has no picture to show.
+    if (!Finite(next)) return;
+    s_.xMin = next.xMin;
+    s_.xMax = next.xMax;
+    s_.yMin = next.yMin;
+    s_.yMax = next.yMax;
+    RenderView();
+}
+
+void ExploreCommands::ZoomOut() {
+    if (Running() || !history_.Current()) return;
+    const double f = ZoomFactor();
+    RenderWindow* r = w_.Render();
+    EngineState next = s_;
+    std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r->SurfaceWidth());
+    std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r->SurfaceHeight());
+    if (!Finite(next)) return;
+    s_.xMin = next.xMin;
+    s_.xMax = next.xMax;
+    s_.yMin = next.yMin;
+    s_.yMax = next.yMax;
+    RenderView();
+}
+
+void ExploreCommands::RenderWheel(int delta, float x, float y) {
+    if (Running() || !history_.Current()) {
+        wheel_ = 0;
+        return;
+    }
+    wheel_ += delta;
+    if (wheel_ > -kWheelNotch && wheel_ < kWheelNotch) return;  // a fine wheel: wait for a notch
+    const bool in = wheel_ > 0;
+    wheel_ = 0;
+    // The point under the pointer, mapped as the zoom maps it, stays there.
+    RenderWindow* r = w_.Render();
+    const double px = s_.xMin + x * (s_.xMax - s_.xMin) / r->SurfaceWidth();
+    const double py = s_.yMin + y * (s_.yMax - s_.yMin) / r->SurfaceHeight();
+    const double f = ZoomFactor();
+    ScaleAbout(px, py, in ? 1 / f : f);
+}
+
+bool ExploreCommands::RenderPick(float x, float y) {
+    const ViewRecord* current = history_.Current();
+    if (Running() || !current || current->kind != FractalKind::MandelbrotSet) return false;
+    RenderWindow* r = w_.Render();
+    JuliaFrom(s_.xMin + x * (s_.xMax - s_.xMin) / r->SurfaceWidth(),
+              s_.yMin + y * (s_.yMax - s_.yMin) / r->SurfaceHeight());
+    return true;
+}
+
+void ExploreCommands::JuliaSetHere() {
+    const ViewRecord* current = history_.Current();
+    if (Running() || !current || current->kind != FractalKind::MandelbrotSet) return;
+    JuliaFrom(s_.xMin + (s_.xMax - s_.xMin) / 2, s_.yMin + (s_.yMax - s_.yMin) / 2);
+}
+
+void ExploreCommands::JuliaFrom(double cx, double cy) {
+    // The constants Draw accepts, with its messages.
+    if (!(cx >= -2 && cx <= 2)) {
+        services_.messages->Show(T(texts::kCxRange), texts::MessageStyle::Critical);
+        return;
+    }
+    if (!(cy >= -2 && cy <= 2)) {
+        services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
+        return;
+    }
+    Child<QComboBox>(w_, "CxInput")->setEditText(RoundTripText(cx));
+    Child<QComboBox>(w_, "CyInput")->setEditText(RoundTripText(cy));
+    Child<QRadioButton>(w_, "OptJulia")->setChecked(true);
+    s_.juliaCx = cx;
+    s_.juliaCy = cy;
+    ResetJuliaView(s_);
+    RenderView();
+    // The view drawn is the Julia set's own: Draw keeps it without asking.
+    s_.zoomReset = true;
+}
+
+}  // namespace veltrin::ui

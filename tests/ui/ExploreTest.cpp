@@ -1,0 +1,470 @@
+// History of views, zoom out and the wheel, a Julia set from a point, Smooth
+// Colors, the precision warning and the keys, on the real windows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "EnginePicture.h"
+#include "Fakes.h"
+#include "platform/LocaleNumbers.h"
+#include "texts/Texts.h"
+#include "ui/main/FracWindow.h"
+#include "ui/main/ViewHistory.h"
+
+namespace veltrin {
+namespace {
+
+QString T(const char* s) { return QString::fromUtf8(s); }
+
+TEST(ViewHistory, WalksBackAndForwardAndDropsWhatIsAheadOfANewView) {
+    ui::ViewHistory h;
+    EXPECT_FALSE(h.CanGoBack());
+    EXPECT_FALSE(h.Back());
+    auto view = [](double x) { return ui::ViewRecord{FractalKind::MandelbrotSet, x, x + 1, 0, 1, 0, 0}; };
+    h.Record(view(1));
+    h.Record(view(1));  // the same view again is not a new entry
+    h.Record(view(2));
+    h.Record(view(3));
+    EXPECT_EQ(h.Size(), 3u);
+    EXPECT_EQ(h.Back()->xMin, 2);
+    EXPECT_EQ(h.Back()->xMin, 1);
+    EXPECT_FALSE(h.Back());
+    EXPECT_EQ(h.Forward()->xMin, 2);
+    h.Record(view(2));  // drawing the view gone back to keeps what is ahead
+    EXPECT_TRUE(h.CanGoForward());
+    h.Record(view(9));
+    EXPECT_FALSE(h.CanGoForward());
+    EXPECT_EQ(h.Size(), 3u);
+    EXPECT_EQ(h.Back()->xMin, 2);
+    // The kind and the constant make a view as much as the bounds.
+    ui::ViewRecord julia = view(2);
+    julia.kind = FractalKind::JuliaSet;
+    EXPECT_FALSE(julia.SameAs(view(2)));
+    julia.kind = FractalKind::MandelbrotSet;
+    julia.cy = 0.5;
+    EXPECT_FALSE(julia.SameAs(view(2)));
+    ui::ViewRecord nan = view(std::nan(""));
+    EXPECT_TRUE(nan.SameAs(nan));
+    // A Mandelbrot view carries no constant: the same picture is one view.
+    EngineState s{};
+    ResetMandelbrotView(s);
+    const ui::ViewRecord before = ui::ViewRecord::Of(s, FractalKind::MandelbrotSet);
+    s.juliaCx = 0.3;
+    EXPECT_TRUE(ui::ViewRecord::Of(s, FractalKind::MandelbrotSet).SameAs(before));
+    EXPECT_FALSE(ui::ViewRecord::Of(s, FractalKind::JuliaSet).SameAs(before));
+    before.ApplyTo(s);
+    EXPECT_EQ(s.juliaCx, 0.3);
+}
+
+TEST(ViewHistory, PrecisionLimitIsWhereNeighbouringPixelsMeet) {
+    EngineState s{};
+    s.resWidth = 256;
+    s.resHeight = 256;
+    ResetMandelbrotView(s);
+    EXPECT_FALSE(ui::BeyondPrecision(s));
+    s.xMin = 0.3;
+    s.xMax = 0.3 + 256 * 0x1p-55;  // about half an ulp of 0.3 per pixel
+    EXPECT_TRUE(ui::BeyondPrecision(s));
+    s.xMax = 0.3 + 256 * 0x1p-53;  // two ulps per pixel
+    EXPECT_FALSE(ui::BeyondPrecision(s));
+    s.yMax = s.yMin;  // rows count as much as columns
+    EXPECT_TRUE(ui::BeyondPrecision(s));
+    s.resHeight = 2;  // one row: no neighbours
+    EXPECT_FALSE(ui::BeyondPrecision(s));
+}
+
+class Explore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<ui::FracWindow>(s, f.services());
+        Line("mxIter")->setText(QStringLiteral("64"));
+        Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
+    }
+    template <typename W>
+    W* Child(const char* name) const {
+        W* c = w->findChild<W*>(QString::fromUtf8(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QLineEdit* Line(const char* name) const { return Child<QLineEdit>(name); }
+    QAction* Action(const char* name) const { return Child<QAction>(name); }
+    QImage Surface() const { return w->Render()->Image().copy(); }
+    void Draw() {
+        w->Draw();
+        ASSERT_TRUE(s.renderStopped);
+        f.messages.shown.clear();
+    }
+    void Zoom(float x, float y) {
+        w->RenderMouseDown(1, x, y);
+        w->RenderMouseUp(1, x, y);
+        f.messages.shown.clear();
+    }
+    void Mouse(QEvent::Type type, float x, float y, Qt::KeyboardModifiers mods) {
+        ui::RenderWindow* r = w->Render();
+        const QPointF at(x, y);
+        QMouseEvent e(type, at, r->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+        QApplication::sendEvent(r, &e);
+    }
+    void CtrlClick(float x, float y) {
+        Mouse(QEvent::MouseButtonPress, x, y, Qt::ControlModifier);
+        Mouse(QEvent::MouseButtonRelease, x, y, Qt::ControlModifier);
+    }
+    void Wheel(int delta, float x, float y) {
+        ui::RenderWindow* r = w->Render();
+        const QPointF at(x, y);
+        QWheelEvent e(at, r->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(r, &e);
+    }
+    std::array<double, 4> View() const { return {s.xMin, s.xMax, s.yMin, s.yMax}; }
+    // What the scalar kernels draw for the view in the state, under kind.
+    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors) const {
+        return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy);
+    }
+    int Shown(const char* text) const {
+        int n = 0;
+        for (const auto& m : f.messages.shown) n += m.first == T(text);
+        return n;
+    }
+
+    EngineState s{};
+    test::FakeServices f;
+    std::unique_ptr<ui::FracWindow> w;
+};
+
+TEST_F(Explore, ViewMenuComesAfterTheExistingItems) {
+    const QList<QAction*> bar = w->menuBar()->actions();
+    // The three existing items, the Picture menu, then View.
+    ASSERT_EQ(bar.size(), 5);
+    EXPECT_EQ(bar[0]->objectName(), QStringLiteral("fileExit"));
+    EXPECT_EQ(bar[1]->objectName(), QStringLiteral("savPic"));
+    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("menuPalView"));
+    ASSERT_NE(bar[4]->menu(), nullptr);
+    EXPECT_EQ(bar[4]->text(), T(texts::kMenuView));
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+    } items[] = {
+        {"viewBack", texts::kViewBack, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"viewForward", texts::kViewForward, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"viewZoomOut", texts::kViewZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {"viewJuliaHere", texts::kViewJuliaHere, QKeySequence()},
+    };
+    for (const auto& i : items) {
+        QAction* a = Action(i.name);
+        EXPECT_TRUE(bar[4]->menu()->actions().contains(a)) << i.name;
+        EXPECT_EQ(a->text(), T(i.caption));
+        EXPECT_EQ(a->shortcut(), i.keys) << i.name;
+        EXPECT_FALSE(a->isEnabled()) << i.name << ": nothing drawn yet";
+        EXPECT_TRUE(w->Render()->actions().contains(a)) << i.name << " works over the picture too";
+    }
+}
+
+TEST_F(Explore, BackAndForwardRedrawEachViewOfThreeZooms) {
+    Draw();
+    std::vector<std::array<double, 4>> views{View()};
+    std::vector<QImage> pictures{Surface()};
+    for (auto [x, y] : {std::pair{40.f, 70.f}, std::pair{90.f, 30.f}, std::pair{64.f, 100.f}}) {
+        Zoom(x, y);
+        views.push_back(View());
+        pictures.push_back(Surface());
+    }
+    EXPECT_TRUE(Action("viewBack")->isEnabled());
+    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    for (int i = 2; i >= 0; --i) {
+        Action("viewBack")->trigger();
+        EXPECT_EQ(View(), views[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(test::PixelsDiffering(Surface(), pictures[static_cast<std::size_t>(i)]), 0) << i;
+    }
+    EXPECT_FALSE(Action("viewBack")->isEnabled());
+    for (int i = 1; i <= 3; ++i) {
+        Action("viewForward")->trigger();
+        EXPECT_EQ(View(), views[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(test::PixelsDiffering(Surface(), pictures[static_cast<std::size_t>(i)]), 0) << i;
+    }
+    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    EXPECT_FALSE(s.zoomReset);  // as after a zoom: Draw asks before resetting
+
+    // A zoom after going back drops the views ahead.
+    Action("viewBack")->trigger();
+    Action("viewBack")->trigger();
+    EXPECT_TRUE(Action("viewForward")->isEnabled());
+    Zoom(20, 20);
+    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    Action("viewBack")->trigger();
+    EXPECT_EQ(View(), views[1]);
+}
+
+TEST_F(Explore, NothingMovesWhileARenderRuns) {
+    Draw();
+    Zoom(40, 40);
+    const auto zoomed = View();
+    std::vector<bool> enabled;
+    const int start = f.pump.pumps;
+    f.pump.onPump = [&](int pump) {
+        if (pump != start + 5) return;
+        for (const char* a : {"viewBack", "viewForward", "viewZoomOut", "viewJuliaHere"}) {
+            enabled.push_back(Action(a)->isEnabled());
+            Action(a)->trigger();  // a stale trigger does nothing either
+        }
+        Wheel(120, 10, 10);
+        CtrlClick(10, 10);
+    };
+    s.zoomReset = false;
+    f.messages.answers = {texts::kResultNo};
+    w->Draw();
+    EXPECT_EQ(enabled, std::vector<bool>(4, false));
+    EXPECT_EQ(View(), zoomed);
+    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+}
+
+TEST_F(Explore, ZoomOutUndoesAZoomAboutTheCentre) {
+    Child<QRadioButton>("Zoom4")->setChecked(true);
+    Draw();
+    const auto before = View();
+    Zoom(64, 64);
+    Action("viewZoomOut")->trigger();
+    EXPECT_EQ(View(), before);  // exact arithmetic: to the last bit
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
+
+    // Views whose arithmetic rounds come back within one unit in the last
+    // place of the axis (of its larger bound). A x8 zoom maps several views
+    // to one, so Zoom Out can only find one of them: within four units.
+    const std::array<double, 4> odd[] = {
+        {0.1, 0.3, -0.2, 0.1}, {-0.7530, -0.7370, 0.0960, 0.1080}, {-1.0e-5, 3.0e-5, 1.0 / 3, 0.5}};
+    for (const auto& [factor, units] : {std::pair{"Zoom2", 1}, std::pair{"Zoom4", 1}, std::pair{"Zoom8", 4}}) {
+        Child<QRadioButton>(factor)->setChecked(true);
+        for (const auto& v : odd) {
+            s.xMin = v[0], s.xMax = v[1], s.yMin = v[2], s.yMax = v[3];
+            Zoom(64, 64);
+            Action("viewZoomOut")->trigger();
+            for (int i = 0; i < 4; ++i) {
+                const double scale = std::max(std::fabs(v[i / 2 * 2]), std::fabs(v[i / 2 * 2 + 1]));
+                const double ulp = std::nextafter(scale, INFINITY) - scale;
+                EXPECT_LE(std::fabs(View()[static_cast<std::size_t>(i)] - v[static_cast<std::size_t>(i)]), units * ulp)
+                    << factor << " view " << v[0] << " bound " << i;
+            }
+        }
+    }
+    // Each is a view of the history.
+    const auto last = View();
+    Action("viewBack")->trigger();
+    Action("viewForward")->trigger();
+    EXPECT_EQ(View(), last);
+}
+
+TEST_F(Explore, WheelZoomsAboutThePointer) {
+    Draw();  // 128 x 128 over -1.5 .. 0.5, -1 .. 1: 1/64 a pixel
+    Wheel(120, 32, 96);  // away from the user: in, by x2; the point (-1, 0.5) stays under the pointer
+    EXPECT_EQ(View(), (std::array<double, 4>{-1.25, -0.25, -0.25, 0.75}));
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
+    Wheel(-120, 32, 96);  // towards the user: out again
+    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+    // A fine wheel acts once its turns add up to a notch.
+    Wheel(60, 64, 64);
+    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+    Wheel(60, 64, 64);
+    EXPECT_EQ(View(), (std::array<double, 4>{-1.0, 0.0, -0.5, 0.5}));
+    Action("viewBack")->trigger();
+    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+}
+
+TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
+    QLocale::setDefault(QLocale(QLocale::French));  // fields in the user's locale
+    Draw();
+    Zoom(50, 70);  // an inexact view, so the point has many digits
+    const double px = s.xMin + 37 * (s.xMax - s.xMin) / 128, py = s.yMin + 81 * (s.yMax - s.yMin) / 128;
+    CtrlClick(37, 81);
+    QLocale::setDefault(QLocale::c());
+
+    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_EQ(s.juliaCx, px);
+    EXPECT_EQ(s.juliaCy, py);
+    QLocale::setDefault(QLocale(QLocale::French));
+    EXPECT_TRUE(Child<QComboBox>("CxInput")->currentText().contains(QLatin1Char(',')));
+    EXPECT_EQ(platform::ParseNumber(Child<QComboBox>("CxInput")->currentText()), px);
+    EXPECT_EQ(platform::ParseNumber(Child<QComboBox>("CyInput")->currentText()), py);
+    QLocale::setDefault(QLocale::c());
+    EngineState julia = s;
+    ResetJuliaView(julia);
+    EXPECT_EQ(View(), (std::array<double, 4>{julia.xMin, julia.xMax, julia.yMin, julia.yMax}));
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
+    EXPECT_TRUE(Child<QLineEdit>("mxIter")->text() == QStringLiteral("64"));
+
+    // Draw keeps the Julia set just picked without asking about the zoom.
+    w->Draw();
+    EXPECT_EQ(Shown(texts::kResetZoom), 0);
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
+    f.messages.shown.clear();
+
+    // On a Julia picture Ctrl+click is what any click is: a zoom.
+    const auto before = View();
+    CtrlClick(64, 64);
+    EXPECT_NE(View(), before);
+    EXPECT_FALSE(Action("viewJuliaHere")->isEnabled());
+
+    // Back to the Mandelbrot set: its option, and its picture.
+    Action("viewBack")->trigger();
+    Action("viewBack")->trigger();
+    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
+    Action("viewForward")->trigger();
+    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_EQ(s.juliaCx, px);
+}
+
+TEST_F(Explore, JuliaSetHereTakesTheCentre) {
+    Draw();
+    Zoom(32, 32);  // view -1.5 .. -0.5, -1 .. 0
+    ASSERT_TRUE(Action("viewJuliaHere")->isEnabled());
+    Action("viewJuliaHere")->trigger();
+    EXPECT_EQ(s.juliaCx, -1.0);
+    EXPECT_EQ(s.juliaCy, -0.5);
+    EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("-1"));
+    EXPECT_EQ(Child<QComboBox>("CyInput")->currentText(), QStringLiteral("-0.5"));
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
+}
+
+TEST_F(Explore, APointOutsideTheConstantsRangeIsRefused) {
+    Draw();
+    Child<QRadioButton>("Zoom8")->setChecked(true);
+    Action("viewZoomOut")->trigger();  // -4.5 .. 11.5: most points lie beyond 2
+    f.messages.shown.clear();
+    const auto view = View();
+    CtrlClick(120, 64);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first, T(texts::kCxRange));
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+    EXPECT_EQ(View(), view);
+    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+}
+
+TEST_F(Explore, PrecisionMessageOnCrossingOnce) {
+    Child<QRadioButton>("Zoom8")->setChecked(true);
+    Draw();
+    s.xMin = 0.3, s.xMax = 0.3 + 128 * 0x1p-49;  // eight ulps a pixel: above the limit
+    s.yMin = 0.1, s.yMax = 0.1 + 128 * 0x1p-49;
+    Zoom(64, 64);  // one ulp a pixel: still above
+    EXPECT_EQ(Shown(texts::kPrecisionLimit), 0);
+    w->RenderMouseDown(1, 64, 64);
+    w->RenderMouseUp(1, 64, 64);  // an eighth: beyond
+    EXPECT_EQ(Shown(texts::kPrecisionLimit), 1);
+    EXPECT_EQ(f.messages.shown.back().second, texts::MessageStyle::Information);
+    w->RenderMouseDown(1, 64, 64);
+    w->RenderMouseUp(1, 64, 64);
+    Action("viewBack")->trigger();
+    EXPECT_EQ(Shown(texts::kPrecisionLimit), 1) << "said once while beyond";
+    Action("viewBack")->trigger();  // above again
+    Action("viewForward")->trigger();
+    EXPECT_EQ(Shown(texts::kPrecisionLimit), 2) << "crossed again";
+}
+
+TEST_F(Explore, SmoothColorsBelowTrueColors) {
+    auto* smooth = Child<QRadioButton>("ColSmooth");
+    auto* trueColors = Child<QRadioButton>("ColTrueOpt");
+    EXPECT_EQ(smooth->text(), T(texts::kColSmooth));
+    EXPECT_EQ(smooth->parentWidget(), Child<QGroupBox>("frnCol"));
+    EXPECT_EQ(smooth->x(), trueColors->x());
+    EXPECT_GT(smooth->y(), trueColors->geometry().bottom());
+    EXPECT_TRUE(smooth->parentWidget()->rect().contains(smooth->geometry()));
+    for (const char* other : {"ColBW", "Col16Ban", "Col16Fol", "Col256", "ColTrueOpt", "ChoosePal"}) {
+        EXPECT_FALSE(smooth->geometry().intersects(Child<QWidget>(other)->geometry())) << other;
+    }
+    EXPECT_GE(smooth->width(), smooth->sizeHint().width()) << "caption not clipped";
+
+    Child<QRadioButton>("Col256")->setChecked(true);
+    smooth->setChecked(true);
+    EXPECT_FALSE(trueColors->isChecked());
+    EXPECT_FALSE(Child<QPushButton>("ChoosePal")->isEnabled());
+    EXPECT_EQ(Line("mxIter")->text(), T(texts::kMaxIterCap));
+    EXPECT_EQ(w->SelectedMode(), ColorMode::SmoothColors);
+    Line("mxIter")->setText(QStringLiteral("300"));
+    Draw();
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors)), 0);
+    trueColors->setChecked(true);
+    EXPECT_EQ(w->SelectedMode(), ColorMode::TrueColors);
+}
+
+TEST_F(Explore, StoppedRendersAndAnimationsAreRecorded) {
+    Draw();
+    const int start = f.pump.pumps;
+    f.pump.onPump = [&](int pump) {
+        if (pump == start + 3) w->Stop();
+    };
+    Zoom(30, 30);
+    f.pump.onPump = nullptr;
+    const auto stopped = View();
+    QTemporaryDir dir;
+    s.startDir = dir.path().toStdString();
+    Line("nbFrames")->setText(QStringLiteral("3"));
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("64*64"));
+    w->CreateAnimation();
+    // One entry for the frame set: its last frame, with the constant it was drawn with.
+    const double lastCx = -0.74543 + texts::kDefaultStep * 2;
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
+    s.renderStopped = true;
+    Action("viewBack")->trigger();
+    EXPECT_EQ(View(), stopped);
+    Action("viewForward")->trigger();
+    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_DOUBLE_EQ(s.juliaCx, lastCx);
+    EXPECT_FALSE(Action("viewForward")->isEnabled());
+}
+
+TEST_F(Explore, KeysPeopleExpect) {
+    const struct {
+        const char* name;
+        QKeySequence keys;
+    } keys[] = {
+        {"keyStop", QKeySequence(Qt::Key_Escape)},
+        {"keyDraw", QKeySequence(Qt::Key_F5)},
+        {"keySave", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(Action(k.name)->shortcut(), k.keys) << k.name;
+        EXPECT_TRUE(w->Render()->actions().contains(Action(k.name))) << k.name;
+    }
+    // The mnemonics stay as they were.
+    EXPECT_EQ(Action("fileExit")->text(), T(texts::kFileExit));
+    EXPECT_EQ(Action("savPic")->text(), T(texts::kSavPic));
+
+    Action("keyDraw")->trigger();  // F5: Draw
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
+    f.messages.shown.clear();
+    const int start = f.pump.pumps;
+    f.pump.onPump = [&](int pump) {
+        if (pump == start + 4) Action("keyStop")->trigger();  // Esc: Stop
+    };
+    w->Draw();
+    EXPECT_TRUE(s.renderStopped);
+    EXPECT_EQ(Shown(texts::kRenderComplete), 0);
+    EXPECT_LT(s.pixRow, 10);
+    f.pump.onPump = nullptr;
+    f.dialogs.answers = {std::nullopt};
+    Action("keySave")->trigger();  // Ctrl+S: Save Picture's dialog
+    EXPECT_EQ(f.dialogs.seen.size(), 1u);
+    w->show();
+    Action("keyExit")->trigger();  // Ctrl+Q: Exit
+    EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace veltrin
