@@ -121,33 +121,41 @@ QImage ToQImage(const Image& img) {
     return q;
 }
 
+// A control of the main window, found by its object name as a screen reader
+// finds it.
+template <typename W>
+W* Control(ui::FracWindow& w, const char* name) {
+    return w.findChild<W*>(QString::fromUtf8(name));
+}
+
 QRadioButton* ModeOption(ui::FracWindow& w, ColorMode m) {
     switch (m) {
-        case ColorMode::BlackNWhite: return w.ui.ColBW;
-        case ColorMode::Colors16Banded: return w.ui.Col16Ban;
-        case ColorMode::Colors16Folded: return w.ui.Col16Fol;
-        case ColorMode::Colors256: return w.ui.Col256;
-        case ColorMode::TrueColors: return w.ui.ColTrueOpt;
-        case ColorMode::SmoothColors: return w.findChild<QRadioButton*>(QStringLiteral("ColSmooth"));
+        case ColorMode::BlackNWhite: return Control<QRadioButton>(w, "ColBW");
+        case ColorMode::Colors16Banded: return Control<QRadioButton>(w, "Col16Ban");
+        case ColorMode::Colors16Folded: return Control<QRadioButton>(w, "Col16Fol");
+        case ColorMode::Colors256: return Control<QRadioButton>(w, "Col256");
+        case ColorMode::TrueColors: break;
+        case ColorMode::SmoothColors: return Control<QRadioButton>(w, "ColSmooth");
     }
-    return w.ui.ColTrueOpt;
+    return Control<QRadioButton>(w, "ColTrueOpt");
 }
 
 // Sets the main window's controls for a scene, as a user would.
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
-    (sc.kind == FractalKind::JuliaSet ? w.ui.OptJulia : w.ui.OptMandel)->setChecked(true);
+    (sc.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
     ModeOption(w, sc.mode)->setChecked(true);
     if (sc.mode == ColorMode::Colors256) w.Dialog().fileName = QStringLiteral("ramp");  // any palette will do
-    w.ui.mxIter->setText(QString::number(sc.limit));
+    Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.limit));
+    QComboBox* resolution = Control<QComboBox>(w, "Resolution");
     const QString entry = QString::number(sc.width) + QLatin1Char('*') + QString::number(sc.height);
-    int index = w.ui.Resolution->findText(entry);
+    int index = resolution->findText(entry);
     if (index < 0) {
-        w.ui.Resolution->addItem(entry);
-        index = w.ui.Resolution->count() - 1;
+        resolution->addItem(entry);
+        index = resolution->count() - 1;
     }
-    w.ui.Resolution->setCurrentIndex(index);
-    w.ui.CxInput->setEditText(platform::NumberText(sc.cx));
-    w.ui.CyInput->setEditText(platform::NumberText(sc.cy));
+    resolution->setCurrentIndex(index);
+    Control<QComboBox>(w, "CxInput")->setEditText(platform::NumberText(sc.cx));
+    Control<QComboBox>(w, "CyInput")->setEditText(platform::NumberText(sc.cy));
     if (sc.view) {
         s.xMin = (*sc.view)[0];
         s.xMax = (*sc.view)[1];
@@ -158,8 +166,8 @@ void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
         s.zoomReset = true;
     }
     if (sc.frames > 0) {
-        w.ui.nbFrames->setText(QString::number(sc.frames));
-        w.ui.inputOut->setText(QStringLiteral("Frame"));
+        Control<QLineEdit>(w, "nbFrames")->setText(QString::number(sc.frames));
+        Control<QLineEdit>(w, "inputOut")->setText(QStringLiteral("Frame"));
     }
 }
 

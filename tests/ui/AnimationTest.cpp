@@ -12,6 +12,7 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 #include "ui/main/ProgressPanel.h"
 #include "texts/Texts.h"
@@ -30,8 +31,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         w = std::make_unique<ui::FracWindow>(s, f.services());
         s.startDir = dir.path().toStdString();
-        w->ui.Resolution->setCurrentIndex(0);  // 64*64
-        w->ui.mxIter->setText(QStringLiteral("32"));
+        test::Ui(*w).Resolution->setCurrentIndex(0);  // 64*64
+        test::Ui(*w).mxIter->setText(QStringLiteral("32"));
     }
     QStringList Frames() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(Animation, ThreeFramesStepTheConstantAndAreWrittenAsTheyWereDrawn) {
-    w->ui.nbFrames->setText(QStringLiteral("3"));
+    test::Ui(*w).nbFrames->setText(QStringLiteral("3"));
     std::vector<std::pair<double, double>> constants;  // in force while each frame renders
     f.pump.onPump = [&](int) {
         if (constants.empty() || constants.back() != std::make_pair(s.juliaCx, s.juliaCy))
@@ -78,10 +79,10 @@ TEST_F(Animation, ThreeFramesStepTheConstantAndAreWrittenAsTheyWereDrawn) {
     EXPECT_EQ(test::PixelsDiffering(QImage(Path("Julia03.bmp")), w->Render()->Image()), 0);
     EXPECT_NEAR(s.juliaCx, -0.74513, 1e-12);  // the constant of the next frame
 
-    EXPECT_EQ(w->ui.progressAnim->Value(), 100);
-    EXPECT_EQ(w->ui.progressAnim->Caption(), "100");
-    EXPECT_TRUE(w->ui.OptJulia->isChecked());
-    EXPECT_FALSE(w->ui.OptMandel->isChecked());
+    EXPECT_EQ(test::Ui(*w).progressAnim->Value(), 100);
+    EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), "100");
+    EXPECT_TRUE(test::Ui(*w).OptJulia->isChecked());
+    EXPECT_FALSE(test::Ui(*w).OptMandel->isChecked());
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(2), texts::MessageStyle::Ok));
     EXPECT_FALSE(s.animating);
@@ -105,10 +106,10 @@ TEST_F(Animation, FrameCountsAndNames) {
         SCOPED_TRACE(c.frames);
         for (const QString& name : Frames()) QFile::remove(Path(name));
         f.messages.shown.clear();
-        w->ui.nbFrames->setText(T(c.frames));
+        test::Ui(*w).nbFrames->setText(T(c.frames));
         w->CreateAnimation();
         EXPECT_EQ(Frames(), c.files);
-        EXPECT_EQ(w->ui.progressAnim->Caption(), c.caption);
+        EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), c.caption);
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
     }
@@ -118,13 +119,13 @@ TEST_F(Animation, FractionalCountInACommaLocale) {
     QLocale::setDefault(QLocale(QLocale::French));
     w.reset();
     Make();  // default texts written with the comma
-    w->ui.nbFrames->setText(QStringLiteral("2,5"));
+    test::Ui(*w).nbFrames->setText(QStringLiteral("2,5"));
     w->CreateAnimation();
     QLocale::setDefault(QLocale::c());
 
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
-    EXPECT_EQ(w->ui.progressAnim->Value(), 80);
-    EXPECT_EQ(w->ui.progressAnim->Caption(), "80");
+    EXPECT_EQ(test::Ui(*w).progressAnim->Value(), 80);
+    EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), "80");
     EXPECT_NEAR(s.juliaCx, -0.74543 + 0.0002, 1e-12);
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Ok);
@@ -143,14 +144,14 @@ TEST_F(Animation, BadFieldsChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         f.messages.shown.clear();
-        w->ui.nbFrames->setText(T(c.frames));
-        w->ui.inputStep->setText(T(c.step));
-        w->ui.animSpeed->setText(T(c.speed));
+        test::Ui(*w).nbFrames->setText(T(c.frames));
+        test::Ui(*w).inputStep->setText(T(c.step));
+        test::Ui(*w).animSpeed->setText(T(c.speed));
         w->CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(T(c.message), texts::MessageStyle::Critical));
-        EXPECT_TRUE(w->ui.OptMandel->isChecked());
-        EXPECT_FALSE(w->ui.CxInput->isEnabled());
+        EXPECT_TRUE(test::Ui(*w).OptMandel->isChecked());
+        EXPECT_FALSE(test::Ui(*w).CxInput->isEnabled());
         EXPECT_FALSE(w->Render()->isVisible());
         EXPECT_EQ(f.pump.pumps, 0);
         EXPECT_EQ(s.resWidth, 0);
@@ -159,7 +160,7 @@ TEST_F(Animation, BadFieldsChangeNothing) {
 }
 
 TEST_F(Animation, ConstantThatIsNotANumberEndsItAfterThePreparationMessage) {
-    w->ui.CyInput->setEditText(QStringLiteral("0.1.1"));
+    test::Ui(*w).CyInput->setEditText(QStringLiteral("0.1.1"));
     w->CreateAnimation();
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, T(texts::kCyNotNumber) + "\r" + T(texts::kUseDot));
@@ -187,7 +188,7 @@ TEST_F(Animation, StopEndsItAfterTheCurrentFrame) {
         for (const QString& name : Frames()) QFile::remove(Path(name));
         f.messages.shown.clear();
         f.pump.pumps = 0;
-        w->ui.nbFrames->setText(T(c.frames));
+        test::Ui(*w).nbFrames->setText(T(c.frames));
         f.pump.onPump = [&](int n) {
             if (n != c.stopAtPump) return;
             if (c.closeRenderWindow) {
@@ -200,7 +201,7 @@ TEST_F(Animation, StopEndsItAfterTheCurrentFrame) {
         EXPECT_EQ(Frames(), c.files);
         // The partly drawn frame is saved as it stands.
         EXPECT_EQ(test::PixelsDiffering(QImage(Path(c.files.back())), w->Render()->Image()), 0);
-        EXPECT_EQ(w->ui.progressAnim->Value(), c.bar);
+        EXPECT_EQ(test::Ui(*w).progressAnim->Value(), c.bar);
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
         EXPECT_TRUE(s.renderStopped);
@@ -229,8 +230,8 @@ TEST_F(Animation, FrameThatCannotBeSavedIsReportedAndEndsIt) {
         SCOPED_TRACE(c.output.toStdString());
         f.messages.shown.clear();
         s.startDir = c.startDir.toStdString();
-        w->ui.nbFrames->setText(QStringLiteral("3"));
-        w->ui.inputOut->setText(c.output);
+        test::Ui(*w).nbFrames->setText(QStringLiteral("3"));
+        test::Ui(*w).inputOut->setText(c.output);
         w->CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         const auto& [text, style] = f.messages.shown[0];
@@ -253,9 +254,9 @@ TEST_F(Animation, FrameThatCannotBeSavedIsReportedAndEndsIt) {
 }
 
 TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
-    w->ui.nbFrames->setText(QStringLiteral("5"));
+    test::Ui(*w).nbFrames->setText(QStringLiteral("5"));
     f.pump.onPump = [&](int n) {
-        if (n == 10) w->ui.inputStep->setText(QStringLiteral("oops"));
+        if (n == 10) test::Ui(*w).inputStep->setText(QStringLiteral("oops"));
     };
     w->CreateAnimation();
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp"}));

@@ -17,6 +17,7 @@
 
 #include "../palette/FormatFixtures.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 #include "PaletteFixtures.h"
 
@@ -39,9 +40,9 @@ QByteArray JascLines(int n, const std::function<std::string(int)>& line, bool fi
 
 // A picture and an animation cheap enough to run for every case.
 void SmallPicture(ui::FracWindow& w) {
-    w.ui.Resolution->setCurrentIndex(0);  // 64*64
-    w.ui.mxIter->setText("16");
-    w.ui.nbFrames->setText("1");
+    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
+    test::Ui(w).mxIter->setText("16");
+    test::Ui(w).nbFrames->setText("1");
 }
 
 std::string Rgb(int i) { return std::to_string(i) + " " + std::to_string(255 - i) + " " + std::to_string(i / 2); }
@@ -267,14 +268,14 @@ TEST(BadInput, FieldTexts) {
             QString expected;
             switch (field) {
                 case MaxIter:
-                    w.ui.mxIter->setText(text);
+                    test::Ui(w).mxIter->setText(text);
                     expected = number ? QString() : T(texts::kMaxIterNotNumber);
                     w.PrepareRender();
                     break;
                 case Cx:
                 case Cy:
-                    w.ui.OptJulia->click();
-                    (field == Cx ? w.ui.CxInput : w.ui.CyInput)->setEditText(text);
+                    test::Ui(w).OptJulia->click();
+                    (field == Cx ? test::Ui(w).CxInput : test::Ui(w).CyInput)->setEditText(text);
                     expected = number ? T(field == Cx ? texts::kCxRange : texts::kCyRange)
                                       : T(field == Cx ? texts::kCxNotNumber : texts::kCyNotNumber) + "\r" +
                                             T(texts::kUseDot);
@@ -283,7 +284,7 @@ TEST(BadInput, FieldTexts) {
                 case Frames:
                 case Step:
                 case Speed:
-                    (field == Frames ? w.ui.nbFrames : field == Step ? w.ui.inputStep : w.ui.animSpeed)->setText(text);
+                    (field == Frames ? test::Ui(w).nbFrames : field == Step ? test::Ui(w).inputStep : test::Ui(w).animSpeed)->setText(text);
                     expected = T(field == Frames ? texts::kBadFrames : field == Step ? texts::kBadStep : texts::kBadSpeed);
                     if (number) expected = T(texts::kAnimationComplete);
                     w.CreateAnimation();
@@ -307,7 +308,7 @@ TEST(BadInput, FieldTexts) {
             EXPECT_EQ(s.zoomReset, start.zoomReset);
             EXPECT_FALSE(s.animating);
             if (field >= Frames) {
-                EXPECT_TRUE(w.ui.OptMandel->isChecked()) << "not even the kind of fractal changes";
+                EXPECT_TRUE(test::Ui(w).OptMandel->isChecked()) << "not even the kind of fractal changes";
                 EXPECT_EQ(s.resWidth, start.resWidth);
                 EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
             }
@@ -366,13 +367,13 @@ TEST(BadInput, Writes) {
             if (animation) {
                 // /dev/full itself is the frame's name: "full" + "01" would miss it.
                 const bool device = c.folder == "/dev";
-                w.ui.inputOut->setText(device ? QString("full") : c.name);
+                test::Ui(w).inputOut->setText(device ? QString("full") : c.name);
                 s.startDir = c.folder.toStdString();
                 target = device ? QString("/dev/full01.bmp") : QDir(c.folder).filePath(c.name + "01.bmp");
                 if (device) continue;  // a frame name always ends in 01.bmp; covered by Save Picture
                 w.CreateAnimation();
             } else {
-                w.ui.btnDraw->click();
+                test::Ui(w).btnDraw->click();
                 f.messages.shown.clear();
                 target = c.folder == "/dev" ? QString("/dev/full") : QDir(c.folder).filePath(c.name + ".bmp");
                 f.dialogs.answers = {target};
@@ -406,7 +407,7 @@ TEST(BadInput, Writes) {
         ui::FracWindow w(s, f.services());
         s.startDir = dir.path().toStdString();
         SmallPicture(w);
-        w.ui.inputOut->setText(name);
+        test::Ui(w).inputOut->setText(name);
         const QStringList before = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         w.CreateAnimation();
         ASSERT_FALSE(f.messages.shown.empty());

@@ -26,6 +26,7 @@
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
@@ -150,7 +151,7 @@ TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
     EXPECT_EQ(x.f.busy.depth, 0);
     ExpectPaletteFromFile(x.s, colors);  // a cancel changes nothing loaded
 
-    x.w.ui.Col256->setChecked(true);
+    test::Ui(x.w).Col256->setChecked(true);
     x.w.Draw();
     ASSERT_FALSE(x.f.messages.shown.empty());
     EXPECT_EQ(x.f.messages.shown[0].first, "Please choose a palette.");
@@ -188,9 +189,9 @@ TEST(ChoosePalette, A256ColorRenderUsesTheLoadedPalette) {
     Fixture x;
     const Colors colors = test::SampleColors();
     x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "p.pal", test::JascBytes(colors)));
-    x.w.ui.Col256->setChecked(true);
-    x.w.ui.ChoosePal->click();
-    x.w.ui.Resolution->setCurrentIndex(0);  // 64*64
+    test::Ui(x.w).Col256->setChecked(true);
+    test::Ui(x.w).ChoosePal->click();
+    test::Ui(x.w).Resolution->setCurrentIndex(0);  // 64*64
     x.w.Draw();
     ASSERT_EQ(x.s.maxIter, 256);
     const EngineState& s = x.s;
@@ -213,7 +214,7 @@ TEST(ChoosePalette, A256ColorRenderUsesTheLoadedPalette) {
 TEST(SavePicture, RoundTripWithoutAddingAnExtension) {
     QTemporaryDir dir;
     Fixture x;
-    x.w.ui.Resolution->setCurrentIndex(0);
+    test::Ui(x.w).Resolution->setCurrentIndex(0);
     x.w.Draw();
     ASSERT_TRUE(x.s.renderStopped);
     x.f.messages.shown.clear();
@@ -337,7 +338,7 @@ TEST(PaletteViewerCommand, OpensOneTopLevelViewerThatOutlivesTheMainWindow) {
     {
         ui::FracWindow w(s, f.services());
         w.show();
-        w.ui.menuPalView->trigger();
+        test::Ui(w).menuPalView->trigger();
         viewer = w.Viewer();
         ASSERT_TRUE(viewer);
         EXPECT_EQ(viewer->parent(), nullptr);

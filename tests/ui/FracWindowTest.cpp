@@ -17,6 +17,7 @@
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
 #include "ui/main/ProgressPanel.h"
@@ -28,7 +29,7 @@ TEST(FracWindow, StartUpState) {
     EngineState s{};
     test::FakeServices f;
     ui::FracWindow w(s, f.services());
-    const auto& c = w.ui;
+    const test::MainControls c = test::Ui(w);
 
     EXPECT_EQ(w.windowTitle(), "Veltrin");
     EXPECT_EQ(c.ssOnglets->currentIndex(), 2);
@@ -82,7 +83,7 @@ TEST(FracWindow, OptionHandlers) {
     EngineState s{};
     test::FakeServices f;
     ui::FracWindow w(s, f.services());
-    auto& c = w.ui;
+    const test::MainControls c = test::Ui(w);
 
     struct Case { QRadioButton* option; const char* limit; bool choosePal; };
     const Case cases[] = {
@@ -111,7 +112,7 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     test::FakeServices f;
     f.clock.step = 0.5;
     ui::FracWindow w(s, f.services());
-    w.ui.btnDraw->click();
+    test::Ui(w).btnDraw->click();
 
     EXPECT_EQ(s.resWidth, 256);
     EXPECT_EQ(s.resHeight, 256);
@@ -140,8 +141,8 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
         EXPECT_EQ(r->PixelAt(x, y), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(px, py, 2048), 2048))
             << x << "," << y;
     }
-    EXPECT_EQ(w.ui.drawProgress->Value(), 99);
-    EXPECT_EQ(w.ui.drawProgress->Caption(), "99%");
+    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 99);
+    EXPECT_EQ(test::Ui(w).drawProgress->Caption(), "99%");
 }
 
 TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
@@ -151,7 +152,7 @@ TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
     f.pump.onPump = [&](int n) {
         if (n == 5) w.Render()->close();
     };
-    w.ui.btnDraw->click();
+    test::Ui(w).btnDraw->click();
     EXPECT_TRUE(s.renderStopped);
     EXPECT_TRUE(f.messages.shown.empty());
     EXPECT_EQ(s.pixRow, 6);
@@ -167,9 +168,9 @@ TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
     ui::FracWindow w(s, f.services());
     w.show();
     f.pump.onPump = [&](int n) {
-        if (n == 3) w.ui.fileExit->trigger();
+        if (n == 3) test::Ui(w).fileExit->trigger();
     };
-    w.ui.btnDraw->click();
+    test::Ui(w).btnDraw->click();
     EXPECT_TRUE(s.renderStopped);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Render()->isVisible());
@@ -179,16 +180,16 @@ TEST(FracWindow, DrawPressedInsideThePumpRunsToItsEndFirst) {
     EngineState s{};
     test::FakeServices f;
     ui::FracWindow w(s, f.services());
-    w.ui.Resolution->setCurrentIndex(0);  // 64*64
-    w.ui.mxIter->setText("64");
+    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
+    test::Ui(w).mxIter->setText("64");
     int nested = 0;
     f.pump.onPump = [&](int) {
         if (nested == 0 && s.pixRow == 10) {
             ++nested;
-            w.ui.btnDraw->click();
+            test::Ui(w).btnDraw->click();
         }
     };
-    w.ui.btnDraw->click();
+    test::Ui(w).btnDraw->click();
     EXPECT_TRUE(s.renderStopped);
     // The inner render reaches its end; the outer resumes past its own last
     // row and reports too.
@@ -203,11 +204,11 @@ void DestroyWindowMidRender() {
     EngineState s{};
     test::FakeServices f;
     auto* w = new ui::FracWindow(s, f.services());
-    w->ui.Resolution->setCurrentIndex(0);
+    test::Ui(*w).Resolution->setCurrentIndex(0);
     f.pump.onPump = [&](int pump) {
         if (pump == 3) delete w;
     };
-    w->ui.btnDraw->click();
+    test::Ui(*w).btnDraw->click();
     std::_Exit(0);
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 
 namespace veltrin {
@@ -30,8 +31,8 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
     EngineState s{};
     test::FakeServices f;
     ui::FracWindow w(s, f.services());
-    w.ui.Resolution->setCurrentIndex(1);  // 128*128
-    w.ui.mxIter->setText("256");
+    test::Ui(w).Resolution->setCurrentIndex(1);  // 128*128
+    test::Ui(w).mxIter->setText("256");
     std::mt19937 rng(12345);
     long baseline = 0;
     int stopRow = -1;
@@ -48,7 +49,7 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
             w.RenderMouseUp(1, x, y);
         } else {
             f.messages.answers = {(rng() % 2) ? texts::kResultYes : texts::kResultNo};
-            w.ui.btnDraw->click();
+            test::Ui(w).btnDraw->click();
         }
         EXPECT_TRUE(s.renderStopped) << "render " << i;
         EXPECT_TRUE(stopRow < 0 || s.pixRow <= stopRow + 1) << "render " << i;
@@ -72,23 +73,23 @@ TEST(Soak, DrawPressedInsideThePumpAHundredTimes) {
     EngineState s{};
     test::FakeServices f;
     ui::FracWindow w(s, f.services());
-    w.ui.Resolution->setCurrentIndex(0);  // 64*64
-    w.ui.mxIter->setText("64");
+    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
+    test::Ui(w).mxIter->setText("64");
     std::mt19937 rng(7);
     int depth = 0, pressAt = 0;
     f.pump.onPump = [&](int) {
         if (depth == 1 && s.pixRow == pressAt) {
             ++depth;
-            w.ui.btnDraw->click();
+            test::Ui(w).btnDraw->click();
             --depth;
         }
     };
     for (int i = 0; i < 100; ++i) {
         pressAt = static_cast<int>(rng() % 63) + 1;
-        if (i % 10 == 5) w.ui.Resolution->setCurrentIndex(static_cast<int>(rng() % 3));
+        if (i % 10 == 5) test::Ui(w).Resolution->setCurrentIndex(static_cast<int>(rng() % 3));
         f.messages.shown.clear();
         depth = 1;
-        w.ui.btnDraw->click();
+        test::Ui(w).btnDraw->click();
         depth = 0;
         EXPECT_TRUE(s.renderStopped);
         // Both renders report: the inner at its end, the outer past its rows.
@@ -113,9 +114,9 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
         ui::FracWindow w(s, f.services());
         w.show();
         s.startDir = dir.path().toStdString();
-        w.ui.Resolution->setCurrentIndex(0);
-        w.ui.mxIter->setText("64");
-        w.ui.nbFrames->setText("20");
+        test::Ui(w).Resolution->setCurrentIndex(0);
+        test::Ui(w).mxIter->setText("64");
+        test::Ui(w).nbFrames->setText("20");
         w.ShowPaletteViewer();
         QWidget* viewer = reinterpret_cast<QWidget*>(w.Viewer());
         ASSERT_NE(viewer, nullptr);
@@ -126,9 +127,9 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
             if (c.closeWhich == 2) viewer->close();
         };
         if (c.animation) {
-            w.ui.btnAnimationGo->click();
+            test::Ui(w).btnAnimationGo->click();
         } else {
-            w.ui.btnDraw->click();
+            test::Ui(w).btnDraw->click();
         }
         if (c.closeWhich == 2) {
             // The viewer is independent: the work goes on to its end.

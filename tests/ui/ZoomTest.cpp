@@ -9,6 +9,7 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "ui/main/FracWindow.h"
 #include "texts/Texts.h"
 
@@ -19,7 +20,7 @@ class Zoom : public ::testing::Test {
 protected:
     void SetUp() override {
         w = std::make_unique<ui::FracWindow>(s, f.services());
-        w->ui.mxIter->setText(QStringLiteral("16"));  // small limit: fast renders
+        test::Ui(*w).mxIter->setText(QStringLiteral("16"));  // small limit: fast renders
     }
     // A finished Draw, as the zoom requires; clears the messages it showed.
     void Draw() {
@@ -64,7 +65,7 @@ TEST_F(Zoom, NewViewAroundTheReleasePoint) {
     for (const ZoomCase& c : cases) {
         SCOPED_TRACE(std::string(c.resolution) + " " + c.option + " button " + std::to_string(c.button));
         s.zoomReset = true;
-        w->ui.Resolution->setCurrentText(QString::fromUtf8(c.resolution));
+        test::Ui(*w).Resolution->setCurrentText(QString::fromUtf8(c.resolution));
         w->findChild<QRadioButton*>(QString::fromUtf8(c.option))->setChecked(true);
         Draw();
         const QImage before = Surface();
@@ -96,8 +97,8 @@ TEST_F(Zoom, NewViewAroundTheReleasePoint) {
 TEST_F(Zoom, RendersWithTheSettingsLastPrepared) {
     Draw();
     // Edits made after the Draw are not prepared by the zoom.
-    w->ui.Resolution->setCurrentIndex(0);  // 64*64
-    w->ui.mxIter->setText(QStringLiteral("5"));
+    test::Ui(*w).Resolution->setCurrentIndex(0);  // 64*64
+    test::Ui(*w).mxIter->setText(QStringLiteral("5"));
     w->RenderMouseDown(1, 128, 64);
     w->RenderMouseUp(1, 128, 64);
     EXPECT_EQ(s.resWidth, 256);

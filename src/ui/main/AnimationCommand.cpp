@@ -17,24 +17,24 @@ namespace veltrin::ui {
 using platform::T;
 
 void FracWindow::CreateAnimation() {
-    if (!platform::IsNumber(ui.nbFrames->text())) {
+    if (!platform::IsNumber(ui_.framesField->text())) {
         Message(T(texts::kBadFrames), texts::MessageStyle::Critical);
         return;
     }
-    if (!platform::IsNumber(ui.inputStep->text())) {
+    if (!platform::IsNumber(ui_.stepField->text())) {
         Message(T(texts::kBadStep), texts::MessageStyle::Critical);
         return;
     }
-    if (!platform::IsNumber(ui.animSpeed->text())) {
+    if (!platform::IsNumber(ui_.speedField->text())) {
         Message(T(texts::kBadSpeed), texts::MessageStyle::Critical);
         return;
     }
 
-    const double frames = *platform::ParseNumber(ui.nbFrames->text());
-    const auto cx0 = platform::ParseNumber(ui.CxInput->currentText());
-    const auto cy0 = platform::ParseNumber(ui.CyInput->currentText());
+    const double frames = *platform::ParseNumber(ui_.framesField->text());
+    const auto cx0 = platform::ParseNumber(ui_.cxField->currentText());
+    const auto cy0 = platform::ParseNumber(ui_.cyField->currentText());
 
-    ui.OptJulia->setChecked(true);  // exclusive: deselects "Mandelbrot Set"
+    ui_.juliaOption->setChecked(true);  // exclusive: deselects "Mandelbrot Set"
     const bool wasStopped = state_.renderStopped;
     PrepareRender();
     // Without a number in Cx or Cy no frame constant can be computed: the
@@ -48,11 +48,11 @@ void FracWindow::CreateAnimation() {
     const ExploreCommands::AnimationScope recordFrames(*explore_);
     AnimationHost host;
     host.renderFrame = [this] { RunRender(); };
-    host.currentStep = [this] { return platform::ParseNumber(ui.inputStep->text()); };
-    host.outputName = [this] { return ui.inputOut->text(); };
+    host.currentStep = [this] { return platform::ParseNumber(ui_.stepField->text()); };
+    host.outputName = [this] { return ui_.outputField->text(); };
     host.showProgress = [this](int percent) {
-        ui.progressAnim->SetValue(percent);
-        ui.progressAnim->SetCaption(QString::number(percent));
+        ui_.animationProgress->SetValue(percent);
+        ui_.animationProgress->SetCaption(QString::number(percent));
     };
     host.picture = [this]() -> const QImage& { return render_->Image(); };
     // Closing the main window hides it and ends the program.

@@ -14,61 +14,63 @@ namespace veltrin::ui {
 
 class ProgressPanel;
 
-// The main window's controls. Each one's object name is its member name.
+// The main window's controls. Their object names are the names the program
+// has always known them by (tests, screen readers and the end-to-end checks
+// find them so); the members say what they are.
 struct FracControls {
-    QLabel* Label2 = nullptr;
-    QTabWidget* ssOnglets = nullptr;
+    QLabel* titleLabel = nullptr;
+    QTabWidget* tabs = nullptr;
     // "Fractal" tab
-    QGroupBox* frmFrac = nullptr;
-    QRadioButton* OptMandel = nullptr;
-    QRadioButton* OptJulia = nullptr;
-    QGroupBox* frmRes = nullptr;
-    QComboBox* Resolution = nullptr;
-    QGroupBox* frnCol = nullptr;
-    QRadioButton* ColBW = nullptr;
-    QRadioButton* Col16Ban = nullptr;
-    QRadioButton* Col16Fol = nullptr;
-    QRadioButton* Col256 = nullptr;
-    QRadioButton* ColTrueOpt = nullptr;
-    QPushButton* ChoosePal = nullptr;
-    QGroupBox* frmZoom = nullptr;
-    QRadioButton* Zoom2 = nullptr;
-    QRadioButton* Zoom4 = nullptr;
-    QRadioButton* Zoom8 = nullptr;
-    QGroupBox* frmJulia = nullptr;
-    QLabel* lblCx = nullptr;
-    QComboBox* CxInput = nullptr;
-    QLabel* lblCy = nullptr;
-    QComboBox* CyInput = nullptr;
-    QGroupBox* frmMaxiter = nullptr;
-    QLineEdit* mxIter = nullptr;
-    QPushButton* btnDraw = nullptr;
-    QPushButton* btnStop = nullptr;
-    ProgressPanel* drawProgress = nullptr;
+    QGroupBox* kindFrame = nullptr;
+    QRadioButton* mandelbrotOption = nullptr;
+    QRadioButton* juliaOption = nullptr;
+    QGroupBox* resolutionFrame = nullptr;
+    QComboBox* resolutionList = nullptr;
+    QGroupBox* colorsFrame = nullptr;
+    QRadioButton* blackWhiteOption = nullptr;
+    QRadioButton* banded16Option = nullptr;
+    QRadioButton* folded16Option = nullptr;
+    QRadioButton* colors256Option = nullptr;
+    QRadioButton* trueColorsOption = nullptr;
+    QPushButton* choosePaletteButton = nullptr;
+    QGroupBox* zoomFrame = nullptr;
+    QRadioButton* zoom2Option = nullptr;
+    QRadioButton* zoom4Option = nullptr;
+    QRadioButton* zoom8Option = nullptr;
+    QGroupBox* juliaFrame = nullptr;
+    QLabel* cxLabel = nullptr;
+    QComboBox* cxField = nullptr;
+    QLabel* cyLabel = nullptr;
+    QComboBox* cyField = nullptr;
+    QGroupBox* maxIterFrame = nullptr;
+    QLineEdit* maxIterField = nullptr;
+    QPushButton* drawButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    ProgressPanel* renderProgress = nullptr;
     // "Animation" tab
-    QGroupBox* frmNbFrames = nullptr;
-    QLineEdit* nbFrames = nullptr;
-    QGroupBox* frmStep = nullptr;
-    QLineEdit* inputStep = nullptr;
-    QGroupBox* frmOutput = nullptr;
-    QLineEdit* inputOut = nullptr;
-    QGroupBox* frmMisc = nullptr;
-    QCheckBox* chkLoop = nullptr;
-    QLabel* animSpeedTxt = nullptr;
-    QLineEdit* animSpeed = nullptr;
-    QPushButton* btnAnimationGo = nullptr;
-    ProgressPanel* progressAnim = nullptr;
-    QLabel* noticeTxt = nullptr;
+    QGroupBox* framesFrame = nullptr;
+    QLineEdit* framesField = nullptr;
+    QGroupBox* stepFrame = nullptr;
+    QLineEdit* stepField = nullptr;
+    QGroupBox* outputFrame = nullptr;
+    QLineEdit* outputField = nullptr;
+    QGroupBox* miscFrame = nullptr;
+    QCheckBox* loopCheck = nullptr;
+    QLabel* speedLabel = nullptr;
+    QLineEdit* speedField = nullptr;
+    QPushButton* animateButton = nullptr;
+    ProgressPanel* animationProgress = nullptr;
+    QLabel* noticeLabel = nullptr;
     // "About" tab
-    QLabel* txtABout = nullptr;
-    QLabel* internet = nullptr;
-    QLabel* aboutPic1 = nullptr;
-    QLabel* aboutPic2 = nullptr;
-    QGroupBox* frmStatus = nullptr;
+    QLabel* aboutText = nullptr;
+    QLabel* webLink = nullptr;
+    QLabel* mandelbrotPicture = nullptr;
+    QLabel* juliaPicture = nullptr;
+    QGroupBox* statusFrame = nullptr;
     // Menu
-    QAction* fileExit = nullptr;
-    QAction* savPic = nullptr;
-    QAction* menuPalView = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* savePictureAction = nullptr;
+    QAction* paletteViewerAction = nullptr;
 };
 
 }  // namespace veltrin::ui

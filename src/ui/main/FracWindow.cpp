@@ -68,30 +68,30 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     const QSize client(platform::TwipsToPixelsX(this, 6375), platform::TwipsToPixelsY(this, 5745));
     central->setFixedSize(client);
 
-    ui.Label2 = Named(new QLabel(T(texts::kAppTitle), central), "Label2", T(texts::kAppTitle));
+    ui_.titleLabel = Named(new QLabel(T(texts::kAppTitle), central), "Label2", T(texts::kAppTitle));
     QFont big = platform::ProgramFont(20);
     big.setBold(true);
     big.setItalic(true);
-    ui.Label2->setFont(big);
-    QPalette blue = ui.Label2->palette();
+    ui_.titleLabel->setFont(big);
+    QPalette blue = ui_.titleLabel->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    ui.Label2->setPalette(blue);
-    Place(ui.Label2, 2280, 0, 3000, 600);
+    ui_.titleLabel->setPalette(blue);
+    Place(ui_.titleLabel, 2280, 0, 3000, 600);
 
-    ui.ssOnglets = Named(new QTabWidget(central), "ssOnglets", T(texts::kAccTabs));
-    Place(ui.ssOnglets, 120, 600, 6135, 5055);
-    ui.ssOnglets->setAutoFillBackground(true);
+    ui_.tabs = Named(new QTabWidget(central), "ssOnglets", T(texts::kAccTabs));
+    Place(ui_.tabs, 120, 600, 6135, 5055);
+    ui_.tabs->setAutoFillBackground(true);
     QPalette tabPal = QApplication::palette();
-    ui.ssOnglets->setPalette(tabPal);
+    ui_.tabs->setPalette(tabPal);
     auto* fractal = new QWidget;
     auto* animation = new QWidget;
     auto* about = new QWidget;
     fractal->setObjectName(QStringLiteral("tabFractal"));
     animation->setObjectName(QStringLiteral("tabAnimation"));
     about->setObjectName(QStringLiteral("tabAbout"));
-    ui.ssOnglets->addTab(fractal, T(texts::kTabFractal));
-    ui.ssOnglets->addTab(animation, T(texts::kTabAnimation));
-    ui.ssOnglets->addTab(about, T(texts::kTabAbout));
+    ui_.tabs->addTab(fractal, T(texts::kTabFractal));
+    ui_.tabs->addTab(animation, T(texts::kTabAnimation));
+    ui_.tabs->addTab(about, T(texts::kTabAbout));
     CreateFractalTab(fractal);
     CreateAnimationTab(animation);
     CreateAboutTab(about);
@@ -104,7 +104,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     ConnectHandlers();
     explore_ = std::make_unique<ExploreCommands>(*this, state_, services_);
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
-                                               *ui.drawProgress, *render_, services_);
+                                               *ui_.renderProgress, *render_, services_);
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -130,254 +130,254 @@ void FracWindow::RunRender() {
 
 void FracWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
-    ui.fileExit = bar->addAction(T(texts::kFileExit));
-    ui.fileExit->setObjectName(QStringLiteral("fileExit"));
-    ui.savPic = bar->addAction(T(texts::kSavPic));
-    ui.savPic->setObjectName(QStringLiteral("savPic"));
-    ui.menuPalView = bar->addAction(T(texts::kMenuPalView));
-    ui.menuPalView->setObjectName(QStringLiteral("menuPalView"));
+    ui_.exitAction = bar->addAction(T(texts::kFileExit));
+    ui_.exitAction->setObjectName(QStringLiteral("fileExit"));
+    ui_.savePictureAction = bar->addAction(T(texts::kSavPic));
+    ui_.savePictureAction->setObjectName(QStringLiteral("savPic"));
+    ui_.paletteViewerAction = bar->addAction(T(texts::kMenuPalView));
+    ui_.paletteViewerAction->setObjectName(QStringLiteral("menuPalView"));
     AddPictureMenu(*this, state_, services_, bar);
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
     // Page children are placed relative to the tab control, strip included.
-    const double strip = ui.ssOnglets->tabBar()->sizeHint().height();
+    const double strip = ui_.tabs->tabBar()->sizeHint().height();
 
-    ui.frmFrac = Frame(page, "frmFrac", texts::kFrmFrac);
-    Place(ui.frmFrac, 240, 480, 2775, 1095, strip);
-    ui.OptMandel = Option(ui.frmFrac, "OptMandel", texts::kOptMandel);
-    ui.OptJulia = Option(ui.frmFrac, "OptJulia", texts::kOptJulia);
-    Place(ui.OptMandel, 120, 300, 2535, 315);
-    Place(ui.OptJulia, 120, 660, 2535, 315);
-    ui.OptMandel->setChecked(true);
+    ui_.kindFrame = Frame(page, "frmFrac", texts::kFrmFrac);
+    Place(ui_.kindFrame, 240, 480, 2775, 1095, strip);
+    ui_.mandelbrotOption = Option(ui_.kindFrame, "OptMandel", texts::kOptMandel);
+    ui_.juliaOption = Option(ui_.kindFrame, "OptJulia", texts::kOptJulia);
+    Place(ui_.mandelbrotOption, 120, 300, 2535, 315);
+    Place(ui_.juliaOption, 120, 660, 2535, 315);
+    ui_.mandelbrotOption->setChecked(true);
 
-    ui.frmRes = Frame(page, "frmRes", texts::kFrmRes);
-    Place(ui.frmRes, 3120, 480, 2775, 1095, strip);
-    ui.Resolution = Named(new QComboBox(ui.frmRes), "Resolution", T(texts::kFrmRes));
-    for (const char* r : texts::kResolutions) ui.Resolution->addItem(T(r));
-    ui.Resolution->setCurrentIndex(-1);
-    Place(ui.Resolution, 120, 420, 2535, 345);
+    ui_.resolutionFrame = Frame(page, "frmRes", texts::kFrmRes);
+    Place(ui_.resolutionFrame, 3120, 480, 2775, 1095, strip);
+    ui_.resolutionList = Named(new QComboBox(ui_.resolutionFrame), "Resolution", T(texts::kFrmRes));
+    for (const char* r : texts::kResolutions) ui_.resolutionList->addItem(T(r));
+    ui_.resolutionList->setCurrentIndex(-1);
+    Place(ui_.resolutionList, 120, 420, 2535, 345);
 
-    ui.frnCol = Frame(page, "frnCol", texts::kFrnCol);
-    Place(ui.frnCol, 240, 1680, 5655, 1215, strip);
-    ui.ColBW = Option(ui.frnCol, "ColBW", texts::kColBW);
-    ui.Col16Ban = Option(ui.frnCol, "Col16Ban", texts::kCol16Ban);
-    ui.Col16Fol = Option(ui.frnCol, "Col16Fol", texts::kCol16Fol);
-    ui.Col256 = Option(ui.frnCol, "Col256", texts::kCol256);
-    ui.ColTrueOpt = Option(ui.frnCol, "ColTrueOpt", texts::kColTrue);
-    Place(ui.ColBW, 120, 270, 2100, 285);
-    Place(ui.Col16Ban, 120, 570, 2100, 285);
-    Place(ui.Col16Fol, 120, 870, 2100, 285);
-    Place(ui.Col256, 2280, 270, 1700, 285);
-    Place(ui.ColTrueOpt, 2280, 570, 1700, 285);
-    ui.ChoosePal = Named(new QPushButton(T(texts::kChoosePal), ui.frnCol), "ChoosePal", T(texts::kChoosePal));
-    Place(ui.ChoosePal, 3900, 420, 1650, 435);
-    ui.ColTrueOpt->setChecked(true);
-    ui.ChoosePal->setEnabled(false);
+    ui_.colorsFrame = Frame(page, "frnCol", texts::kFrnCol);
+    Place(ui_.colorsFrame, 240, 1680, 5655, 1215, strip);
+    ui_.blackWhiteOption = Option(ui_.colorsFrame, "ColBW", texts::kColBW);
+    ui_.banded16Option = Option(ui_.colorsFrame, "Col16Ban", texts::kCol16Ban);
+    ui_.folded16Option = Option(ui_.colorsFrame, "Col16Fol", texts::kCol16Fol);
+    ui_.colors256Option = Option(ui_.colorsFrame, "Col256", texts::kCol256);
+    ui_.trueColorsOption = Option(ui_.colorsFrame, "ColTrueOpt", texts::kColTrue);
+    Place(ui_.blackWhiteOption, 120, 270, 2100, 285);
+    Place(ui_.banded16Option, 120, 570, 2100, 285);
+    Place(ui_.folded16Option, 120, 870, 2100, 285);
+    Place(ui_.colors256Option, 2280, 270, 1700, 285);
+    Place(ui_.trueColorsOption, 2280, 570, 1700, 285);
+    ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
+    Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
+    ui_.trueColorsOption->setChecked(true);
+    ui_.choosePaletteButton->setEnabled(false);
 
-    ui.frmZoom = Frame(page, "frmZoom", texts::kFrmZoom);
-    Place(ui.frmZoom, 240, 3000, 2775, 975, strip);
-    ui.Zoom2 = Option(ui.frmZoom, "Zoom2", texts::kZoom2);
-    ui.Zoom4 = Option(ui.frmZoom, "Zoom4", texts::kZoom4);
-    ui.Zoom8 = Option(ui.frmZoom, "Zoom8", texts::kZoom8);
-    Place(ui.Zoom2, 120, 420, 780, 315);
-    Place(ui.Zoom4, 1000, 420, 780, 315);
-    Place(ui.Zoom8, 1880, 420, 780, 315);
-    ui.Zoom2->setChecked(true);
+    ui_.zoomFrame = Frame(page, "frmZoom", texts::kFrmZoom);
+    Place(ui_.zoomFrame, 240, 3000, 2775, 975, strip);
+    ui_.zoom2Option = Option(ui_.zoomFrame, "Zoom2", texts::kZoom2);
+    ui_.zoom4Option = Option(ui_.zoomFrame, "Zoom4", texts::kZoom4);
+    ui_.zoom8Option = Option(ui_.zoomFrame, "Zoom8", texts::kZoom8);
+    Place(ui_.zoom2Option, 120, 420, 780, 315);
+    Place(ui_.zoom4Option, 1000, 420, 780, 315);
+    Place(ui_.zoom8Option, 1880, 420, 780, 315);
+    ui_.zoom2Option->setChecked(true);
 
-    ui.frmJulia = Frame(page, "frmJulia", texts::kFrmJulia);
-    Place(ui.frmJulia, 3120, 3000, 2775, 975, strip);
-    ui.lblCx = Named(new QLabel(T(texts::kLblCx), ui.frmJulia), "lblCx", T(texts::kLblCx));
-    ui.CxInput = Named(new QComboBox(ui.frmJulia), "CxInput", T(texts::kLblCx));
-    ui.lblCy = Named(new QLabel(T(texts::kLblCy), ui.frmJulia), "lblCy", T(texts::kLblCy));
-    ui.CyInput = Named(new QComboBox(ui.frmJulia), "CyInput", T(texts::kLblCy));
-    for (QComboBox* c : {ui.CxInput, ui.CyInput}) {
+    ui_.juliaFrame = Frame(page, "frmJulia", texts::kFrmJulia);
+    Place(ui_.juliaFrame, 3120, 3000, 2775, 975, strip);
+    ui_.cxLabel = Named(new QLabel(T(texts::kLblCx), ui_.juliaFrame), "lblCx", T(texts::kLblCx));
+    ui_.cxField = Named(new QComboBox(ui_.juliaFrame), "CxInput", T(texts::kLblCx));
+    ui_.cyLabel = Named(new QLabel(T(texts::kLblCy), ui_.juliaFrame), "lblCy", T(texts::kLblCy));
+    ui_.cyField = Named(new QComboBox(ui_.juliaFrame), "CyInput", T(texts::kLblCy));
+    for (QComboBox* c : {ui_.cxField, ui_.cyField}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         // Over AT-SPI Qt names a combo box by its text; the edit field inside
         // it carries the caption, so a screen reader still says "cx:".
         c->lineEdit()->setAccessibleName(c->accessibleName());
     }
-    ui.lblCx->setBuddy(ui.CxInput);
-    ui.lblCy->setBuddy(ui.CyInput);
-    Place(ui.lblCx, 120, 300, 360, 315);
-    Place(ui.CxInput, 480, 270, 2175, 330);
-    Place(ui.lblCy, 120, 630, 360, 315);
-    Place(ui.CyInput, 480, 615, 2175, 330);
-    ui.CxInput->setEditText(platform::NumberText(texts::kDefaultCx));
-    ui.CyInput->setEditText(platform::NumberText(texts::kDefaultCy));
-    ui.CxInput->setEnabled(false);
-    ui.CyInput->setEnabled(false);
+    ui_.cxLabel->setBuddy(ui_.cxField);
+    ui_.cyLabel->setBuddy(ui_.cyField);
+    Place(ui_.cxLabel, 120, 300, 360, 315);
+    Place(ui_.cxField, 480, 270, 2175, 330);
+    Place(ui_.cyLabel, 120, 630, 360, 315);
+    Place(ui_.cyField, 480, 615, 2175, 330);
+    ui_.cxField->setEditText(platform::NumberText(texts::kDefaultCx));
+    ui_.cyField->setEditText(platform::NumberText(texts::kDefaultCy));
+    ui_.cxField->setEnabled(false);
+    ui_.cyField->setEnabled(false);
 
-    ui.drawProgress = Named(new ProgressPanel(page), "drawProgress", T(texts::kAccRenderProgress));
-    Place(ui.drawProgress, 240, 4080, 2775, 255, strip);
-    ui.drawProgress->SetCaption(T(texts::kProgressStart));
+    ui_.renderProgress = Named(new ProgressPanel(page), "drawProgress", T(texts::kAccRenderProgress));
+    Place(ui_.renderProgress, 240, 4080, 2775, 255, strip);
+    ui_.renderProgress->SetCaption(T(texts::kProgressStart));
 
-    ui.frmMaxiter = Frame(page, "frmMaxiter", texts::kFrmMaxiter);
-    Place(ui.frmMaxiter, 3120, 4080, 2775, 855, strip);
-    ui.mxIter = Named(new QLineEdit(T(texts::kMaxIterDefault), ui.frmMaxiter), "mxIter", T(texts::kFrmMaxiter));
-    Place(ui.mxIter, 120, 360, 2535, 345);
+    ui_.maxIterFrame = Frame(page, "frmMaxiter", texts::kFrmMaxiter);
+    Place(ui_.maxIterFrame, 3120, 4080, 2775, 855, strip);
+    ui_.maxIterField = Named(new QLineEdit(T(texts::kMaxIterDefault), ui_.maxIterFrame), "mxIter", T(texts::kFrmMaxiter));
+    Place(ui_.maxIterField, 120, 360, 2535, 345);
 
-    ui.btnDraw = Named(new QPushButton(T(texts::kBtnDraw), page), "btnDraw", T(texts::kBtnDraw));
-    Place(ui.btnDraw, 360, 4440, 1095, 495, strip);
-    ui.btnStop = Named(new QPushButton(T(texts::kBtnStop), page), "btnStop", T(texts::kBtnStop));
-    Place(ui.btnStop, 1800, 4440, 1095, 495, strip);
-    ui.btnDraw->setDefault(true);
-    ui.btnDraw->setAutoDefault(true);
+    ui_.drawButton = Named(new QPushButton(T(texts::kBtnDraw), page), "btnDraw", T(texts::kBtnDraw));
+    Place(ui_.drawButton, 360, 4440, 1095, 495, strip);
+    ui_.stopButton = Named(new QPushButton(T(texts::kBtnStop), page), "btnStop", T(texts::kBtnStop));
+    Place(ui_.stopButton, 1800, 4440, 1095, 495, strip);
+    ui_.drawButton->setDefault(true);
+    ui_.drawButton->setAutoDefault(true);
 
-    QWidget::setTabOrder(ui.OptMandel, ui.OptJulia);
-    QWidget::setTabOrder(ui.OptJulia, ui.Resolution);
-    QWidget::setTabOrder(ui.Resolution, ui.ColBW);
-    QWidget::setTabOrder(ui.ColBW, ui.ChoosePal);
-    QWidget::setTabOrder(ui.ChoosePal, ui.Zoom2);
-    QWidget::setTabOrder(ui.Zoom2, ui.CxInput);
-    QWidget::setTabOrder(ui.CxInput, ui.CyInput);
-    QWidget::setTabOrder(ui.CyInput, ui.mxIter);
-    QWidget::setTabOrder(ui.mxIter, ui.btnDraw);
-    QWidget::setTabOrder(ui.btnDraw, ui.btnStop);
-    TabToCheckedOption({ui.OptMandel, ui.OptJulia});
-    TabToCheckedOption({ui.ColBW, ui.Col16Ban, ui.Col16Fol, ui.Col256, ui.ColTrueOpt});
-    TabToCheckedOption({ui.Zoom2, ui.Zoom4, ui.Zoom8});
+    QWidget::setTabOrder(ui_.mandelbrotOption, ui_.juliaOption);
+    QWidget::setTabOrder(ui_.juliaOption, ui_.resolutionList);
+    QWidget::setTabOrder(ui_.resolutionList, ui_.blackWhiteOption);
+    QWidget::setTabOrder(ui_.blackWhiteOption, ui_.choosePaletteButton);
+    QWidget::setTabOrder(ui_.choosePaletteButton, ui_.zoom2Option);
+    QWidget::setTabOrder(ui_.zoom2Option, ui_.cxField);
+    QWidget::setTabOrder(ui_.cxField, ui_.cyField);
+    QWidget::setTabOrder(ui_.cyField, ui_.maxIterField);
+    QWidget::setTabOrder(ui_.maxIterField, ui_.drawButton);
+    QWidget::setTabOrder(ui_.drawButton, ui_.stopButton);
+    TabToCheckedOption({ui_.mandelbrotOption, ui_.juliaOption});
+    TabToCheckedOption({ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option, ui_.trueColorsOption});
+    TabToCheckedOption({ui_.zoom2Option, ui_.zoom4Option, ui_.zoom8Option});
 }
 
 void FracWindow::CreateAnimationTab(QWidget* page) {
-    const double strip = ui.ssOnglets->tabBar()->sizeHint().height();
+    const double strip = ui_.tabs->tabBar()->sizeHint().height();
 
-    ui.frmNbFrames = Frame(page, "frmNbFrames", texts::kFrmNbFrames);
-    Place(ui.frmNbFrames, 240, 480, 2775, 1095, strip);
-    ui.nbFrames = Named(new QLineEdit(T(texts::kNbFramesDefault), ui.frmNbFrames), "nbFrames", T(texts::kFrmNbFrames));
-    Place(ui.nbFrames, 120, 420, 2535, 345);
+    ui_.framesFrame = Frame(page, "frmNbFrames", texts::kFrmNbFrames);
+    Place(ui_.framesFrame, 240, 480, 2775, 1095, strip);
+    ui_.framesField = Named(new QLineEdit(T(texts::kNbFramesDefault), ui_.framesFrame), "nbFrames", T(texts::kFrmNbFrames));
+    Place(ui_.framesField, 120, 420, 2535, 345);
 
-    ui.frmStep = Frame(page, "frmStep", texts::kFrmStep);
-    Place(ui.frmStep, 3120, 480, 2775, 1095, strip);
-    ui.inputStep = Named(new QLineEdit(platform::NumberText(texts::kDefaultStep), ui.frmStep), "inputStep",
+    ui_.stepFrame = Frame(page, "frmStep", texts::kFrmStep);
+    Place(ui_.stepFrame, 3120, 480, 2775, 1095, strip);
+    ui_.stepField = Named(new QLineEdit(platform::NumberText(texts::kDefaultStep), ui_.stepFrame), "inputStep",
                          T(texts::kFrmStep));
-    Place(ui.inputStep, 120, 420, 2535, 345);
+    Place(ui_.stepField, 120, 420, 2535, 345);
 
-    ui.frmMisc = Frame(page, "frmMisc", texts::kFrmMisc);
-    Place(ui.frmMisc, 240, 1680, 2775, 1095, strip);
-    ui.chkLoop = Named(new QCheckBox(T(texts::kChkLoop), ui.frmMisc), "chkLoop", T(texts::kChkLoop));
-    Place(ui.chkLoop, 120, 300, 2535, 315);
-    ui.animSpeedTxt = Named(new QLabel(T(texts::kAnimSpeedTxt), ui.frmMisc), "animSpeedTxt", T(texts::kAnimSpeedTxt));
-    Place(ui.animSpeedTxt, 120, 690, 800, 315);
-    ui.animSpeed = Named(new QLineEdit(T(texts::kAnimSpeedDefault), ui.frmMisc), "animSpeed", T(texts::kAnimSpeedTxt));
-    Place(ui.animSpeed, 960, 660, 1695, 345);
-    ui.animSpeedTxt->setBuddy(ui.animSpeed);
-    ui.chkLoop->setEnabled(false);
-    ui.animSpeed->setEnabled(false);
-    ui.frmMisc->setEnabled(false);
+    ui_.miscFrame = Frame(page, "frmMisc", texts::kFrmMisc);
+    Place(ui_.miscFrame, 240, 1680, 2775, 1095, strip);
+    ui_.loopCheck = Named(new QCheckBox(T(texts::kChkLoop), ui_.miscFrame), "chkLoop", T(texts::kChkLoop));
+    Place(ui_.loopCheck, 120, 300, 2535, 315);
+    ui_.speedLabel = Named(new QLabel(T(texts::kAnimSpeedTxt), ui_.miscFrame), "animSpeedTxt", T(texts::kAnimSpeedTxt));
+    Place(ui_.speedLabel, 120, 690, 800, 315);
+    ui_.speedField = Named(new QLineEdit(T(texts::kAnimSpeedDefault), ui_.miscFrame), "animSpeed", T(texts::kAnimSpeedTxt));
+    Place(ui_.speedField, 960, 660, 1695, 345);
+    ui_.speedLabel->setBuddy(ui_.speedField);
+    ui_.loopCheck->setEnabled(false);
+    ui_.speedField->setEnabled(false);
+    ui_.miscFrame->setEnabled(false);
 
-    ui.frmOutput = Frame(page, "frmOutput", texts::kFrmOutput);
-    Place(ui.frmOutput, 3120, 1680, 2775, 1095, strip);
-    ui.inputOut = Named(new QLineEdit(T(texts::kOutputDefault), ui.frmOutput), "inputOut", T(texts::kFrmOutput));
-    Place(ui.inputOut, 120, 420, 2535, 345);
+    ui_.outputFrame = Frame(page, "frmOutput", texts::kFrmOutput);
+    Place(ui_.outputFrame, 3120, 1680, 2775, 1095, strip);
+    ui_.outputField = Named(new QLineEdit(T(texts::kOutputDefault), ui_.outputFrame), "inputOut", T(texts::kFrmOutput));
+    Place(ui_.outputField, 120, 420, 2535, 345);
 
-    ui.noticeTxt = Named(new QLabel(T(texts::kNoticeTxt), page), "noticeTxt", T(texts::kNoticeTxt));
-    QFont bold = ui.noticeTxt->font();
+    ui_.noticeLabel = Named(new QLabel(T(texts::kNoticeTxt), page), "noticeTxt", T(texts::kNoticeTxt));
+    QFont bold = ui_.noticeLabel->font();
     bold.setBold(true);
-    ui.noticeTxt->setFont(bold);
-    ui.noticeTxt->setWordWrap(true);
-    ui.noticeTxt->setAlignment(Qt::AlignCenter);
-    Place(ui.noticeTxt, 240, 3000, 5655, 555, strip);
+    ui_.noticeLabel->setFont(bold);
+    ui_.noticeLabel->setWordWrap(true);
+    ui_.noticeLabel->setAlignment(Qt::AlignCenter);
+    Place(ui_.noticeLabel, 240, 3000, 5655, 555, strip);
 
-    ui.progressAnim = Named(new ProgressPanel(page), "progressAnim", T(texts::kAccAnimationProgress));
-    ui.progressAnim->SetBoldCaption(true);
-    ui.progressAnim->SetCaption(T(texts::kProgressStart));
-    Place(ui.progressAnim, 240, 3600, 5655, 375, strip);
+    ui_.animationProgress = Named(new ProgressPanel(page), "progressAnim", T(texts::kAccAnimationProgress));
+    ui_.animationProgress->SetBoldCaption(true);
+    ui_.animationProgress->SetCaption(T(texts::kProgressStart));
+    Place(ui_.animationProgress, 240, 3600, 5655, 375, strip);
 
-    ui.btnAnimationGo = Named(new QPushButton(T(texts::kBtnAnimationGo), page), "btnAnimationGo",
+    ui_.animateButton = Named(new QPushButton(T(texts::kBtnAnimationGo), page), "btnAnimationGo",
                               T(texts::kBtnAnimationGo));
-    Place(ui.btnAnimationGo, 2400, 4200, 1575, 615, strip);
-    ui.btnAnimationGo->setAutoDefault(true);
+    Place(ui_.animateButton, 2400, 4200, 1575, 615, strip);
+    ui_.animateButton->setAutoDefault(true);
 
-    QWidget::setTabOrder(ui.nbFrames, ui.inputStep);
-    QWidget::setTabOrder(ui.inputStep, ui.inputOut);
-    QWidget::setTabOrder(ui.inputOut, ui.btnAnimationGo);
+    QWidget::setTabOrder(ui_.framesField, ui_.stepField);
+    QWidget::setTabOrder(ui_.stepField, ui_.outputField);
+    QWidget::setTabOrder(ui_.outputField, ui_.animateButton);
 }
 
 void FracWindow::CreateAboutTab(QWidget* page) {
-    const double strip = ui.ssOnglets->tabBar()->sizeHint().height();
+    const double strip = ui_.tabs->tabBar()->sizeHint().height();
 
     QString title = T(texts::kAboutTitle);
     title.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    ui.txtABout = Named(new QLabel(title, page), "txtABout", title);
-    ui.txtABout->setAlignment(Qt::AlignCenter);
-    QFont tf = ui.txtABout->font();
+    ui_.aboutText = Named(new QLabel(title, page), "txtABout", title);
+    ui_.aboutText->setAlignment(Qt::AlignCenter);
+    QFont tf = ui_.aboutText->font();
     tf.setBold(true);
-    ui.txtABout->setFont(tf);
-    Place(ui.txtABout, 240, 600, 5655, 600, strip);
+    ui_.aboutText->setFont(tf);
+    Place(ui_.aboutText, 240, 600, 5655, 600, strip);
 
     const QString url = QStringLiteral(VELTRIN_HOMEPAGE);
-    ui.internet = Named(new QLabel(url, page), "internet", url);
-    ui.internet->setAlignment(Qt::AlignCenter);
-    Place(ui.internet, 240, 1260, 5655, 300, strip);
+    ui_.webLink = Named(new QLabel(url, page), "internet", url);
+    ui_.webLink->setAlignment(Qt::AlignCenter);
+    Place(ui_.webLink, 240, 1260, 5655, 300, strip);
 
     const int picW = platform::TwipsToPixelsX(this, 1920), picH = platform::TwipsToPixelsY(this, 1935);
-    ui.aboutPic1 = Named(new QLabel(page), "aboutPic1", T(texts::kAccMandelPicture));
-    ui.aboutPic1->setPixmap(QPixmap::fromImage(AboutMandelbrot(picW, picH)));
-    Place(ui.aboutPic1, 600, 1680, 1920, 1935, strip);
-    ui.aboutPic2 = Named(new QLabel(page), "aboutPic2", T(texts::kAccJuliaPicture));
-    ui.aboutPic2->setPixmap(QPixmap::fromImage(AboutJulia(picW, picH)));
-    Place(ui.aboutPic2, 3615, 1680, 1920, 1935, strip);
+    ui_.mandelbrotPicture = Named(new QLabel(page), "aboutPic1", T(texts::kAccMandelPicture));
+    ui_.mandelbrotPicture->setPixmap(QPixmap::fromImage(AboutMandelbrot(picW, picH)));
+    Place(ui_.mandelbrotPicture, 600, 1680, 1920, 1935, strip);
+    ui_.juliaPicture = Named(new QLabel(page), "aboutPic2", T(texts::kAccJuliaPicture));
+    ui_.juliaPicture->setPixmap(QPixmap::fromImage(AboutJulia(picW, picH)));
+    Place(ui_.juliaPicture, 3615, 1680, 1920, 1935, strip);
 
-    ui.frmStatus = Frame(page, "frmStatus", texts::kStatusFrame);
-    Place(ui.frmStatus, 240, 4080, 5655, 855, strip);
-    auto* status = new QLabel(T(texts::kStatusText), ui.frmStatus);
+    ui_.statusFrame = Frame(page, "frmStatus", texts::kStatusFrame);
+    Place(ui_.statusFrame, 240, 4080, 5655, 855, strip);
+    auto* status = new QLabel(T(texts::kStatusText), ui_.statusFrame);
     status->setObjectName(QStringLiteral("lblStatus"));
     status->setWordWrap(true);
     Place(status, 120, 270, 5415, 495);
 }
 
 void FracWindow::ConnectHandlers() {
-    connect(ui.btnDraw, &QPushButton::clicked, this, &FracWindow::Draw);
-    connect(ui.btnStop, &QPushButton::clicked, this, &FracWindow::Stop);
-    connect(ui.OptMandel, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_.drawButton, &QPushButton::clicked, this, &FracWindow::Draw);
+    connect(ui_.stopButton, &QPushButton::clicked, this, &FracWindow::Stop);
+    connect(ui_.mandelbrotOption, &QRadioButton::toggled, this, [this](bool on) {
         if (!on) return;
-        ui.CxInput->setEnabled(false);
-        ui.CyInput->setEnabled(false);
+        ui_.cxField->setEnabled(false);
+        ui_.cyField->setEnabled(false);
     });
-    connect(ui.OptJulia, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_.juliaOption, &QRadioButton::toggled, this, [this](bool on) {
         if (!on) return;
-        ui.CxInput->setEnabled(true);
-        ui.CyInput->setEnabled(true);
+        ui_.cxField->setEnabled(true);
+        ui_.cyField->setEnabled(true);
     });
-    for (QRadioButton* o : {ui.ColBW, ui.Col16Ban, ui.Col16Fol, ui.Col256, ui.ColTrueOpt}) {
+    for (QRadioButton* o : {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option, ui_.trueColorsOption}) {
         connect(o, &QRadioButton::toggled, this, [this, o](bool on) { OnColorMode(o, on); });
     }
-    connect(ui.ChoosePal, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
-    connect(ui.btnAnimationGo, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
+    connect(ui_.choosePaletteButton, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
+    connect(ui_.animateButton, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
     // A main window has no default-button handling of its own: Enter in a
     // field presses the button of its tab, as it would in a dialog.
-    for (QLineEdit* e : {ui.mxIter, ui.CxInput->lineEdit(), ui.CyInput->lineEdit()}) {
-        connect(e, &QLineEdit::returnPressed, ui.btnDraw, &QPushButton::click);
+    for (QLineEdit* e : {ui_.maxIterField, ui_.cxField->lineEdit(), ui_.cyField->lineEdit()}) {
+        connect(e, &QLineEdit::returnPressed, ui_.drawButton, &QPushButton::click);
     }
-    for (QLineEdit* e : {ui.nbFrames, ui.inputStep, ui.inputOut}) {
-        connect(e, &QLineEdit::returnPressed, ui.btnAnimationGo, &QPushButton::click);
+    for (QLineEdit* e : {ui_.framesField, ui_.stepField, ui_.outputField}) {
+        connect(e, &QLineEdit::returnPressed, ui_.animateButton, &QPushButton::click);
     }
-    connect(ui.fileExit, &QAction::triggered, this, &QWidget::close);
-    connect(ui.savPic, &QAction::triggered, this, &FracWindow::SavePicture);
-    connect(ui.menuPalView, &QAction::triggered, this, &FracWindow::ShowPaletteViewer);
+    connect(ui_.exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(ui_.savePictureAction, &QAction::triggered, this, &FracWindow::SavePicture);
+    connect(ui_.paletteViewerAction, &QAction::triggered, this, &FracWindow::ShowPaletteViewer);
 }
 
 void FracWindow::OnColorMode(QRadioButton* option, bool checked) {
     if (!checked) return;
-    ui.ChoosePal->setEnabled(option == ui.Col256);
-    if (option == ui.Col256) {
-        ui.mxIter->setText(T(texts::kMaxIter256));
-    } else if (option == ui.ColTrueOpt) {
-        ui.mxIter->setText(T(texts::kMaxIterCap));
+    ui_.choosePaletteButton->setEnabled(option == ui_.colors256Option);
+    if (option == ui_.colors256Option) {
+        ui_.maxIterField->setText(T(texts::kMaxIter256));
+    } else if (option == ui_.trueColorsOption) {
+        ui_.maxIterField->setText(T(texts::kMaxIterCap));
     } else {
-        ui.mxIter->setText(T(texts::kMaxIterLow));
+        ui_.maxIterField->setText(T(texts::kMaxIterLow));
     }
 }
 
 void FracWindow::LoadWindow() {
     platform::CenterOnScreen(this);
-    ui.Resolution->setCurrentIndex(texts::kDefaultResolutionIndex);
+    ui_.resolutionList->setCurrentIndex(texts::kDefaultResolutionIndex);
     state_.zoomReset = true;
     state_.startDir = QDir::currentPath().toStdString();
     BuildRampPalette(state_);
-    ui.ssOnglets->setCurrentIndex(2);
+    ui_.tabs->setCurrentIndex(2);
 }
 
 void FracWindow::closeEvent(QCloseEvent* e) {
@@ -398,14 +398,14 @@ void FracWindow::DrawView() {
 }
 
 FractalKind FracWindow::SelectedKind() const {
-    return ui.OptJulia->isChecked() ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    return ui_.juliaOption->isChecked() ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
 }
 
 ColorMode FracWindow::SelectedMode() const {
-    if (ui.ColBW->isChecked()) return ColorMode::BlackNWhite;
-    if (ui.Col16Ban->isChecked()) return ColorMode::Colors16Banded;
-    if (ui.Col16Fol->isChecked()) return ColorMode::Colors16Folded;
-    if (ui.Col256->isChecked()) return ColorMode::Colors256;
+    if (ui_.blackWhiteOption->isChecked()) return ColorMode::BlackNWhite;
+    if (ui_.banded16Option->isChecked()) return ColorMode::Colors16Banded;
+    if (ui_.folded16Option->isChecked()) return ColorMode::Colors16Folded;
+    if (ui_.colors256Option->isChecked()) return ColorMode::Colors256;
     if (explore_->SmoothChecked()) return ColorMode::SmoothColors;
     return ColorMode::TrueColors;
 }

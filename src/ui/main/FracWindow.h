@@ -25,8 +25,6 @@ public:
     FracWindow(EngineState& state, platform::Services services, QWidget* parent = nullptr);
     ~FracWindow() override;
 
-    FracControls ui;
-
     // Commands of the window.
     void Draw();
     // Draws the view, kind and limit now in the engine state, as a zoom does.
@@ -75,6 +73,7 @@ private:
 
     EngineState& state_;
     platform::Services services_;
+    FracControls ui_;
     // Choose Palette's dialog: render preparation reads the chosen path from it.
     platform::FileDialogState dialog_;
     RenderWindow* render_ = nullptr;

@@ -17,36 +17,36 @@ using platform::T;
 void FracWindow::PrepareRender() {
     state_.renderStopped = false;
 
-    const auto limit = platform::ParseNumber(ui.mxIter->text());
-    if (limit && *limit > texts::kMaxIterCapValue) ui.mxIter->setText(T(texts::kMaxIterCap));
+    const auto limit = platform::ParseNumber(ui_.maxIterField->text());
+    if (limit && *limit > texts::kMaxIterCapValue) ui_.maxIterField->setText(T(texts::kMaxIterCap));
 
-    if (ui.Resolution->currentIndex() < 0) {
+    if (ui_.resolutionList->currentIndex() < 0) {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui.Col256->isChecked() && dialog_.fileName.isEmpty()) {
+    if (ui_.colors256Option->isChecked() && dialog_.fileName.isEmpty()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
 
-    const QString entry = ui.Resolution->currentText();
+    const QString entry = ui_.resolutionList->currentText();
     const int star = entry.indexOf(QLatin1Char('*'));
     state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
     state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
 
-    const auto iterations = platform::ParseNumber(ui.mxIter->text());
+    const auto iterations = platform::ParseNumber(ui_.maxIterField->text());
     if (!iterations) {
         Message(T(texts::kMaxIterNotNumber), texts::MessageStyle::Critical);
         return;
     }
 
-    if (ui.OptJulia->isChecked()) {
-        const auto cx = platform::ParseNumber(ui.CxInput->currentText());
+    if (ui_.juliaOption->isChecked()) {
+        const auto cx = platform::ParseNumber(ui_.cxField->currentText());
         if (!cx) {
             Message(T(texts::kCxNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::MessageStyle::Critical);
             return;
         }
-        const auto cy = platform::ParseNumber(ui.CyInput->currentText());
+        const auto cy = platform::ParseNumber(ui_.cyField->currentText());
         if (!cy) {
             Message(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::MessageStyle::Critical);
             return;
@@ -66,7 +66,7 @@ void FracWindow::PrepareRender() {
             state_.zoomReset = true;
         }
         if (state_.zoomReset) ResetJuliaView(state_);
-    } else if (ui.OptMandel->isChecked()) {
+    } else if (ui_.mandelbrotOption->isChecked()) {
         if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::MessageStyle::YesNo) == texts::kResultYes) {
             ResetMandelbrotView(state_);
             state_.zoomReset = true;

@@ -7,8 +7,8 @@
 namespace veltrin::ui {
 
 std::int16_t FracWindow::SelectedZoomFactor() const {
-    if (ui.Zoom8->isChecked()) return 8;
-    if (ui.Zoom4->isChecked()) return 4;
+    if (ui_.zoom8Option->isChecked()) return 8;
+    if (ui_.zoom4Option->isChecked()) return 4;
     return 2;
 }
 
