@@ -296,14 +296,10 @@ Options Parse(int argc, char** argv) {
             c.cy = v[1];
         } else if (a == "--mode") {
             custom = true;
-            const std::string m = next();
-            if (m == "bw") c.mode = ColorMode::BlackNWhite;
-            else if (m == "banded") c.mode = ColorMode::Colors16Banded;
-            else if (m == "folded") c.mode = ColorMode::Colors16Folded;
-            else if (m == "256") c.mode = ColorMode::Colors256;
-            else if (m == "true") c.mode = ColorMode::TrueColors;
-            else if (m == "smooth") c.mode = ColorMode::SmoothColors;
-            else Usage("mode is bw, banded, folded, 256, true or smooth");
+            // The names of the command line and of the pictures' parameters.
+            const std::optional<ColorMode> m = picture::ModeFromText(next());
+            if (!m) Usage(texts::kBadMode);
+            c.mode = *m;
         } else {
             Usage(("unknown option " + a).c_str());
         }
