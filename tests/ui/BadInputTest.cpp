@@ -109,9 +109,8 @@ TEST(BadInput, PaletteFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ++n;
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         s.palette256 = Before();
         const QString path = c.make();
         ASSERT_FALSE(path.isEmpty());
@@ -197,9 +196,8 @@ TEST(BadInput, PaletteFilesOfEveryFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         s.palette256 = Before();
         QString path = d.filePath(QString::fromUtf8(c.name));
         if (path.endsWith(QLatin1String("fifo.gpl"))) {
@@ -232,9 +230,8 @@ TEST(BadInput, PaletteFileWithoutReadPermission) {
     QTemporaryDir dir;
     const QString p = test::WriteFile(QDir(dir.path()), "secret.bmp", test::BmpBytes(test::SampleColors()));
     ASSERT_EQ(chmod(QFile::encodeName(p).constData(), 0), 0);
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     s.palette256 = Before();
     f.dialogs.answers = {p};
     w.ChoosePalette();
@@ -259,9 +256,8 @@ TEST(BadInput, FieldTexts) {
             ++n;
             const bool number = text == "-40000";  // the only number of the list in a dot locale
             QTemporaryDir dir;
-            EngineState s{};
-            test::FakeServices f;
-            ui::FracWindow w(s, f.services());
+            test::MainWindowRig rig;
+            auto& [s, f, w] = rig;
             s.startDir = dir.path().toStdString();
             SmallPicture(w);
             const EngineState start = s;
@@ -359,9 +355,8 @@ TEST(BadInput, Writes) {
             }
             ++n;
             if (c.setup) c.setup();
-            EngineState s{};
-            test::FakeServices f;
-            ui::FracWindow w(s, f.services());
+            test::MainWindowRig rig;
+            auto& [s, f, w] = rig;
             SmallPicture(w);
             QString target;
             if (animation) {
@@ -402,9 +397,8 @@ TEST(BadInput, Writes) {
     for (const QString& name : {QString(), QString("sub/dir"), QString("..\\up")}) {
         SCOPED_TRACE(name.toStdString());
         ++n;
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         s.startDir = dir.path().toStdString();
         SmallPicture(w);
         test::Ui(w).inputOut->setText(name);

@@ -26,9 +26,8 @@ namespace veltrin {
 namespace {
 
 TEST(FracWindow, StartUpState) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     const test::MainControls c = test::Ui(w);
 
     EXPECT_EQ(w.windowTitle(), "Veltrin");
@@ -80,9 +79,8 @@ TEST(FracWindow, StartUpState) {
 }
 
 TEST(FracWindow, OptionHandlers) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     const test::MainControls c = test::Ui(w);
 
     struct Case { QRadioButton* option; const char* limit; bool choosePal; };
@@ -146,9 +144,8 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
 }
 
 TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     f.pump.onPump = [&](int n) {
         if (n == 5) w.Render()->close();
     };
@@ -163,9 +160,8 @@ TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
 }
 
 TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     w.show();
     f.pump.onPump = [&](int n) {
         if (n == 3) test::Ui(w).fileExit->trigger();
@@ -177,9 +173,8 @@ TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
 }
 
 TEST(FracWindow, DrawPressedInsideThePumpRunsToItsEndFirst) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
     test::Ui(w).mxIter->setText("64");
     int nested = 0;
@@ -220,9 +215,8 @@ TEST(FracWindowDeathTest, DestroyedMidRenderIsRefused) {
 // Screen readers announce the two progress panels as progress bars, with
 // their value and range.
 TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setCurrentIndex(0);
     w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
     w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("2"));
@@ -253,9 +247,8 @@ TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
 // Tab into an option group lands on its checked option, Shift+Tab too;
 // the arrows still move, and check, within the group.
 TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     w.findChild<QTabWidget*>(QStringLiteral("ssOnglets"))->setCurrentIndex(0);
     w.show();
     QApplication::setActiveWindow(&w);

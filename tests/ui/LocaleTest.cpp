@@ -13,6 +13,7 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "MainControls.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/FracWindow.h"
 
@@ -99,9 +100,8 @@ TEST(LocaleNumbers, HintNamesTheLocaleSeparator) {
         for (const char* field : {"CxInput", "CyInput"}) {
             SCOPED_TRACE(std::string(k.locale) + " " + field);
             LocaleScope scope{QLocale(QString::fromLatin1(k.locale))};
-            EngineState s{};
-            test::FakeServices f;
-            ui::FracWindow w(s, f.services());
+            test::MainWindowRig rig;
+            auto& [s, f, w] = rig;
             Child<QRadioButton>(w, "OptJulia")->click();
             Child<QComboBox>(w, field)->setEditText(QString::fromUtf8(k.typed));
             w.PrepareRender();
@@ -120,9 +120,8 @@ TEST(RightToLeftLocales, DefaultsDrawAndAnimate) {
         SCOPED_TRACE(name);
         LocaleScope scope{QLocale(QString::fromLatin1(name))};
         QTemporaryDir dir;
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         s.startDir = dir.path().toStdString();
         Child<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
         Child<QLineEdit>(w, "mxIter")->setText(QStringLiteral("64"));

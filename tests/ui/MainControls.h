@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "Fakes.h"
 #include "ui/main/FracWindow.h"
 #include "ui/main/ProgressPanel.h"
 
@@ -67,6 +68,14 @@ struct MainControls {
     QAction* fileExit = nullptr;
     QAction* savPic = nullptr;
     QAction* menuPalView = nullptr;
+};
+
+// A main window on fake services, with an engine state of its own; tests
+// take its parts with `auto& [s, f, w] = rig;`.
+struct MainWindowRig {
+    EngineState s{};
+    FakeServices f;
+    ui::FracWindow w{s, f.services()};
 };
 
 inline MainControls Ui(const ui::FracWindow& w) {

@@ -126,9 +126,8 @@ TEST(PrepareRender, FieldsTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         c.setup(w, s);
         w.PrepareRender();
         if (c.message.isEmpty()) {
@@ -144,9 +143,8 @@ TEST(PrepareRender, FieldsTable) {
 }
 
 TEST(PrepareRender, DotLocaleHintNamesTheDot) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     test::Ui(w).OptJulia->click();
     test::Ui(w).CxInput->setEditText("-0,5");  // a group separator in this locale: rejected
     w.PrepareRender();
@@ -155,9 +153,8 @@ TEST(PrepareRender, DotLocaleHintNamesTheDot) {
 }
 
 TEST(PrepareRender, AfterAZoomEachDrawAsks) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     w.PrepareRender();
     s.zoomReset = false;
     s.xMin = 0.25;  // a zoomed view
@@ -184,9 +181,8 @@ TEST(PrepareRender, AfterAZoomEachDrawAsks) {
 }
 
 TEST(PrepareRender, FailedCheckStillRendersOnTheStateAsItIs) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     test::Ui(w).Resolution->setCurrentIndex(0);
     test::Ui(w).mxIter->setText("64");
     test::Ui(w).btnDraw->click();

@@ -28,9 +28,8 @@ long ResidentKiB() {
 // Many renders, zooms and Stops at random rows in one process: nothing
 // grows and the state stays consistent.
 TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     test::Ui(w).Resolution->setCurrentIndex(1);  // 128*128
     test::Ui(w).mxIter->setText("256");
     std::mt19937 rng(12345);
@@ -70,9 +69,8 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
 // Draw pressed from inside the event pump of a running render, 100 times:
 // each inner render runs to its end, the outer one then ends as well.
 TEST(Soak, DrawPressedInsideThePumpAHundredTimes) {
-    EngineState s{};
-    test::FakeServices f;
-    ui::FracWindow w(s, f.services());
+    test::MainWindowRig rig;
+    auto& [s, f, w] = rig;
     test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
     test::Ui(w).mxIter->setText("64");
     std::mt19937 rng(7);
@@ -109,9 +107,8 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
                           {"render window, animation", true, 1}, {"viewer, animation", true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineState s{};
-        test::FakeServices f;
-        ui::FracWindow w(s, f.services());
+        test::MainWindowRig rig;
+        auto& [s, f, w] = rig;
         w.show();
         s.startDir = dir.path().toStdString();
         test::Ui(w).Resolution->setCurrentIndex(0);
