@@ -63,20 +63,26 @@ std::int16_t Oracle(const View& v, double px, double py, std::int16_t limit) {
     return v.julia ? JuliaCount(v.cx, v.cy, px, py, limit) : MandelbrotCount(px, py, limit);
 }
 
+// Row `row` of a w x h picture of the view, mapped as the render loop maps it.
+RowParams RowOf(const View& v, int w, int h, std::int16_t row, std::int16_t limit) {
+    RowParams p;
+    p.julia = v.julia;
+    p.xMin = v.xMin;
+    p.xMax = v.xMax;
+    p.planeY = v.yMin + row * (v.yMax - v.yMin) / (h - 1);
+    p.resWidth = w;
+    p.limit = limit;
+    p.cx = v.cx;
+    p.cy = v.cy;
+    return p;
+}
+
 // Compares a whole w x h picture, row by row, mapped as the render loop maps it.
 void ExpectPictureMatches(const View& v, int w, int h, std::int16_t limit) {
     std::vector<std::int16_t> counts(static_cast<std::size_t>(w) + 1);
     int mismatches = 0;
     for (std::int16_t row = 1; row <= h - 1; ++row) {
-        RowParams p;
-        p.julia = v.julia;
-        p.xMin = v.xMin;
-        p.xMax = v.xMax;
-        p.planeY = v.yMin + row * (v.yMax - v.yMin) / (h - 1);
-        p.resWidth = w;
-        p.limit = limit;
-        p.cx = v.cx;
-        p.cy = v.cy;
+        const RowParams p = RowOf(v, w, h, row, limit);
         CountRow(p, 1, w, counts.data());
         for (std::int16_t col = 1; col <= w - 1; ++col) {
             const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
@@ -105,15 +111,7 @@ void ExpectMagnitudesMatch(const View& v, int w, int h, std::int16_t limit) {
     std::vector<double> magnitudes(static_cast<std::size_t>(w) + 1);
     int mismatches = 0;
     for (std::int16_t row = 1; row <= h - 1; ++row) {
-        RowParams p;
-        p.julia = v.julia;
-        p.xMin = v.xMin;
-        p.xMax = v.xMax;
-        p.planeY = v.yMin + row * (v.yMax - v.yMin) / (h - 1);
-        p.resWidth = w;
-        p.limit = limit;
-        p.cx = v.cx;
-        p.cy = v.cy;
+        const RowParams p = RowOf(v, w, h, row, limit);
         CountRow(p, 1, w, counts.data(), magnitudes.data());
         for (std::int16_t col = 1; col <= w - 1; ++col) {
             const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
