@@ -250,6 +250,10 @@ void ExploreCommands::ScaleAbout(double px, double py, double factor) {
         next.yMin = py + (s_.yMin - py) / by;
         next.yMax = py + (s_.yMax - py) / by;
     }
+    ShowView(next);
+}
+
+void ExploreCommands::ShowView(const EngineState& next) {
     // A view widened past the largest double has no picture to show.
     if (!Finite(next)) return;
     s_.xMin = next.xMin;
@@ -266,12 +270,7 @@ void ExploreCommands::ZoomOut() {
     EngineState next = s_;
     std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r->SurfaceWidth());
     std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r->SurfaceHeight());
-    if (!Finite(next)) return;
-    s_.xMin = next.xMin;
-    s_.xMax = next.xMax;
-    s_.yMin = next.yMin;
-    s_.yMax = next.yMax;
-    RenderView();
+    ShowView(next);
 }
 
 void ExploreCommands::RenderWheel(int delta, float x, float y) {
