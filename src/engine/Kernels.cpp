@@ -4,7 +4,11 @@
 
 namespace veltrin {
 
-std::int16_t MandelbrotCount(double px, double py, std::int16_t limit) {
+namespace {
+// Each loop is written once; the orbit forms also hand back |z|^2 of the
+// final z, the counts are the same either way.
+template <bool kOrbit>
+std::int16_t Mandelbrot(double px, double py, std::int16_t limit, double* magnitude) {
     double x = 0, y = 0, x2 = 0, y2 = 0;
     std::int16_t n = 0;
     while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
@@ -15,49 +19,40 @@ std::int16_t MandelbrotCount(double px, double py, std::int16_t limit) {
         y2 = y * y;
         ++n;
     }
+    if constexpr (kOrbit) *magnitude = x2 + y2;
     return n;
+}
+
+template <bool kOrbit>
+std::int16_t Julia(double cx, double cy, double px, double py, std::int16_t limit, double* magnitude) {
+    double x = px + cx, y = py + cy;
+    std::int16_t n = 0;
+    while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
+        const double newX = x * x - y * y + cx;
+        const double newY = 2.0 * x * y + cy;
+        x = newX;
+        y = newY;
+        ++n;
+    }
+    if constexpr (kOrbit) *magnitude = x * x + y * y;
+    return n;
+}
+}  // namespace
+
+std::int16_t MandelbrotCount(double px, double py, std::int16_t limit) {
+    return Mandelbrot<false>(px, py, limit, nullptr);
 }
 
 std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t limit) {
-    double x = px + cx, y = py + cy;
-    std::int16_t n = 0;
-    while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
-        const double newX = x * x - y * y + cx;
-        const double newY = 2.0 * x * y + cy;
-        x = newX;
-        y = newY;
-        ++n;
-    }
-    return n;
+    return Julia<false>(cx, cy, px, py, limit, nullptr);
 }
 
 std::int16_t MandelbrotOrbit(double px, double py, std::int16_t limit, double& magnitude) {
-    double x = 0, y = 0, x2 = 0, y2 = 0;
-    std::int16_t n = 0;
-    while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
-        const double newX = x2 - y2 + px;
-        y = 2.0 * x * y + py;
-        x = newX;
-        x2 = x * x;
-        y2 = y * y;
-        ++n;
-    }
-    magnitude = x2 + y2;
-    return n;
+    return Mandelbrot<true>(px, py, limit, &magnitude);
 }
 
 std::int16_t JuliaOrbit(double cx, double cy, double px, double py, std::int16_t limit, double& magnitude) {
-    double x = px + cx, y = py + cy;
-    std::int16_t n = 0;
-    while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
-        const double newX = x * x - y * y + cx;
-        const double newY = 2.0 * x * y + cy;
-        x = newX;
-        y = newY;
-        ++n;
-    }
-    magnitude = x * x + y * y;
-    return n;
+    return Julia<true>(cx, cy, px, py, limit, &magnitude);
 }
 
 }  // namespace veltrin
