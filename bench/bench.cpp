@@ -128,22 +128,10 @@ W* Control(ui::FracWindow& w, const char* name) {
     return w.findChild<W*>(QString::fromUtf8(name));
 }
 
-QRadioButton* ModeOption(ui::FracWindow& w, ColorMode m) {
-    switch (m) {
-        case ColorMode::BlackNWhite: return Control<QRadioButton>(w, "ColBW");
-        case ColorMode::Colors16Banded: return Control<QRadioButton>(w, "Col16Ban");
-        case ColorMode::Colors16Folded: return Control<QRadioButton>(w, "Col16Fol");
-        case ColorMode::Colors256: return Control<QRadioButton>(w, "Col256");
-        case ColorMode::TrueColors: break;
-        case ColorMode::SmoothColors: return Control<QRadioButton>(w, "ColSmooth");
-    }
-    return Control<QRadioButton>(w, "ColTrueOpt");
-}
-
 // Sets the main window's controls for a scene, as a user would.
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
     (sc.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
-    ModeOption(w, sc.mode)->setChecked(true);
+    w.SelectMode(sc.mode);
     if (sc.mode == ColorMode::Colors256) w.Dialog().fileName = QStringLiteral("ramp");  // any palette will do
     Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.limit));
     QComboBox* resolution = Control<QComboBox>(w, "Resolution");

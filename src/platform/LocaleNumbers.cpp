@@ -100,6 +100,12 @@ QString NumberText(double value) {
     return writer.toString(value, 'g', 15);
 }
 
+QString ExactNumberText(double value) {
+    QLocale writer;
+    writer.setNumberOptions(writer.numberOptions() | QLocale::OmitGroupSeparator);
+    return writer.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString DecimalHint() {
     const QString point = QLocale().decimalPoint();
     if (point == QStringLiteral(",")) return QString::fromUtf8(texts::kUseComma);

@@ -17,6 +17,8 @@ std::int16_t ToInt16(double value);
 
 // A number written in the user's locale, as the default texts are.
 QString NumberText(double value);
+// The shortest text in the user's locale that reads back as the same double.
+QString ExactNumberText(double value);
 
 // The hint after "Cx is not a number.": names the locale's own separator.
 QString DecimalHint();

@@ -288,6 +288,13 @@ TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Col256");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Resolution");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "OptMandel");
+
+    // Smooth Colors belongs to the Colors group like the other five.
+    radio("ColSmooth")->setChecked(true);
+    EXPECT_EQ(press(Qt::Key_Tab), "Resolution");
+    EXPECT_EQ(press(Qt::Key_Tab), "ColSmooth");
+    EXPECT_EQ(press(Qt::Key_Tab), "Zoom8");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "ColSmooth");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
+#include "ui/main/FracControls.h"
 #include "ui/main/FracWindow.h"
 
 namespace veltrin::ui {
@@ -31,17 +32,6 @@ namespace {
 // One notch of a common mouse wheel.
 constexpr int kWheelNotch = 120;
 
-template <typename W>
-W* Child(QObject& parent, const char* name) {
-    return parent.findChild<W*>(QString::fromUtf8(name));
-}
-
-// The shortest text in the user's locale that reads back as the same double.
-QString RoundTripText(double v) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'g', QLocale::FloatingPointShortest);
-}
 
 // One axis of the view a drag zoom makes when released at `at` of a
 // surface side of `size` pixels: the zoom's own expressions.
@@ -90,19 +80,9 @@ bool Finite(const EngineState& s) {
 }
 }  // namespace
 
-ExploreCommands::ExploreCommands(FracWindow& window, EngineState& state, platform::Services services)
-    : QObject(&window), w_(window), s_(state), services_(services) {
-    // Smooth Colors takes the free room below True Colors; the other five
-    // options keep their places.
-    auto* colors = Child<QGroupBox>(w_, "frnCol");
-    smooth_ = platform::Named(new QRadioButton(T(texts::kColSmooth), colors), "ColSmooth", T(texts::kColSmooth));
-    platform::Place(smooth_, 2280, 870, 1700, 285);
-    connect(smooth_, &QRadioButton::toggled, this, [this](bool on) {
-        if (!on) return;
-        // The ramp of True Colors, with its limit.
-        Child<QPushButton>(w_, "ChoosePal")->setEnabled(false);
-        Child<QLineEdit>(w_, "mxIter")->setText(T(texts::kMaxIterCap));
-    });
+ExploreCommands::ExploreCommands(FracWindow& window, const FracControls& controls, EngineState& state,
+                                 platform::Services services)
+    : QObject(&window), w_(window), c_(controls), s_(state), services_(services) {
 
     QMenu* view = w_.menuBar()->addMenu(T(texts::kMenuView));
     view->setObjectName(QStringLiteral("menuView"));
@@ -129,7 +109,7 @@ ExploreCommands::ExploreCommands(FracWindow& window, EngineState& state, platfor
         connect(a, &QAction::triggered, this, run);
     };
     key("keyStop", QKeySequence(Qt::Key_Escape), [this] { w_.Stop(); });
-    key("keyDraw", QKeySequence(Qt::Key_F5), [this] { Child<QPushButton>(w_, "btnDraw")->click(); });
+    key("keyDraw", QKeySequence(Qt::Key_F5), [this] { c_.drawButton->click(); });
     key("keySave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { w_.SavePicture(); });
     key("keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { w_.close(); });
 
@@ -149,7 +129,6 @@ QAction* ExploreCommands::AddCommand(const char* name, const char* caption, cons
     return a;
 }
 
-bool ExploreCommands::SmoothChecked() const { return smooth_->isChecked(); }
 
 bool ExploreCommands::Running() const { return depth_ > 0 || s_.animating; }
 
@@ -195,12 +174,6 @@ ExploreCommands::AnimationScope::~AnimationScope() {
     e_.UpdateActions();
 }
 
-double ExploreCommands::ZoomFactor() const {
-    if (Child<QRadioButton>(w_, "Zoom8")->isChecked()) return 8;
-    if (Child<QRadioButton>(w_, "Zoom4")->isChecked()) return 4;
-    return 2;
-}
-
 void ExploreCommands::RenderView() {
     RenderWindow* r = w_.Render();
     if (!r->isVisible()) r->show();
@@ -212,13 +185,13 @@ void ExploreCommands::RenderView() {
 
 void ExploreCommands::ShowRecord(const ViewRecord& v) {
     const bool julia = v.kind == FractalKind::JuliaSet;
-    Child<QRadioButton>(w_, julia ? "OptJulia" : "OptMandel")->setChecked(true);
+    (julia ? c_.juliaOption : c_.mandelbrotOption)->setChecked(true);
     if (julia) {
         // The fields show the constant drawn, so Draw keeps it.
-        auto* cx = Child<QComboBox>(w_, "CxInput");
-        auto* cy = Child<QComboBox>(w_, "CyInput");
-        if (platform::ParseNumber(cx->currentText()) != v.cx) cx->setEditText(RoundTripText(v.cx));
-        if (platform::ParseNumber(cy->currentText()) != v.cy) cy->setEditText(RoundTripText(v.cy));
+        auto* cx = c_.cxField;
+        auto* cy = c_.cyField;
+        if (platform::ParseNumber(cx->currentText()) != v.cx) cx->setEditText(platform::ExactNumberText(v.cx));
+        if (platform::ParseNumber(cy->currentText()) != v.cy) cy->setEditText(platform::ExactNumberText(v.cy));
     }
     v.ApplyTo(s_);
     RenderView();
@@ -265,7 +238,7 @@ void ExploreCommands::ShowView(const EngineState& next) {
 
 void ExploreCommands::ZoomOut() {
     if (Running() || !history_.Current()) return;
-    const double f = ZoomFactor();
+    const double f = static_cast<double>(w_.SelectedZoomFactor());
     RenderWindow* r = w_.Render();
     EngineState next = s_;
     std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r->SurfaceWidth());
@@ -286,7 +259,7 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
     RenderWindow* r = w_.Render();
     const double px = s_.xMin + x * (s_.xMax - s_.xMin) / r->SurfaceWidth();
     const double py = s_.yMin + y * (s_.yMax - s_.yMin) / r->SurfaceHeight();
-    const double f = ZoomFactor();
+    const double f = static_cast<double>(w_.SelectedZoomFactor());
     ScaleAbout(px, py, in ? 1 / f : f);
 }
 
@@ -315,9 +288,9 @@ void ExploreCommands::JuliaFrom(double cx, double cy) {
         services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
         return;
     }
-    Child<QComboBox>(w_, "CxInput")->setEditText(RoundTripText(cx));
-    Child<QComboBox>(w_, "CyInput")->setEditText(RoundTripText(cy));
-    Child<QRadioButton>(w_, "OptJulia")->setChecked(true);
+    c_.cxField->setEditText(platform::ExactNumberText(cx));
+    c_.cyField->setEditText(platform::ExactNumberText(cy));
+    c_.juliaOption->setChecked(true);
     s_.juliaCx = cx;
     s_.juliaCy = cy;
     ResetJuliaView(s_);

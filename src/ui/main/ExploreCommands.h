@@ -14,15 +14,16 @@ class QRadioButton;
 namespace veltrin::ui {
 
 class FracWindow;
+struct FracControls;
 
 // The exploring commands of the main window: the history of views with Back
 // and Forward, Zoom Out and the mouse wheel, a Julia set from a point, the
-// Smooth Colors option, the precision warning and the common keys. It finds
-// the window's controls by their object names and adds its own; the window
-// tells it when a render starts and ends.
+// precision warning and the common keys. The window hands it its controls
+// and tells it when a render starts and ends.
 class ExploreCommands : public QObject, public RenderExploreHandler {
 public:
-    ExploreCommands(FracWindow& window, EngineState& state, platform::Services services);
+    ExploreCommands(FracWindow& window, const FracControls& controls, EngineState& state,
+                    platform::Services services);
     ~ExploreCommands() override;
 
     // The window's render loop is about to run / has returned.
@@ -41,7 +42,6 @@ public:
         ExploreCommands& e_;
     };
 
-    bool SmoothChecked() const;
 
     // The commands of the View menu; each does nothing while a render runs
     // or when it has nowhere to go.
@@ -57,7 +57,6 @@ public:
 private:
     bool Running() const;
     void UpdateActions();
-    double ZoomFactor() const;
     // Draws the engine state's view with the settings in force, as a zoom
     // does.
     void RenderView();
@@ -71,6 +70,7 @@ private:
     QAction* AddCommand(const char* name, const char* caption, const QKeySequence& keys);
 
     FracWindow& w_;
+    const FracControls& c_;
     EngineState& s_;
     platform::Services services_;
     ViewHistory history_;
@@ -78,7 +78,6 @@ private:
     bool beyondPrecision_ = false;  // the last picture drawn was
     std::optional<ViewRecord> lastFrame_;
     int wheel_ = 0;             // wheel turn not yet acted on, in eighths of a degree
-    QRadioButton* smooth_ = nullptr;
     QAction* back_ = nullptr;
     QAction* forward_ = nullptr;
     QAction* zoomOut_ = nullptr;

@@ -32,6 +32,7 @@ struct FracControls {
     QRadioButton* folded16Option = nullptr;
     QRadioButton* colors256Option = nullptr;
     QRadioButton* trueColorsOption = nullptr;
+    QRadioButton* smoothOption = nullptr;
     QPushButton* choosePaletteButton = nullptr;
     QGroupBox* zoomFrame = nullptr;
     QRadioButton* zoom2Option = nullptr;

@@ -102,7 +102,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     render_->onClosed = [this] { state_.renderStopped = true; };
 
     ConnectHandlers();
-    explore_ = std::make_unique<ExploreCommands>(*this, state_, services_);
+    explore_ = std::make_unique<ExploreCommands>(*this, ui_, state_, services_);
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
                                                *ui_.renderProgress, *render_, services_);
     adjustSize();
@@ -136,7 +136,7 @@ void FracWindow::CreateMenus() {
     ui_.savePictureAction->setObjectName(QStringLiteral("savPic"));
     ui_.paletteViewerAction = bar->addAction(T(texts::kMenuPalView));
     ui_.paletteViewerAction->setObjectName(QStringLiteral("menuPalView"));
-    AddPictureMenu(*this, state_, services_, bar);
+    AddPictureMenu(*this, ui_, state_, services_, bar);
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
@@ -170,6 +170,10 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     Place(ui_.folded16Option, 120, 870, 2100, 285);
     Place(ui_.colors256Option, 2280, 270, 1700, 285);
     Place(ui_.trueColorsOption, 2280, 570, 1700, 285);
+    // Smooth Colors takes the free room below True Colors; the other five
+    // options keep their places.
+    ui_.smoothOption = Option(ui_.colorsFrame, "ColSmooth", texts::kColSmooth);
+    Place(ui_.smoothOption, 2280, 870, 1700, 285);
     ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
     Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
     ui_.trueColorsOption->setChecked(true);
@@ -236,7 +240,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui_.maxIterField, ui_.drawButton);
     QWidget::setTabOrder(ui_.drawButton, ui_.stopButton);
     TabToCheckedOption({ui_.mandelbrotOption, ui_.juliaOption});
-    TabToCheckedOption({ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option, ui_.trueColorsOption});
+    TabToCheckedOption({ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
+                        ui_.trueColorsOption, ui_.smoothOption});
     TabToCheckedOption({ui_.zoom2Option, ui_.zoom4Option, ui_.zoom8Option});
 }
 
@@ -341,7 +346,8 @@ void FracWindow::ConnectHandlers() {
         ui_.cxField->setEnabled(true);
         ui_.cyField->setEnabled(true);
     });
-    for (QRadioButton* o : {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option, ui_.trueColorsOption}) {
+    for (QRadioButton* o : {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
+                            ui_.trueColorsOption, ui_.smoothOption}) {
         connect(o, &QRadioButton::toggled, this, [this, o](bool on) { OnColorMode(o, on); });
     }
     connect(ui_.choosePaletteButton, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
@@ -364,7 +370,7 @@ void FracWindow::OnColorMode(QRadioButton* option, bool checked) {
     ui_.choosePaletteButton->setEnabled(option == ui_.colors256Option);
     if (option == ui_.colors256Option) {
         ui_.maxIterField->setText(T(texts::kMaxIter256));
-    } else if (option == ui_.trueColorsOption) {
+    } else if (option == ui_.trueColorsOption || option == ui_.smoothOption) {  // the ramp of True Colors
         ui_.maxIterField->setText(T(texts::kMaxIterCap));
     } else {
         ui_.maxIterField->setText(T(texts::kMaxIterLow));
@@ -406,8 +412,14 @@ ColorMode FracWindow::SelectedMode() const {
     if (ui_.banded16Option->isChecked()) return ColorMode::Colors16Banded;
     if (ui_.folded16Option->isChecked()) return ColorMode::Colors16Folded;
     if (ui_.colors256Option->isChecked()) return ColorMode::Colors256;
-    if (explore_->SmoothChecked()) return ColorMode::SmoothColors;
+    if (ui_.smoothOption->isChecked()) return ColorMode::SmoothColors;
     return ColorMode::TrueColors;
+}
+
+void FracWindow::SelectMode(ColorMode mode) {
+    QRadioButton* const options[] = {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option,
+                                     ui_.colors256Option,  ui_.trueColorsOption, ui_.smoothOption};
+    options[static_cast<int>(mode)]->setChecked(true);
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }

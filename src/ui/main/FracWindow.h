@@ -42,6 +42,10 @@ public:
     // What the kind and colouring options select now.
     FractalKind SelectedKind() const;
     ColorMode SelectedMode() const;
+    // Checks the option of a colouring mode (which sets its limit default).
+    void SelectMode(ColorMode mode);
+    // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
+    std::int16_t SelectedZoomFactor() const;
 
     RenderWindow* Render() const { return render_; }
     PalForm* Viewer() const { return viewer_.get(); }
@@ -81,11 +85,7 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     int renderDepth_ = 0;                    // renders of this window on the stack
-    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, Smooth Colors, keys
-
-    // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
-    std::int16_t SelectedZoomFactor() const;
-
+    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point, keys
 };
 
 }  // namespace veltrin::ui

@@ -1,6 +1,9 @@
 // The picture menu: Export Picture and Open Picture.
 #include "ui/main/PictureCommands.h"
 
+#include "platform/LocaleNumbers.h"
+#include "ui/main/FracControls.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -20,25 +23,10 @@ namespace veltrin::ui {
 
 using platform::T;
 
-namespace {
-// The option of each colouring mode in the window; a new mode adds a row.
-struct ModeOption {
-    ColorMode mode;
-    const char* objectName;
-};
-constexpr ModeOption kModeOptions[] = {{ColorMode::BlackNWhite, "ColBW"},
-                                       {ColorMode::Colors16Banded, "Col16Ban"},
-                                       {ColorMode::Colors16Folded, "Col16Fol"},
-                                       {ColorMode::Colors256, "Col256"},
-                                       {ColorMode::TrueColors, "ColTrueOpt"},
-                                       {ColorMode::SmoothColors, "ColSmooth"}};
 
-// A number in the user's locale that reads back to the same double.
-QString ExactNumberText(double v) { return QLocale().toString(v, 'g', QLocale::FloatingPointShortest); }
-}  // namespace
-
-PictureCommands::PictureCommands(FracWindow& window, EngineState& state, platform::Services services)
-    : QObject(&window), window_(window), state_(state), services_(services) {
+PictureCommands::PictureCommands(FracWindow& window, const FracControls& controls, EngineState& state,
+                                 platform::Services services)
+    : QObject(&window), window_(window), controls_(controls), state_(state), services_(services) {
     setObjectName(QStringLiteral("PictureCommands"));
     openDialog_.title = T(texts::kOpenPictureTitle);
     openDialog_.filter = T(texts::kOpenPictureFilter);
@@ -115,22 +103,13 @@ void PictureCommands::OpenPicture() {
 }
 
 void PictureCommands::Restore(const picture::PictureParams& p, const QString& path) {
-    auto find = [this](const char* name) { return window_.findChild<QWidget*>(QString::fromUtf8(name)); };
-    auto* mandel = qobject_cast<QRadioButton*>(find("OptMandel"));
-    auto* julia = qobject_cast<QRadioButton*>(find("OptJulia"));
-    auto* resolution = qobject_cast<QComboBox*>(find("Resolution"));
-    auto* cx = qobject_cast<QComboBox*>(find("CxInput"));
-    auto* cy = qobject_cast<QComboBox*>(find("CyInput"));
-    auto* limit = qobject_cast<QLineEdit*>(find("mxIter"));
-
-    (p.kind == FractalKind::JuliaSet ? julia : mandel)->setChecked(true);
-    for (const ModeOption& m : kModeOptions) {
-        if (m.mode == p.mode) qobject_cast<QRadioButton*>(find(m.objectName))->setChecked(true);
-    }
+    QComboBox* resolution = controls_.resolutionList;
+    (p.kind == FractalKind::JuliaSet ? controls_.juliaOption : controls_.mandelbrotOption)->setChecked(true);
+    window_.SelectMode(p.mode);
     // After the mode: choosing a mode puts its own limit into the field.
-    limit->setText(QString::number(p.limit));
-    cx->setEditText(ExactNumberText(p.cx));
-    cy->setEditText(ExactNumberText(p.cy));
+    controls_.maxIterField->setText(QString::number(p.limit));
+    controls_.cxField->setEditText(platform::ExactNumberText(p.cx));
+    controls_.cyField->setEditText(platform::ExactNumberText(p.cy));
     if (resolution->currentIndex() < 0) resolution->setCurrentIndex(texts::kDefaultResolutionIndex);
     const QString entry = resolution->currentText();
     const int star = entry.indexOf(QLatin1Char('*'));
@@ -156,8 +135,9 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.DrawView();
 }
 
-PictureCommands* AddPictureMenu(FracWindow& window, EngineState& state, platform::Services services, QMenuBar* bar) {
-    auto* c = new PictureCommands(window, state, services);
+PictureCommands* AddPictureMenu(FracWindow& window, const FracControls& controls, EngineState& state,
+                                platform::Services services, QMenuBar* bar) {
+    auto* c = new PictureCommands(window, controls, state, services);
     c->AddMenu(bar);
     return c;
 }

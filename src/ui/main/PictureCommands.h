@@ -12,15 +12,16 @@ namespace veltrin::ui {
 
 class ExportDialog;
 class FracWindow;
+struct FracControls;
 
 // The picture menu of the main window: Export Picture renders the window's
 // view at any size to a PNG or BMP file; Open Picture puts the view kept in
-// a PNG written by Veltrin back into the window and draws it. Reaches the
-// window's controls by their object names.
+// a PNG written by Veltrin back into the window and draws it.
 class PictureCommands : public QObject {
     Q_OBJECT
 public:
-    PictureCommands(FracWindow& window, EngineState& state, platform::Services services);
+    PictureCommands(FracWindow& window, const FracControls& controls, EngineState& state,
+                    platform::Services services);
 
     // Adds the menu after the items already in the bar.
     void AddMenu(QMenuBar* bar);
@@ -39,6 +40,7 @@ public:
 
 private:
     FracWindow& window_;
+    const FracControls& controls_;
     EngineState& state_;
     platform::Services services_;
     platform::FileDialogState openDialog_;
@@ -47,6 +49,7 @@ private:
 
 // The hook the main window calls once, from its menu creation; the commands
 // live as a child of the window.
-PictureCommands* AddPictureMenu(FracWindow& window, EngineState& state, platform::Services services, QMenuBar* bar);
+PictureCommands* AddPictureMenu(FracWindow& window, const FracControls& controls, EngineState& state,
+                                platform::Services services, QMenuBar* bar);
 
 }  // namespace veltrin::ui
