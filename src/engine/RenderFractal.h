@@ -32,9 +32,10 @@ public:
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after
 // every row. The loop counters are the state's pixRow and pixCol, so a render
 // started from inside the pump moves the outer one along. The counts are
-// computed ahead by the pipeline's workers; only the host calls PumpEvents
-// may change what they depend on, and rows computed under other settings are
-// dropped. A render started from inside the pump passes the same pipeline.
+// computed ahead by the pipeline's workers. Only what the host does inside
+// PumpEvents can change what they depend on; rows computed under other
+// settings are then dropped. A render started from inside the pump passes
+// the same pipeline.
 void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single

@@ -25,7 +25,8 @@ struct BitmapFileHeader {
     std::uint32_t bfOffBits = 0;
 };
 
-// The 40-byte info header that follows it.
+// The info header that follows it: the fields of the classic 40-byte header,
+// which every longer layout begins with (the 12-byte one is read into them).
 struct BitmapInfoHeader {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;

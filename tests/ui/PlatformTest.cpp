@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "engine/Coloring.h"
+#include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/QtServices.h"
 
@@ -76,6 +78,18 @@ TEST(QtMessageService, RealBoxShowsTitleLinesAndAnswers) {
     EXPECT_EQ(service.Show("Render complete.\rElapsed time: 3 seconds.", texts::MessageStyle::Information), 1);
     EXPECT_EQ(seenText, "Render complete.\nElapsed time: 3 seconds.");
     EXPECT_EQ(clicks, 2);
+}
+
+// The engine packs red in the low byte; Qt's QRgb has blue there.
+TEST(Colors, PackedAndQRgbMeetOnQtsOwnChannels) {
+    const std::uint32_t packed = PackRGB(10, 20, 30);
+    EXPECT_EQ(packed & 0xffu, 10u);
+    const QRgb q = platform::ToQRgb(packed);
+    EXPECT_EQ(qRed(q), 10);
+    EXPECT_EQ(qGreen(q), 20);
+    EXPECT_EQ(qBlue(q), 30);
+    EXPECT_EQ(qAlpha(q), 255);
+    EXPECT_EQ(platform::FromQRgb(qRgb(10, 20, 30)), packed);
 }
 
 TEST(QtNameFilters, DescriptionsAsWrittenPatternsSplit) {

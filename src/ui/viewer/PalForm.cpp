@@ -223,31 +223,6 @@ void PalForm::Open() {
     EnableDisplays();
 }
 
-void PalForm::MakeBMP256(const QString& paletteFile) {
-    const PaletteFile file = ReadPaletteAs(LocalPath(paletteFile), PaletteFormat::Bmp);
-    // Never acts on what an earlier file left in the headers.
-    if (file.headersRead) {
-        state_.bmpFileHeader = file.fileHeader;
-        state_.bmpInfoHeader = file.infoHeader;
-    }
-    if (!file.result.ok()) {
-        bitmapRejected = 1;
-        const bool not8Bit = file.result.status == PaletteStatus::RejectedNot8Bit;
-        Message(not8Bit ? T(texts::kNot8BitBitmap) : PaletteFault(file.result, paletteFile), texts::MessageStyle::Critical);
-        return;
-    }
-    ShowColors(file, 1);
-}
-
-void PalForm::MakeJASC(JascFile& jasc) {
-    PaletteFile file;
-    file.format = PaletteFormat::Jasc;
-    std::int16_t r = 0, g = 0, b = 0;
-    while (file.colors.size() < 256 && jasc.NextColor(r, g, b)) file.colors.push_back(FileColor{r, g, b});
-    file.result = PaletteResult::Success(static_cast<int>(file.colors.size()));
-    ShowColors(file, 0);
-}
-
 void PalForm::ShowColors(const PaletteFile& file, int y0Twips) {
     shown_.clear();
     for (std::size_t k = 0; k < file.colors.size(); ++k) {

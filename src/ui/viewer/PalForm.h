@@ -15,7 +15,6 @@ class QListWidget;
 class QPushButton;
 
 namespace veltrin {
-class JascFile;
 struct PaletteFile;
 }
 
@@ -56,14 +55,12 @@ public:
 
     PalControls ui;
 
-    // The stripe under the pointer, and whether MakeBMP256 refused its file.
+    // The stripe under the pointer, and whether the last BMP opened was refused.
     std::int16_t hoverIndex = 0;
     std::int16_t bitmapRejected = 0;
 
     // Commands and handlers of the window.
     void Open();
-    void MakeBMP256(const QString& paletteFile);
-    void MakeJASC(JascFile& file);  // reads from the open file; the caller closes it
     // Writes the shown colours, as 256, in the format the dialog's filter or
     // the name's ending chooses.
     void SaveAs();
