@@ -1,6 +1,7 @@
 #include "engine/ReferencePicture.h"
 
 #include "engine/Kernels.h"
+#include "engine/Mapping.h"
 
 namespace veltrin {
 
@@ -24,9 +25,9 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
     PackedPicture img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
     const int first = v.edges ? 0 : 1;
     for (int row = first; row < h; ++row) {
-        const double py = v.yMin + row * (v.yMax - v.yMin) / (v.height - 1);
+        const double py = PixelToPlane(v.yMin, v.yMax, row, v.height);
         for (int col = first; col < w; ++col) {
-            const double px = v.xMin + col * (v.xMax - v.xMin) / (v.width - 1);
+            const double px = PixelToPlane(v.xMin, v.xMax, col, v.width);
             std::int16_t n = 0;
             img.pixels[static_cast<std::size_t>(row) * w + col] =
                 ReferenceColor(palettes, v.kind, mode, px, py, v.limit, v.cx, v.cy, &n);

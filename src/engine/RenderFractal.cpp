@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/Mapping.h"
 #include "engine/RowPipeline.h"
 
 namespace veltrin {
@@ -28,7 +29,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     std::vector<std::uint32_t> rowColors;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
-        s.planeY = s.yMin + s.pixRow * (s.yMax - s.yMin) / (s.resHeight - 1);
+        s.planeY = PixelToPlane(s.yMin, s.yMax, s.pixRow, s.resHeight);
         const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
         // Kind, mode and stop can only change inside the pump, so reading
         // them once per row is the same as reading them at every pixel.
@@ -62,7 +63,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
             }
             s.pixCol = static_cast<std::int16_t>(drawn);
-            s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
+            s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
             s.pixCol = static_cast<std::int16_t>(drawn + 1);
             if (stopNow) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);

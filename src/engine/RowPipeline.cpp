@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/Mapping.h"
 #include "engine/RowKernels.h"
 
 namespace veltrin {
@@ -133,7 +134,7 @@ bool CountParams::SameAs(const CountParams& o) const {
 
 double RowPipeline::PlaneY(const CountParams& p, int row) {
     const std::int16_t pixRow = static_cast<std::int16_t>(row);
-    return p.yMin + pixRow * (p.yMax - p.yMin) / (p.resHeight - 1);
+    return PixelToPlane(p.yMin, p.yMax, pixRow, p.resHeight);
 }
 
 struct RowPipeline::Impl {

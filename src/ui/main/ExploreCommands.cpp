@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/Mapping.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
@@ -32,13 +33,6 @@ namespace {
 // One notch of a common mouse wheel.
 constexpr int kWheelNotch = 120;
 
-
-// One axis of the view a drag zoom makes when released at `at` of a
-// surface side of `size` pixels: the zoom's own expressions.
-std::pair<double, double> ZoomedAxis(double lo, double hi, double at, double size, double f) {
-    const double d = hi - lo;
-    return {lo + at * d / size - d / f / 2, lo + at * d / size + d / f / 2};
-}
 
 bool SameBits(std::pair<double, double> a, std::pair<double, double> b) {
     return std::memcmp(&a.first, &b.first, sizeof(double)) == 0 &&
@@ -257,8 +251,8 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
     wheel_ = 0;
     // The point under the pointer, mapped as the zoom maps it, stays there.
     RenderWindow* r = w_.Render();
-    const double px = s_.xMin + x * (s_.xMax - s_.xMin) / r->SurfaceWidth();
-    const double py = s_.yMin + y * (s_.yMax - s_.yMin) / r->SurfaceHeight();
+    const double px = PointerToPlane(s_.xMin, s_.xMax, x, r->SurfaceWidth());
+    const double py = PointerToPlane(s_.yMin, s_.yMax, y, r->SurfaceHeight());
     const double f = static_cast<double>(w_.SelectedZoomFactor());
     ScaleAbout(px, py, in ? 1 / f : f);
 }
@@ -267,8 +261,8 @@ bool ExploreCommands::RenderPick(float x, float y) {
     const ViewRecord* current = history_.Current();
     if (Running() || !current || current->kind != FractalKind::MandelbrotSet) return false;
     RenderWindow* r = w_.Render();
-    JuliaFrom(s_.xMin + x * (s_.xMax - s_.xMin) / r->SurfaceWidth(),
-              s_.yMin + y * (s_.yMax - s_.yMin) / r->SurfaceHeight());
+    JuliaFrom(PointerToPlane(s_.xMin, s_.xMax, x, r->SurfaceWidth()),
+              PointerToPlane(s_.yMin, s_.yMax, y, r->SurfaceHeight()));
     return true;
 }
 

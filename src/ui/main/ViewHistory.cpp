@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/Mapping.h"
+
 namespace veltrin::ui {
 
 namespace {
@@ -50,12 +52,12 @@ std::optional<ViewRecord> ViewHistory::Forward() {
 }
 
 namespace {
-// The loop's own expressions, with its 16-bit counters.
+// The render loop's mapping, with its 16-bit counters.
 bool Collide(double lo, double hi, std::int16_t res) {
     if (res < 3) return false;  // one pixel or none: no neighbours
     double prev = 0;
     for (std::int16_t i = 1; i <= res - 1; ++i) {
-        const double at = lo + i * (hi - lo) / (res - 1);
+        const double at = PixelToPlane(lo, hi, i, res);
         if (i > 1 && at == prev) return true;
         prev = at;
     }

@@ -1,5 +1,8 @@
 // Zooming by dragging in the render window.
 #include <QRadioButton>
+#include <tuple>
+
+#include "engine/Mapping.h"
 
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
@@ -49,15 +52,9 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
 
     // The pointer is mapped through the surface as it is now, the pixels
     // later through the picture size: each uses its own mapping.
-    const double dx = b[2] - b[1];
-    const double dy = b[4] - b[3];
-    const double w = render_->SurfaceWidth();
-    const double h = render_->SurfaceHeight();
     const double f = state_.zoomFactor;
-    state_.xMin = b[1] + x * dx / w - dx / f / 2;
-    state_.xMax = b[1] + x * dx / w + dx / f / 2;
-    state_.yMin = b[3] + y * dy / h - dy / f / 2;
-    state_.yMax = b[3] + y * dy / h + dy / f / 2;
+    std::tie(state_.xMin, state_.xMax) = ZoomedAxis(b[1], b[2], x, render_->SurfaceWidth(), f);
+    std::tie(state_.yMin, state_.yMax) = ZoomedAxis(b[3], b[4], y, render_->SurfaceHeight(), f);
 
     render_->setCursor(Qt::ArrowCursor);
     render_->ClearSurface();
