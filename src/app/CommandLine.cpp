@@ -112,6 +112,7 @@ Job Parse(const std::vector<std::string_view>& args) {
     Job job;
     bool kindGiven = false;
     std::optional<FractalKind> kindAsked;
+    std::string constantArg;  // "--c cx,cy" as given
     std::vector<std::string_view> seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
@@ -159,6 +160,7 @@ Job Parse(const std::vector<std::string_view>& args) {
             check(picture::CheckConstant(n[0], n[1]));
             p.cx = n[0];
             p.cy = n[1];
+            constantArg = std::string(a) + ' ' + std::string(v);
         } else if (a == "--limit") {
             const auto n = picture::ParseInt(v);
             if (!n) check(texts::kBadLimit);
@@ -212,7 +214,10 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (job.params.mode == ColorMode::Colors256 && !job.params.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (job.params.mode != ColorMode::Colors256) job.params.palette.reset();
-    if (const std::string why = picture::Validate(job.params); !why.empty()) Bad("--view", why);
+    // Each option was checked on its own, so what is left comes from them
+    // together: the Julia set's start-up view is centred on the constant.
+    if (const std::string why = picture::Validate(job.params); !why.empty())
+        Bad(!job.viewSet && !constantArg.empty() ? constantArg : std::string(texts::kCliTogether), why);
     return job;
 }
 

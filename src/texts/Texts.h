@@ -273,6 +273,7 @@ inline constexpr const char* kCliBadFrames = "must be a whole number from 1 to 9
 inline constexpr const char* kCliBadStep = "must be a finite number written with a dot";
 inline constexpr const char* kCliBadThreads = "must be a whole number from 1 to 1024";
 inline constexpr const char* kCliGiven = "given twice";
+inline constexpr const char* kCliTogether = "the options together";
 inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";

@@ -190,6 +190,8 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        // A constant so large that the Julia set's start-up view around it has no width.
+        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kBadView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
