@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "picture/ErrnoText.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
 
@@ -163,11 +164,11 @@ ParseResult ReadPngParamsFile(const std::string& path) {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, std::strerror(errno)};
+    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, ErrnoText(errno)};
     if (S_ISDIR(st.st_mode)) return Fail(texts::kIsFolder);
     if (!S_ISREG(st.st_mode)) return Fail(texts::kNotRegularFile);
     std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return {std::nullopt, std::strerror(errno)};
+    if (!f) return {std::nullopt, ErrnoText(errno)};
     FileSource src(f.get(), static_cast<std::uint64_t>(st.st_size));
     return Walk(src);
 }
