@@ -254,7 +254,6 @@ inline constexpr const char* kExportCancelled = "Export cancelled; no file was w
 inline constexpr const char* kCannotExport = "The picture could not be exported:\r";
 inline constexpr const char* kDrawFirst = "Draw a picture first: the export renders the view of the render window.";
 inline constexpr const char* kExportFileOther = "The file name must end in .png, .bmp or .dib.";
-inline constexpr const char* kExportBusy = "An export is running; wait for it or cancel it.";
 inline constexpr const char* kOpenPictureTitle = "Open a Veltrin picture";
 inline constexpr const char* kOpenPictureFilter = "PNG pictures (*.png)|*.png|All Files (*.*)|*.*";
 inline constexpr const char* kCannotOpenPicture = "The picture could not be opened:\r";
