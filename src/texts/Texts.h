@@ -54,6 +54,7 @@ inline constexpr double kMaxIterCapValue = 2048;
 inline constexpr const char* kBtnDraw = "Draw";
 inline constexpr const char* kBtnStop = "Stop";
 inline constexpr const char* kProgressStart = "0%";
+inline constexpr const char* kPercentSuffix = "%";  // after a progress panel's number
 
 // Main window: "Animation" tab
 inline constexpr const char* kFrmNbFrames = "Number of frames";
@@ -235,6 +236,10 @@ inline constexpr const char* kOpenPicture = "&Open Picture\u2026";
 inline constexpr const char* kExportTitle = "Export Picture";
 inline constexpr const char* kExportPreset = "Size:";
 inline constexpr const char* kExportPresetFree = "Free size";
+// A preset's size, "%1 × %2" (width, height), and a multiple of the window's
+// picture, "×%1 (%2)" (the multiple, then that size).
+inline constexpr const char* kExportPresetSize = "%1 \u00d7 %2";
+inline constexpr const char* kExportPresetMultiple = "\u00d7%1 (%2)";
 inline constexpr const char* kExportWidth = "Width:";
 inline constexpr const char* kExportHeight = "Height:";
 inline constexpr const char* kExportKeepAspect = "Keep aspect ratio";
