@@ -13,8 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../picture/PictureFixtures.h"
 #include "picture/PictureFile.h"
+#include "picture/PictureFixtures.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
 
