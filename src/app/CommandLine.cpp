@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "palette/PaletteReaders.h"
+#include "palette/PaletteFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
 #include "picture/PngParams.h"
@@ -65,20 +65,33 @@ bool Numbers(std::string_view s, std::size_t n, double* out) {
     return true;
 }
 
-std::optional<picture::Palette> ReadPalette(const std::string& path, std::string* why) {
-    Palette256 p{};
-    BitmapFileHeader fh;
-    BitmapInfoHeader ih;
-    // By the last three letters, as the window's Choose Palette does.
-    const bool jasc = path.size() >= 3 && (std::tolower(static_cast<unsigned char>(path[path.size() - 3])) == 'p' &&
-                                           std::tolower(static_cast<unsigned char>(path[path.size() - 2])) == 'a' &&
-                                           std::tolower(static_cast<unsigned char>(path[path.size() - 1])) == 'l');
-    const PaletteResult r = jasc ? LoadJascPalette(p, path) : LoadBitmapPalette(p, fh, ih, path);
-    if (!r.ok()) {
-        *why = r.status == PaletteStatus::Unreadable ? (r.error.empty() ? std::string(texts::kCliCannotRead) : r.error)
-                                                     : r.message();
+// A refused palette on one line: the message boxes' texts break lines with
+// '\r', which a terminal would take as a return to the line's start.
+std::string Refusal(const PaletteResult& r) {
+    std::string text = r.message();
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (!r.error.empty())
+        text += ' ' + r.error;
+    else if (!text.empty() && text.back() == ':')
+        text.pop_back();
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+std::optional<picture::Palette> LoadPalette(const std::string& path, std::string* why) {
+    // Read and stored as the window's Choose Palette does: every format it
+    // takes, told apart by content, then by name.
+    const PaletteFile file = ReadPalette(path);
+    if (!file.result.ok()) {
+        // Like --from, a file that cannot be read says only why.
+        if (file.result.status == PaletteStatus::Unreadable)
+            *why = file.result.error.empty() ? std::string(texts::kCliCannotRead) : file.result.error;
+        else
+            *why = Refusal(file.result);
         return std::nullopt;
     }
+    Palette256 p{};
+    StorePalette(file, p);
     picture::Palette out{};
     for (std::size_t i = 0; i < 256; ++i) out[i] = p[i + 1];
     return out;
@@ -99,6 +112,7 @@ Job Parse(const std::vector<std::string_view>& args) {
     Job job;
     bool kindGiven = false;
     std::optional<FractalKind> kindAsked;
+    std::string constantArg;  // "--c cx,cy" as given
     std::vector<std::string_view> seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
@@ -146,6 +160,7 @@ Job Parse(const std::vector<std::string_view>& args) {
             check(picture::CheckConstant(n[0], n[1]));
             p.cx = n[0];
             p.cy = n[1];
+            constantArg = std::string(a) + ' ' + std::string(v);
         } else if (a == "--limit") {
             const auto n = picture::ParseInt(v);
             if (!n) check(texts::kBadLimit);
@@ -157,7 +172,7 @@ Job Parse(const std::vector<std::string_view>& args) {
             p.mode = *m;
         } else if (a == "--palette") {
             std::string why;
-            const auto pal = ReadPalette(std::string(v), &why);
+            const auto pal = LoadPalette(std::string(v), &why);
             if (!pal) check(why);
             p.palette = *pal;
         } else if (a == "--from") {
@@ -199,7 +214,10 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (job.params.mode == ColorMode::Colors256 && !job.params.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (job.params.mode != ColorMode::Colors256) job.params.palette.reset();
-    if (const std::string why = picture::Validate(job.params); !why.empty()) Bad("--view", why);
+    // Each option was checked on its own, so what is left comes from them
+    // together: the Julia set's start-up view is centred on the constant.
+    if (const std::string why = picture::Validate(job.params); !why.empty())
+        Bad(!job.viewSet && !constantArg.empty() ? constantArg : std::string(texts::kCliTogether), why);
     return job;
 }
 

@@ -53,7 +53,8 @@ std::uint32_t ColorOf(const EngineState& s, std::int16_t n, std::int16_t limit) 
     } else if constexpr (M == ColorMode::Colors256) {
         return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
     } else {
-        // Counts never exceed the limit, which is capped at 2048. Smooth
+        // The ramp ends at 2048, the window's greatest limit; an export may
+        // count up to 32767, and a count past the ramp's end is black. Smooth
         // Colors without magnitudes falls back to these colours.
         if (n < 0 || n >= kTruePaletteSize) return 0;
         return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);

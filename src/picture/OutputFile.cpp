@@ -1,12 +1,12 @@
 #include "picture/OutputFile.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "picture/ErrnoText.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -14,16 +14,10 @@ namespace veltrin::picture {
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;
 
-std::string Folder(const std::string& path) {
+// The folder part of path with its slash, or "" for a bare name.
+std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string Base(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 }  // namespace
 
@@ -35,7 +29,7 @@ bool OutputFile::Fail(const std::string& why) {
     return false;
 }
 
-bool OutputFile::FailErrno() { return Fail(std::strerror(errno)); }
+bool OutputFile::FailErrno() { return Fail(ErrnoText(errno)); }
 
 bool OutputFile::Open(const std::string& path) {
     Abandon();
@@ -43,27 +37,37 @@ bool OutputFile::Open(const std::string& path) {
     error_.clear();
     if (path.empty() || path.back() == '/') return Fail(texts::kNoFileName);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    if (replacing) {
         if (S_ISDIR(st.st_mode)) return Fail(texts::kIsFolder);
         // A device or a pipe must never be replaced by the renamed file.
         if (!S_ISREG(st.st_mode)) return Fail(texts::kNotRegularFile);
         if (::access(path.c_str(), W_OK) != 0) return Fail(texts::kNotWritable);
     }
     target_ = path;
-    // O_EXCL under a fresh name; the mode lets the umask apply as for any
-    // new file.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A short name of our own in the target's folder, so any name the folder
+    // takes for the target leaves room for it; O_EXCL passes over one left
+    // by an earlier process with our pid. A new file's mode is the umask's.
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const std::string name =
-            Folder(path) + "/." + Base(path) + "." + std::to_string(rd() % 1000000000u) + ".part";
+            folder + ".veltrin-export-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temp_ = name;
-            break;
+        } else if (errno != EEXIST) {
+            return FailErrno();
         }
-        if (errno != EEXIST) return FailErrno();
     }
     if (fd_ < 0) return FailErrno();
+    // A file written over keeps its permissions.
+    if (replacing && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+        const int err = errno;
+        Abandon();
+        errno = err;
+        return FailErrno();
+    }
     buffer_.reserve(kBufferBytes);
     return true;
 }
@@ -77,7 +81,7 @@ bool OutputFile::Flush() {
             if (errno == EINTR) continue;
             return FailErrno();
         }
-        if (n == 0) return Fail(std::strerror(ENOSPC));
+        if (n == 0) return Fail(ErrnoText(ENOSPC));
         p += n;
         left -= static_cast<std::size_t>(n);
     }

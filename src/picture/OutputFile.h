@@ -27,7 +27,6 @@ public:
     void Abandon();
 
     const std::string& Error() const { return error_; }
-    const std::string& TempPath() const { return temp_; }
 
 private:
     bool Flush();

@@ -39,7 +39,8 @@ struct PictureParams {
 };
 
 // The names used for kinds and modes on the command line and in files. A
-// new colouring mode is added here, in Coloring.h and nowhere else.
+// new colouring mode needs its name here among other places: see "Add a
+// colouring mode" in docs/architecture.md.
 struct KindName {
     FractalKind kind;
     const char* name;

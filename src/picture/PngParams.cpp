@@ -3,13 +3,14 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "picture/ErrnoText.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
 
@@ -57,21 +58,27 @@ private:
 
 class FileSource : public Source {
 public:
-    FileSource(std::FILE* f, std::uint64_t size) : f_(f), size_(size) {}
+    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     std::uint64_t Left() const override { return size_ - at_; }
     bool Read(std::uint8_t* out, std::size_t n) override {
-        if (n > Left() || std::fread(out, 1, n, f_) != n) return false;
+        if (n > Left()) return false;
+        for (std::size_t got = 0; got < n;) {
+            const ssize_t k = ::read(fd_, out + got, n - got);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;  // an error, or cut short since the fstat
+            got += static_cast<std::size_t>(k);
+        }
         at_ += n;
         return true;
     }
     bool Skip(std::uint64_t n) override {
-        if (n > Left() || fseeko(f_, static_cast<off_t>(n), SEEK_CUR) != 0) return false;
+        if (n > Left() || ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) return false;
         at_ += n;
         return true;
     }
 
 private:
-    std::FILE* f_;
+    int fd_;
     std::uint64_t size_;
     std::uint64_t at_ = 0;
 };
@@ -159,16 +166,26 @@ ParseResult ReadPngParams(std::span<const std::uint8_t> bytes) {
 }
 
 ParseResult ReadPngParamsFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
+    // As the palette readers do: look before opening, since opening a FIFO
+    // blocks until a writer comes and opening some devices has side effects;
+    // then open without blocking, in case the path was swapped for a FIFO
+    // since the look, and refuse what the descriptor turns out to be.
+    auto refuse = [](const struct stat& st) {
+        return Fail(S_ISDIR(st.st_mode) ? texts::kIsFolder : texts::kNotRegularFile);
     };
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, std::strerror(errno)};
-    if (S_ISDIR(st.st_mode)) return Fail(texts::kIsFolder);
-    if (!S_ISREG(st.st_mode)) return Fail(texts::kNotRegularFile);
-    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return {std::nullopt, std::strerror(errno)};
-    FileSource src(f.get(), static_cast<std::uint64_t>(st.st_size));
+    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, ErrnoText(errno)};
+    if (!S_ISREG(st.st_mode)) return refuse(st);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {std::nullopt, ErrnoText(errno)};
+    const Closer closer{fd};
+    if (::fstat(fd, &st) != 0) return {std::nullopt, ErrnoText(errno)};
+    if (!S_ISREG(st.st_mode)) return refuse(st);
+    FileSource src(fd, static_cast<std::uint64_t>(st.st_size));
     return Walk(src);
 }
 

@@ -54,6 +54,7 @@ inline constexpr double kMaxIterCapValue = 2048;
 inline constexpr const char* kBtnDraw = "Draw";
 inline constexpr const char* kBtnStop = "Stop";
 inline constexpr const char* kProgressStart = "0%";
+inline constexpr const char* kPercentSuffix = "%";  // after a progress panel's number
 
 // Main window: "Animation" tab
 inline constexpr const char* kFrmNbFrames = "Number of frames";
@@ -235,6 +236,10 @@ inline constexpr const char* kOpenPicture = "&Open Picture\u2026";
 inline constexpr const char* kExportTitle = "Export Picture";
 inline constexpr const char* kExportPreset = "Size:";
 inline constexpr const char* kExportPresetFree = "Free size";
+// A preset's size, "%1 × %2" (width, height), and a multiple of the window's
+// picture, "×%1 (%2)" (the multiple, then that size).
+inline constexpr const char* kExportPresetSize = "%1 \u00d7 %2";
+inline constexpr const char* kExportPresetMultiple = "\u00d7%1 (%2)";
 inline constexpr const char* kExportWidth = "Width:";
 inline constexpr const char* kExportHeight = "Height:";
 inline constexpr const char* kExportKeepAspect = "Keep aspect ratio";
@@ -254,7 +259,6 @@ inline constexpr const char* kExportCancelled = "Export cancelled; no file was w
 inline constexpr const char* kCannotExport = "The picture could not be exported:\r";
 inline constexpr const char* kDrawFirst = "Draw a picture first: the export renders the view of the render window.";
 inline constexpr const char* kExportFileOther = "The file name must end in .png, .bmp or .dib.";
-inline constexpr const char* kExportBusy = "An export is running; wait for it or cancel it.";
 inline constexpr const char* kOpenPictureTitle = "Open a Veltrin picture";
 inline constexpr const char* kOpenPictureFilter = "PNG pictures (*.png)|*.png|All Files (*.*)|*.*";
 inline constexpr const char* kCannotOpenPicture = "The picture could not be opened:\r";
@@ -273,6 +277,7 @@ inline constexpr const char* kCliBadFrames = "must be a whole number from 1 to 9
 inline constexpr const char* kCliBadStep = "must be a finite number written with a dot";
 inline constexpr const char* kCliBadThreads = "must be a whole number from 1 to 1024";
 inline constexpr const char* kCliGiven = "given twice";
+inline constexpr const char* kCliTogether = "the options together";
 inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";

@@ -13,8 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../picture/PictureFixtures.h"
 #include "picture/PictureFile.h"
+#include "picture/PictureFixtures.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
 
@@ -147,10 +147,33 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     }
 }
 
+// The palette formats of Choose Palette, told apart by content and then by
+// name; the shipped ocean palettes hold the same colours in each.
+TEST_F(CommandLine, PalettesOfEveryFormatTheWindowReadsGiveTheSamePicture) {
+    const std::string palettes = VELTRIN_PALETTES_DIR;
+    auto exportWith = [&](const std::string& palette) {
+        const std::string out = File("with-" + palette.substr(palette.rfind('.') + 1) + ".png");
+        const Outcome r = Veltrin({"--export", out, "--size", "48x32", "--limit", "300", "--mode", "256", "--palette",
+                                   palettes + "/" + palette});
+        EXPECT_EQ(r.status, 0) << palette << ": " << r.err;
+        EXPECT_EQ(r.err, "") << palette;
+        return test::ReadPng(out);
+    };
+    const test::Rgb jasc = exportWith("ocean.pal");
+    ASSERT_EQ(jasc.width, 48);
+    for (const char* other : {"ocean.gpl", "ocean.map", "ocean.bmp"}) EXPECT_EQ(exportWith(other), jasc) << other;
+}
+
 TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
     {
         std::ofstream text(File("text.png"));
         text << "not a picture";
+    }
+    // Inputs beside the output folder, which must stay empty of anything new.
+    test::TempDir inputs;
+    {
+        std::ofstream gimp(inputs.File("bad.gpl"));
+        gimp << "JUNK\n0 0 0\n";
     }
     const std::string out = File("out.png");
     struct Case {
@@ -167,6 +190,8 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        // A constant so large that the Julia set's start-up view around it has no width.
+        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kBadView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
@@ -175,6 +200,9 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
+        // The refusal and its reason on the one line, where the window puts them on two.
+        {{"--export", out, "--palette", inputs.File("bad.gpl")},
+         "--palette " + inputs.File("bad.gpl") + ": Not a valid GIMP palette: " + texts::kGimpMagic},
         {{"--export", out, "--from", File("none.png")}, "--from " + File("none.png") + ": " + std::strerror(ENOENT)},
         {{"--export", out, "--from", File("text.png")}, "--from " + File("text.png") + ": " + texts::kNotPng},
         {{"--export", out, "--frames", "3"}, std::string("--frames: ") + texts::kCliFramesNeedStep},

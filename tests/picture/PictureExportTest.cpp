@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,27 @@ TEST(PictureExport, CancelLeavesNoFileAndAnExistingFileUntouched) {
         EXPECT_EQ(r.outcome, picture::RenderOutcome::Cancelled);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.png"});
         EXPECT_EQ(test::ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+}
+
+// The temporary file lives beside the target, so its name must fit wherever
+// the target's does; a replaced file keeps its mode, whatever the umask says.
+TEST(PictureExport, NamesNearTheFileSystemLimitAndTheModeOfAReplacedFile) {
+    test::TempDir dir;
+    const PictureParams p = Small(FractalKind::JuliaSet, ColorMode::Colors16Banded, 24, 16, 50);
+    for (const std::string ending : {".png", ".bmp"}) {
+        SCOPED_TRACE(ending);
+        const std::string path = dir.File(std::string(250 - ending.size(), 'n') + ending);
+        { std::ofstream(path) << "old"; }
+        ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+        const auto r = picture::ExportPicture(p, path, ending == ".png" ? PictureFormat::Png : PictureFormat::Bmp);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(ending == ".png" ? test::ReadPng(path) : test::ReadBmp24(path), test::LiteralPicture(p));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(dir.Names().empty());
     }
 }
 

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <locale>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "PictureFixtures.h"
@@ -254,6 +263,63 @@ TEST(PngParams, FilesThatCannotBeRead) {
     EXPECT_EQ(picture::ReadPngParamsFile(dir.File("none.png")).error, std::strerror(ENOENT));
     EXPECT_EQ(picture::ReadPngParamsFile(dir.path.string()).error, texts::kIsFolder);
     EXPECT_EQ(picture::ReadPngParamsFile("/dev/zero").error, texts::kNotRegularFile);
+}
+
+// Opening a FIFO to read waits for a writer that never comes: a FIFO is
+// refused, even one swapped in for the picture while it is being opened.
+TEST(PngParams, AFifoIsRefusedAtOnceEvenWhenSwappedInForThePicture) {
+    test::TempDir dir;
+    const std::string png = dir.File("p.png"), fifo = dir.File("fifo.png");
+    PictureParams p;
+    p.width = 8;
+    p.height = 8;
+    ASSERT_TRUE(picture::ExportPicture(p, png, picture::PictureFormat::Png).ok());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // Should a read block, the watchdog stops the swaps and frees it by
+    // opening the write end, so the test fails instead of hanging.
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, hung = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+        hung = true;
+        stop = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const std::string& name : {png, fifo}) {
+            const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+
+    EXPECT_EQ(picture::ReadPngParamsFile(fifo).error, texts::kNotRegularFile);
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, png.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    int read = 0, refused = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!stop && std::chrono::steady_clock::now() < until) {
+        const picture::ParseResult r = picture::ReadPngParamsFile(png);
+        if (r.params == p) {
+            ++read;
+        } else {
+            EXPECT_EQ(r.error, texts::kNotRegularFile);
+            ++refused;
+        }
+    }
+    stop = true;
+    swapper.join();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(hung);
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 constexpr QSize kFixedPresets[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
 constexpr int kMultiples[] = {2, 4, 8};
 
-QString SizeText(QSize s) { return QString::number(s.width()) + QStringLiteral(" \u00d7 ") + QString::number(s.height()); }
+QString SizeText(QSize s) { return T(texts::kExportPresetSize).arg(s.width()).arg(s.height()); }
 
 QString Extension(picture::PictureFormat f) {
     return f == picture::PictureFormat::Png ? QStringLiteral(".png") : QStringLiteral(".bmp");
@@ -129,9 +129,7 @@ void ExportDialog::SetPicture(const picture::PictureParams& p) {
     preset_->clear();
     for (int m : kMultiples) {
         const QSize s = base * m;
-        preset_->addItem(QStringLiteral("\u00d7") + QString::number(m) + QStringLiteral(" (") + SizeText(s) +
-                             QLatin1Char(')'),
-                         s);
+        preset_->addItem(T(texts::kExportPresetMultiple).arg(QString::number(m), SizeText(s)), s);
     }
     for (QSize s : kFixedPresets) preset_->addItem(SizeText(s), s);
     preset_->addItem(T(texts::kExportPresetFree), QSize());
@@ -254,7 +252,7 @@ void ExportDialog::Poll() {
     const int percent = static_cast<int>(100 * rows / job_->params.height);
     if (percent != progress_->Value()) {
         progress_->SetValue(percent);
-        progress_->SetCaption(QString::number(percent) + QLatin1Char('%'));
+        progress_->SetCaption(QString::number(percent) + T(texts::kPercentSuffix));
     }
     status_->setText(QString::number(rows) + QLatin1Char('/') + QString::number(job_->params.height) +
                      QLatin1Char(' ') + T(texts::kExportRows));
@@ -285,7 +283,7 @@ void ExportDialog::Finish() {
         return;
     }
     progress_->SetValue(100);
-    progress_->SetCaption(QStringLiteral("100%"));
+    progress_->SetCaption(QString::number(100) + T(texts::kPercentSuffix));
     const double elapsed = std::max(0.0, services_.clock->Seconds() - started_);
     const QString text = T(texts::kExportComplete) + QLocale().toString(elapsed, 'f', 2) + T(texts::kSecondsSuffix);
     status_->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));

@@ -12,7 +12,7 @@ using platform::T;
 void WindowRenderHost::SetProgress(int percent) {
     if (percent == progress_.Value()) return;
     progress_.SetValue(percent);
-    progress_.SetCaption(QString::number(progress_.Value()) + QLatin1Char('%'));
+    progress_.SetCaption(QString::number(progress_.Value()) + T(texts::kPercentSuffix));
 }
 
 void WindowRenderHost::SetPixels(int y, int x0, const std::uint32_t* colors, int n) {
