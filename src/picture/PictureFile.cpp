@@ -181,11 +181,13 @@ std::optional<PictureFormat> FormatOfPath(const std::string& path) {
     return std::nullopt;
 }
 
+std::string FrameNumber(long long i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
 std::string FrameName(const std::string& path, long long i) {
     const std::size_t dot = ExtensionDot(path);
     const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
-    return stem + (i < 10 ? "0" : "") + std::to_string(i) + ext;
+    return stem + FrameNumber(i) + ext;
 }
 
 ExportResult ExportPicture(const PictureParams& p, const std::string& path, PictureFormat format,

@@ -39,6 +39,8 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
 // The file of frame i of an animation: the name with the frame number
 // before its extension, two digits at least ("Julia.png", 3 -> "Julia03.png"),
 // as the animation of the window numbers its frames.
+// Frame i's number as the file names carry it: 01 .. 09, then 10, 11, ...
+std::string FrameNumber(long long i);
 std::string FrameName(const std::string& path, long long i);
 
 }  // namespace veltrin::picture

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cmath>
 
+#include "picture/PictureFile.h"
 #include "platform/FrameWriter.h"
 #include "platform/Widgets.h"
 
@@ -11,8 +12,7 @@ namespace veltrin::ui {
 using platform::T;
 
 FramePath FrameFile(const QString& folder, const QString& output, long long i) {
-    const QString name =
-        output + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i) + T(texts::kFrameExtension);
+    const QString name = output + QString::fromStdString(picture::FrameNumber(i)) + T(texts::kFrameExtension);
     FramePath f{QDir(folder).filePath(name), {}};
     if (output.isEmpty()) {
         f.refusal = T(texts::kOutputNameEmpty);
