@@ -56,15 +56,6 @@ struct Scene {
 
 using Image = PackedPicture;
 
-// The literal loop over an exported picture: row 0 and column 0 too.
-Image OracleExport(const picture::PictureParams& p, std::uint64_t* iterations) {
-    EngineState s{};
-    BuildRampPalette(s);
-    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
-                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
-    return ReferencePicture(v, s, p.mode, iterations);
-}
-
 picture::PictureParams ExportParams(const Scene& sc) {
     picture::PictureParams p;
     p.kind = sc.kind;
@@ -350,7 +341,7 @@ int main(int argc, char** argv) {
             std::uint64_t iterations = 0;
             QElapsedTimer t;
             t.start();
-            const Image oracle = OracleExport(p, &iterations);
+            const Image oracle = picture::ReferenceExport(p, &iterations);
             const double oracleMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             const bool identical = oracle == written;
             allIdentical = allIdentical && identical;

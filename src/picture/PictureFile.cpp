@@ -181,7 +181,11 @@ std::optional<PictureFormat> FormatOfPath(const std::string& path) {
     return std::nullopt;
 }
 
-std::string FrameNumber(long long i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+std::string FrameNumber(long long i) {
+    std::string n = std::to_string(i);
+    if (i < 10) n.insert(n.begin(), '0');
+    return n;
+}
 
 std::string FrameName(const std::string& path, long long i) {
     const std::size_t dot = ExtensionDot(path);

@@ -1,5 +1,7 @@
 #include "picture/PictureRenderer.h"
 
+#include "engine/ReferencePicture.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
@@ -39,12 +41,7 @@ struct Band {
 class Renderer {
 public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
-        // The colouring reads its palettes from an engine state: the ramp of
-        // True Colors, and the picture's palette at 1..256 with 0 black.
-        BuildRampPalette(state_);
-        if (p.palette) {
-            for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
-        }
+        state_ = PaletteStateOf(p);
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -196,6 +193,21 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
     RenderOutcome out = RenderOutcome::Done;
     arena.execute([&] { out = r.Run(threads); });
     return out;
+}
+
+EngineState PaletteStateOf(const PictureParams& p) {
+    EngineState s{};
+    BuildRampPalette(s);
+    if (p.palette) {
+        for (std::size_t i = 0; i < 256; ++i) s.palette256[i + 1] = (*p.palette)[i];
+    }
+    return s;
+}
+
+PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
+    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
+                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
+    return ReferencePicture(v, PaletteStateOf(p), p.mode, iterations);
 }
 
 }  // namespace veltrin::picture

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/EngineState.h"
+#include "engine/ReferencePicture.h"
 #include "picture/PictureParams.h"
 
 namespace veltrin::picture {
@@ -39,5 +41,13 @@ enum class RenderOutcome { Done, Cancelled, SinkFailed };
 // Bands are computed ahead on all cores while the sink takes earlier ones;
 // the memory used does not depend on the height.
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options = {});
+
+// The palettes a picture is coloured with, as the colouring reads them: the
+// ramp of True Colors, and the picture's palette at 1..256 with 0 black.
+EngineState PaletteStateOf(const PictureParams& p);
+
+// The picture straight from the definition, every row and column, for
+// checking an export against.
+PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations = nullptr);
 
 }  // namespace veltrin::picture

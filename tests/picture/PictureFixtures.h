@@ -16,6 +16,7 @@
 #include "engine/EngineState.h"
 #include "engine/ReferencePicture.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
 
 namespace veltrin::test {
 
@@ -28,13 +29,7 @@ struct Rgb {
 // The reference picture of the parameters, every row and column with the
 // window's mapping, as r, g, b bytes.
 inline Rgb LiteralPicture(const picture::PictureParams& p) {
-    EngineState s{};
-    BuildRampPalette(s);
-    if (p.palette)
-        for (std::size_t i = 0; i < 256; ++i) s.palette256[i + 1] = (*p.palette)[i];
-    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
-                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
-    const PackedPicture ref = ReferencePicture(v, s, p.mode);
+    const PackedPicture ref = picture::ReferenceExport(p);
     Rgb out{p.width, p.height, {}};
     out.bytes.reserve(ref.pixels.size() * 3);
     for (const std::uint32_t c : ref.pixels) {
