@@ -113,17 +113,23 @@ def pixels(png, points):
     return [tuple(int(v) for v in p.split(",")) for p in out.strip(";").split(";")]
 
 
-def export_and_open(app, work, shots=None):
-    """Draws, exports the view at twice the window's size through the picture
-    menu, then opens the PNG again. With shots, the export dialog is pictured."""
-    app.press("page tab", "Fractal")
-    set_text(app, "Max Iterations", "256")
+def draw_and_ok(app):
+    """Presses Draw, answers Yes if asked to reset the zoom, and closes the
+    completion message."""
     app.press("push button", "Draw")
     box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
     if "zoom" in text:
         app.press("push button", "Yes", box)
         box, _ = app.dialog_with_text(r"Render complete\.")
     app.press("push button", "OK", box)
+
+
+def export_and_open(app, work, shots=None):
+    """Draws, exports the view at twice the window's size through the picture
+    menu, then opens the PNG again. With shots, the export dialog is pictured."""
+    app.press("page tab", "Fractal")
+    set_text(app, "Max Iterations", "256")
+    draw_and_ok(app)
     app.press("menu item", "Export Picture\u2026")
     dialog = top_window(app, "Export Picture")
     out = os.path.join(work, "export.png")
@@ -366,24 +372,14 @@ def screenshots(binary, outdir):
         type_text("rainbow.pal")
         key("Return")
         wait_for(lambda: app.find("dialog", "Palette Files") is None, 10, "the palette dialog to close")
-        app.press("push button", "Draw")
-        box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
-        if "zoom" in text:
-            app.press("push button", "Yes", box)
-            box, _ = app.dialog_with_text(r"Render complete\.")
-        app.press("push button", "OK", box)
+        draw_and_ok(app)
         time.sleep(0.3)
         window_png("Render Window", os.path.join(outdir, "render-256-rainbow.png"))
 
         # Exploring: Smooth Colors on a zoomed view, a Julia set picked from
         # a point with Ctrl+click, and the View menu.
         app.press("radio button", "Smooth Colors")
-        app.press("push button", "Draw")
-        box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
-        if "zoom" in text:
-            app.press("push button", "Yes", box)
-            box, _ = app.dialog_with_text(r"Render complete\.")
-        app.press("push button", "OK", box)
+        draw_and_ok(app)
         time.sleep(0.3)
         render = window_id("Render Window")
         app.press("radio button", "x8")
