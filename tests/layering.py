@@ -11,6 +11,7 @@ import sys
 
 ALLOWED = {
     "texts": set(),
+    "deep": set(),  # arbitrary precision and perturbation, on its own
     "engine": {"palette"},  # the palette records the engine state holds
     "palette": {"texts"},
     "picture": {"engine", "palette", "texts"},
@@ -20,7 +21,7 @@ ALLOWED = {
     "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
     "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
 }
-NO_QT = {"texts", "engine", "palette", "picture"}
+NO_QT = {"texts", "deep", "engine", "palette", "picture"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
 
 
