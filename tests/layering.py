@@ -11,6 +11,7 @@ import sys
 
 ALLOWED = {
     "texts": set(),
+    "deep": set(),  # arbitrary precision and perturbation, on its own
     "files": {"texts"},
     "engine": {"palette", "files"},  # the palette records the engine state holds; the scope guard
     "palette": {"files", "texts"},
@@ -21,7 +22,7 @@ ALLOWED = {
     "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
     "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
 }
-NO_QT = {"texts", "files", "engine", "palette", "picture"}
+NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
 
 
