@@ -10,12 +10,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "engine/Coloring.h"
+#include "files/PendingFile.h"
 #include "files/ScopeExit.h"
 #include "palette/PaletteReaders.h"
 #include "platform/PaletteFiles.h"
@@ -260,7 +260,7 @@ void PalForm::SaveAs() {
         name += QLatin1String(kFormats[chosen].second);
         // The dialog asked about the name it returned, not this one.
         if (QFileInfo::exists(name) &&
-            Message(T(texts::kReplacePalette) + QDir::toNativeSeparators(name), texts::MessageStyle::YesNo) !=
+            Message(platform::FileFault(texts::kReplacePalette, name, {}), texts::MessageStyle::YesNo) !=
                 texts::kResultYes) {
             return;
         }
@@ -273,22 +273,17 @@ void PalForm::SaveAs() {
     const std::string text =
         FormatPalette(kFormats[chosen].first, colors, QFileInfo(name).completeBaseName().toStdString());
 
-    // Written beside the file and renamed over it: a failed save leaves
-    // what was there.
+    // The program's one safe write: a failed save leaves what was there,
+    // and no file at all for a new name.
     bool saved = false;
-    QString reason;
+    files::PendingFile out;
     {
         platform::BusyGuard busy(*services_.busy);
-        QSaveFile out(name);
-        saved = out.open(QIODevice::WriteOnly) &&
-                out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                out.commit();
-        if (!saved) reason = out.errorString();
+        saved = out.Open(LocalPath(name)) && out.Write(text.data(), text.size()) && out.Commit();
     }
     if (!saved) {
-        QString message = T(texts::kCannotSavePalette) + QDir::toNativeSeparators(name);
-        if (!reason.isEmpty()) message += QLatin1Char('\r') + reason;
-        Message(message, texts::MessageStyle::Critical);
+        Message(platform::FileFault(texts::kCannotSavePalette, name, QString::fromLocal8Bit(out.Error())),
+                texts::MessageStyle::Critical);
     }
 }
 
