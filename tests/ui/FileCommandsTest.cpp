@@ -506,7 +506,7 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
     ASSERT_EQ(list->count(), 256);
     list->setCurrentRow(1);
-    v->DisplayColorsMouseMove(100, 30);
+    v->PointerOverStripes(100, 30);
     v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
     EXPECT_FALSE(v->isVisible());
 

@@ -169,8 +169,8 @@ TEST(PaletteFormats, ViewerShowsEveryFormatAndSaveAsFollowsWhatIsShown) {
         const auto* stripes = x.v.findChild<ui::PictureBox*>(QStringLiteral("displayColors"));
         const int row = static_cast<int>((c.y0 + 30) / platform::TwipsPerPixelY(stripes));
         EXPECT_EQ(stripes->PixelAt(5, row), PackRGB(expected[1]));
-        x.v.DisplayColorsMouseMove(30, c.y0 + 30);
-        x.v.DisplayColorsClick();
+        x.v.PointerOverStripes(30, c.y0 + 30);
+        x.v.StripesClicked();
         EXPECT_EQ(x.list->currentRow(), 1);
         EXPECT_EQ(x.v.findChild<QLineEdit*>(QStringLiteral("rValue"))->text(), QString::number(expected[1].red));
         ASSERT_TRUE(x.saveAs->isEnabled());
