@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "engine/RowPipeline.h"
+#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
@@ -122,16 +123,13 @@ void FracWindow::RunRender() {
     explore_->RenderStarting();
     // The end is reported on every way out, an exception included, so the
     // View menu never stays as if the render still ran.
-    struct Leave {
-        FracWindow& w;
-        bool returned = false;
-        ~Leave() {
-            --w.renderDepth_;
-            w.explore_->RenderEnded(returned);
-        }
-    } leave{*this};
+    bool returned = false;
+    const files::ScopeExit leave([this, &returned] {
+        --renderDepth_;
+        explore_->RenderEnded(returned);
+    });
     if (RenderFractal(state_, *host_, *pipeline_)) host_->ShowDone();
-    leave.returned = true;
+    returned = true;
 }
 
 void FracWindow::CreateMenus() {
