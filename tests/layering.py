@@ -3,7 +3,8 @@
 
 Includes are rooted at src/, so the folder an include names is the layer it
 crosses into. The table is the rule of docs/architecture.md; a new folder or
-a new dependency is added here on purpose, never by accident.
+a new dependency is added here on purpose, never by accident. An entry is a
+layer, or one header of a layer when only that header may be used.
 """
 import pathlib
 import re
@@ -11,7 +12,7 @@ import sys
 
 ALLOWED = {
     "texts": set(),
-    "engine": {"palette"},  # the palette records the engine state holds
+    "engine": {"palette/Records.h"},  # only the palette records the engine state holds
     "palette": {"texts"},
     "picture": {"engine", "palette", "texts"},
     "platform": {"palette", "picture", "engine", "texts"},
@@ -51,7 +52,7 @@ def main() -> int:
                 faults.append(f"{rel}: include \"{name}\" is not rooted at src/")
                 continue
             target = layer_of(name)
-            if target != layer and target not in ALLOWED[layer]:
+            if target != layer and target not in ALLOWED[layer] and name not in ALLOWED[layer]:
                 faults.append(f"{rel}: {layer} must not include {name}")
     for line in faults:
         print(line)
