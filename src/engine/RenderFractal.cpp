@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Mapping.h"
+#include "files/ScopeExit.h"
 #include "engine/RowPipeline.h"
 
 namespace veltrin {
@@ -22,10 +23,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     // Counts are computed ahead; this thread colours and shows them row by
     // row. No worker runs on once this render is over, and whatever render is
     // still on the stack finds the rows it had computed ahead dropped.
-    struct CancelOnExit {
-        RowPipeline& p;
-        ~CancelOnExit() { p.Cancel(); }
-    } cancelOnExit{pipeline};
+    const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "engine/RowPipeline.h"
+#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
@@ -119,10 +120,7 @@ FracWindow::~FracWindow() {
 
 void FracWindow::RunRender() {
     ++renderDepth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{renderDepth_};
+    const files::ScopeExit leave([this] { --renderDepth_; });
     explore_->RenderStarting();
     RenderFractal(state_, *host_, *pipeline_);
     explore_->RenderEnded();
