@@ -16,7 +16,7 @@ int RowProgress(std::int16_t row, std::int16_t height) {
     return static_cast<int>(p);
 }
 
-void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
+bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 
@@ -38,7 +38,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         if (colEnd >= 1) {
             if (s.renderStopped) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
-                return;
+                return false;
             }
             // Anything the pump changed that the counts depend on (a nested
             // render included) drops the rows computed ahead.
@@ -65,7 +65,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             s.pixCol = static_cast<std::int16_t>(drawn + 1);
             if (stopNow) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-                return;
+                return false;
             }
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
@@ -75,9 +75,10 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
     }
 
-    if (s.animating) return;
+    if (s.animating) return true;
     host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
+    return true;
 }
 
 }  // namespace veltrin
