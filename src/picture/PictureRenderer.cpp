@@ -187,7 +187,10 @@ private:
 }  // namespace
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
+    // More threads than the machine runs at once gain nothing, and the thread
+    // library would warn about them on the terminal.
+    const int cores = tbb::this_task_arena::max_concurrency();
+    const int threads = options.threads > 0 ? std::min(options.threads, cores) : cores;
     Renderer r(p, sink, options);
     tbb::task_arena arena(threads);
     RenderOutcome out = RenderOutcome::Done;
