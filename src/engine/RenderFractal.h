@@ -35,8 +35,9 @@ public:
 // computed ahead by the pipeline's workers. Only what the host does inside
 // PumpEvents can change what they depend on; rows computed under other
 // settings are then dropped. A render started from inside the pump passes
-// the same pipeline.
-void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
+// the same pipeline. True when the loop ran past its last row (a stop, by any
+// means, returns false).
+bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single
 // precision, truncated.

@@ -92,7 +92,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
 
         x.w.ChoosePalette();
 
-        EXPECT_EQ(x.w.Dialog().fileName, path);  // kept, rejected or not
+        EXPECT_EQ(x.w.SharedFileDialog().fileName, path);  // kept, rejected or not
         EXPECT_EQ(x.f.busy.depth, 0);
         EXPECT_EQ(x.f.busy.sets, 1);
         if (*c.message) {
@@ -111,7 +111,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
 TEST(ChoosePalette, DialogSetUpAndInitialFolder) {
     QTemporaryDir dir;
     Fixture x;
-    x.w.Dialog().fileName = QStringLiteral("left over");
+    x.w.SharedFileDialog().fileName = QStringLiteral("left over");
     {
         test::CurrentDir cd(dir.path());
         x.w.ChoosePalette();  // no Palettes folder here: the shipped one
@@ -142,11 +142,11 @@ TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
     const Colors colors = test::SampleColors();
     x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "a.bmp", test::BmpBytes(colors)));
     x.w.ChoosePalette();
-    ASSERT_FALSE(x.w.Dialog().fileName.isEmpty());
+    ASSERT_FALSE(x.w.SharedFileDialog().fileName.isEmpty());
 
     x.f.dialogs.answers.push_back(std::nullopt);
     x.w.ChoosePalette();
-    EXPECT_TRUE(x.w.Dialog().fileName.isEmpty());
+    EXPECT_TRUE(x.w.SharedFileDialog().fileName.isEmpty());
     EXPECT_EQ(x.f.busy.sets, 1);  // only the first, which loaded
     EXPECT_EQ(x.f.busy.depth, 0);
     ExpectPaletteFromFile(x.s, colors);  // a cancel changes nothing loaded
@@ -231,7 +231,7 @@ TEST(SavePicture, RoundTripWithoutAddingAnExtension) {
     EXPECT_EQ(seen.state.filter, "Windows Bitmap (*.dib, *.bmp)|*.bmp;*.dib");
     EXPECT_TRUE(seen.state.fileName.isEmpty());
     EXPECT_EQ(seen.state.initialDir, QString::fromStdString(x.s.startDir));
-    EXPECT_EQ(x.w.Dialog().fileName, path);  // satisfies the palette check afterwards
+    EXPECT_EQ(x.w.SharedFileDialog().fileName, path);  // satisfies the palette check afterwards
     EXPECT_EQ(x.f.busy.depth, 0);
     EXPECT_FALSE(QFileInfo::exists(path + ".bmp"));
 

@@ -127,7 +127,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
         for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
         // The picture is where the palette came from: Draw in 256 Colors
         // needs no other.
-        window_.Dialog().fileName = path;
+        window_.SharedFileDialog().fileName = path;
     }
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.

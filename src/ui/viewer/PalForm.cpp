@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/Coloring.h"
+#include "files/ScopeExit.h"
 #include "palette/PaletteReaders.h"
 #include "platform/PaletteFiles.h"
 #include "ui/viewer/PictureBox.h"
@@ -198,10 +199,7 @@ void PalForm::Open() {
     if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
 
     busy_.emplace(*services_.busy);
-    struct Release {
-        std::optional<platform::BusyGuard>& busy;
-        ~Release() { busy.reset(); }
-    } release{busy_};
+    const files::ScopeExit release([this] { busy_.reset(); });
 
     ClearDisplays();
     const QString name = dialog_.fileName;
