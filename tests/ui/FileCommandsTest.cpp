@@ -31,6 +31,7 @@
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
 #include "ui/viewer/PictureBox.h"
+#include "FileSizeLimit.h"
 #include "PaletteFixtures.h"
 #include "platform/QtServices.h"
 
@@ -282,26 +283,6 @@ TEST(SavePicture, RefusedUntilARenderHasDrawn) {
     }
 }
 
-// Writes fail past a small size, so a save dies half way, even as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
     QTemporaryDir dir;
     Fixture x;
@@ -315,7 +296,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
         x.f.messages.shown.clear();
         x.f.dialogs.answers.push_back(path);
         {
-            FileSizeLimit limit(4096);
+            test::FileSizeLimit limit(4096);
             x.w.SavePicture();
         }
         ASSERT_EQ(x.f.messages.shown.size(), 1u);
@@ -525,7 +506,7 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
     ASSERT_EQ(list->count(), 256);
     list->setCurrentRow(1);
-    v->DisplayColorsMouseMove(100, 30);
+    v->PointerOverStripes(100, 30);
     v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
     EXPECT_FALSE(v->isVisible());
 
