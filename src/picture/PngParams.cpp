@@ -2,15 +2,11 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "picture/ErrnoText.h"
+#include "files/InputFile.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
 
@@ -58,43 +54,105 @@ private:
 
 class FileSource : public Source {
 public:
-    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    explicit FileSource(files::InputFile& file) : file_(file), size_(file.Size()) {}
     std::uint64_t Left() const override { return size_ - at_; }
     bool Read(std::uint8_t* out, std::size_t n) override {
-        if (n > Left()) return false;
-        for (std::size_t got = 0; got < n;) {
-            const ssize_t k = ::read(fd_, out + got, n - got);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;  // an error, or cut short since the fstat
-            got += static_cast<std::size_t>(k);
-        }
+        std::size_t got = 0;
+        // Fewer bytes than asked for: cut short since it was opened.
+        if (n > Left() || !file_.ReadUpTo(out, n, got) || got != n) return false;
         at_ += n;
         return true;
     }
     bool Skip(std::uint64_t n) override {
-        if (n > Left() || ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) return false;
+        if (n > Left() || !file_.Skip(n)) return false;
         at_ += n;
         return true;
     }
 
 private:
-    int fd_;
+    files::InputFile& file_;
     std::uint64_t size_;
     std::uint64_t at_ = 0;
 };
 
-ParseResult Fail(const char* why) { return {std::nullopt, why}; }
+PngParamsResult Fail(std::string why) {
+    PngParamsResult r;
+    r.error = std::move(why);
+    return r;
+}
+
+// Inflates zlib data of at most `limit` bytes; more is refused.
+enum class Inflated { Ok, TooLong, Damaged };
+Inflated Inflate(const std::uint8_t* data, std::size_t n, std::size_t limit, std::string& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return Inflated::Damaged;
+    out.assign(limit + 1, '\0');
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const std::size_t got = out.size() - z.avail_out;
+    inflateEnd(&z);
+    if (got > limit) return Inflated::TooLong;
+    if (rc != Z_STREAM_END) return Inflated::Damaged;
+    out.resize(got);
+    return Inflated::Ok;
+}
+
+// The text of a parameter chunk after its keyword and NUL: plain (tEXt), a
+// compression method and zlib data (zTXt), or a compression flag and method,
+// a language tag, a translated keyword and the text, compressed or not
+// (iTXt). Empty with the reason when it cannot be had.
+std::optional<std::string> ChunkText(const std::string& type, const std::uint8_t* d, std::size_t n, std::string& why) {
+    const std::uint8_t* end = d + n;
+    bool compressed = false;
+    if (type == "zTXt") {
+        if (n < 1 || d[0] != 0) return why = texts::kPngDamaged, std::nullopt;
+        compressed = true;
+        d += 1;
+    } else if (type == "iTXt") {
+        if (n < 2 || d[0] > 1 || (d[0] == 1 && d[1] != 0)) return why = texts::kPngDamaged, std::nullopt;
+        compressed = d[0] == 1;
+        d += 2;
+        for (int field = 0; field < 2; ++field) {  // the language tag, the translated keyword
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(d, 0, static_cast<std::size_t>(end - d)));
+            if (!nul) return why = texts::kPngDamaged, std::nullopt;
+            d = nul + 1;
+        }
+    }
+    if (!compressed) return std::string(reinterpret_cast<const char*>(d), static_cast<std::size_t>(end - d));
+    std::string text;
+    switch (Inflate(d, static_cast<std::size_t>(end - d), 2 * kMaxTextBytes, text)) {
+        case Inflated::Ok: return text;
+        case Inflated::TooLong: why = texts::kParamsTooLong; return std::nullopt;
+        case Inflated::Damaged: break;
+    }
+    why = texts::kPngDamaged;
+    return std::nullopt;
+}
+
+// Lines ended by CR LF, as a text tool may write them, read as LF.
+std::string WithoutCarriageReturns(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
 
 bool CrcMatches(const std::uint8_t* typeAndData, std::size_t n, const std::uint8_t* crc) {
     const uLong c = crc32(crc32(0L, Z_NULL, 0), typeAndData, static_cast<uInt>(n));
     return static_cast<std::uint32_t>(c) == Be32(crc);
 }
 
-ParseResult Walk(Source& src) {
+PngParamsResult Walk(Source& src) {
     std::uint8_t sig[8];
     if (src.Left() < 8 || !src.Read(sig, 8) || std::memcmp(sig, kSignature, 8) != 0) return Fail(texts::kNotPng);
     const std::string key = kParamsKey;
-    const std::size_t maxParams = key.size() + 1 + kMaxTextBytes;
+    // Compressed text may grow a little beyond its plain size; the iTXt
+    // fields before it are short.
+    const std::size_t maxParams = key.size() + 1 + kMaxTextBytes + kMaxTextBytes / 64 + 1024;
     std::optional<std::string> text;
     bool first = true;
     std::uint32_t width = 0, height = 0;
@@ -111,7 +169,8 @@ ParseResult Walk(Source& src) {
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (src.Left() < std::uint64_t{length} + 4) return Fail(texts::kPngTruncated);
         if (first != (type == "IHDR")) return Fail(texts::kPngDamaged);
-        const bool wanted = type == "IHDR" || type == "tEXt";
+        const bool isText = type == "tEXt" || type == "zTXt" || type == "iTXt";
+        const bool wanted = type == "IHDR" || isText;
         if (!wanted) {
             if (!src.Skip(std::uint64_t{length} + 4)) return Fail(texts::kPngTruncated);
             if (type == "IEND") break;
@@ -119,7 +178,7 @@ ParseResult Walk(Source& src) {
         }
         // A text chunk is read whole only when its keyword is ours.
         chunk.assign(head + 4, head + 8);
-        if (type == "tEXt") {
+        if (isText) {
             const std::size_t peek = std::min<std::size_t>(length, key.size() + 1);
             chunk.resize(4 + peek);
             if (!src.Read(chunk.data() + 4, peek)) return Fail(texts::kPngTruncated);
@@ -146,46 +205,31 @@ ParseResult Walk(Source& src) {
             height = Be32(chunk.data() + 8);
             first = false;
         } else {
-            text.emplace(reinterpret_cast<const char*>(chunk.data() + 4 + key.size() + 1), length - key.size() - 1);
+            std::string why;
+            text = ChunkText(type, chunk.data() + 4 + key.size() + 1, length - key.size() - 1, why);
+            if (!text) return Fail(why);
         }
     }
     if (!text) return Fail(texts::kNoParams);
-    ParseResult r = ParseText(*text);
-    if (!r.params) return r;
-    // The parameters belong to this picture only if they say its size.
-    if (static_cast<std::uint32_t>(r.params->width) != width || static_cast<std::uint32_t>(r.params->height) != height)
-        return Fail(texts::kParamsOtherSize);
+    if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) return Fail(texts::kBadSize);
+    PngParamsResult r;
+    static_cast<ParseResult&>(r) = ParseText(WithoutCarriageReturns(std::move(*text)));
+    r.width = static_cast<int>(width);
+    r.height = static_cast<int>(height);
     return r;
 }
 
 }  // namespace
 
-ParseResult ReadPngParams(std::span<const std::uint8_t> bytes) {
+PngParamsResult ReadPngParams(std::span<const std::uint8_t> bytes) {
     MemorySource src(bytes);
     return Walk(src);
 }
 
-ParseResult ReadPngParamsFile(const std::string& path) {
-    // As the palette readers do: look before opening, since opening a FIFO
-    // blocks until a writer comes and opening some devices has side effects;
-    // then open without blocking, in case the path was swapped for a FIFO
-    // since the look, and refuse what the descriptor turns out to be.
-    auto refuse = [](const struct stat& st) {
-        return Fail(S_ISDIR(st.st_mode) ? texts::kIsFolder : texts::kNotRegularFile);
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, ErrnoText(errno)};
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, ErrnoText(errno)};
-    const Closer closer{fd};
-    if (::fstat(fd, &st) != 0) return {std::nullopt, ErrnoText(errno)};
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    FileSource src(fd, static_cast<std::uint64_t>(st.st_size));
+PngParamsResult ReadPngParamsFile(const std::string& path) {
+    files::InputFile file;
+    if (!file.Open(path)) return Fail(file.Error());
+    FileSource src(file);
     return Walk(src);
 }
 
