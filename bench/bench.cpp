@@ -123,7 +123,7 @@ W* Control(ui::FracWindow& w, const char* name) {
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
     (sc.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
     w.SelectMode(sc.mode);
-    if (sc.mode == ColorMode::Colors256) w.Dialog().fileName = QStringLiteral("ramp");  // any palette will do
+    if (sc.mode == ColorMode::Colors256) w.SharedFileDialog().fileName = QStringLiteral("ramp");  // any palette will do
     Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.limit));
     QComboBox* resolution = Control<QComboBox>(w, "Resolution");
     const QString entry = QString::number(sc.width) + QLatin1Char('*') + QString::number(sc.height);

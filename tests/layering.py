@@ -11,16 +11,18 @@ import sys
 
 ALLOWED = {
     "texts": set(),
-    "engine": {"palette"},  # the palette records the engine state holds
-    "palette": {"texts"},
-    "picture": {"engine", "palette", "texts"},
-    "platform": {"palette", "picture", "engine", "texts"},
+    "deep": set(),  # arbitrary precision and perturbation, on its own
+    "files": {"texts"},
+    "engine": {"palette", "files"},  # the palette records the engine state holds; the scope guard
+    "palette": {"files", "texts"},
+    "picture": {"engine", "palette", "files", "texts"},
+    "platform": {"palette", "picture", "engine", "files", "texts"},
     "ui/render": {"platform", "texts"},
-    "ui/viewer": {"engine", "palette", "platform", "texts"},
-    "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
-    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
+    "ui/viewer": {"engine", "palette", "platform", "files", "texts"},
+    "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
+    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
 }
-NO_QT = {"texts", "engine", "palette", "picture"}
+NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
 
 

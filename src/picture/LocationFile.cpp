@@ -1,12 +1,6 @@
 #include "picture/LocationFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "picture/ErrnoText.h"
+#include "files/InputFile.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -86,33 +80,15 @@ KfrResult ReadKfr(std::string_view bytes) {
 }
 
 KfrResult ReadKfrFile(const std::string& path) {
-    // As the other readers do: look before opening (a FIFO would block), open
-    // without blocking, and refuse what the descriptor turns out to be.
-    auto refuse = [](const struct stat& st) { return Fail(S_ISDIR(st.st_mode) ? texts::kIsFolder : texts::kNotRegularFile); };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return Fail(ErrnoText(errno));
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Fail(ErrnoText(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0) return Fail(ErrnoText(errno));
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxKfrBytes) return Fail(texts::kTooLarge);
-    std::string bytes;
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(ErrnoText(errno));
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
-    }
+    files::InputFile in;
+    if (!in.Open(path)) return Fail(in.Error());
+    if (in.Size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
+    std::string bytes(static_cast<std::size_t>(in.Size()) + 1, '\0');
+    std::size_t got = 0;
+    // One byte more than the size, so a file grown since the look is seen.
+    if (!in.ReadUpTo(bytes.data(), bytes.size(), got)) return Fail(in.Error());
+    if (got > kMaxKfrBytes) return Fail(texts::kTooLarge);
+    bytes.resize(got);
     return ReadKfr(bytes);
 }
 

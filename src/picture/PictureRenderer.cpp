@@ -8,6 +8,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,7 @@ struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
     std::vector<std::int16_t> counts;
+    std::vector<std::int32_t> wideCounts;  // for limits a 16-bit count cannot hold
     std::vector<double> magnitudes;  // final |z|^2, for the modes that colour by it
     std::vector<std::uint32_t> colors;
     std::vector<std::uint8_t> pixels;
@@ -42,6 +44,7 @@ class Renderer {
 public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
         state_ = PaletteStateOf(p);
+        wide_ = p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -52,7 +55,8 @@ public:
     RenderOutcome Run(int threads) {
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
-        const int perPixel = 9 + (NeedsMagnitudes(p_.mode) ? 8 : 0);  // counts, colours, RGB, magnitudes
+        // counts, colours, RGB, magnitudes
+        const int perPixel = (wide_ ? 11 : 9) + (NeedsMagnitudes(p_.mode) ? 8 : 0);
         const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
@@ -120,7 +124,11 @@ private:
     void Compute(Band& b) {
         const std::size_t w = static_cast<std::size_t>(p_.width);
         const std::size_t n = w * static_cast<std::size_t>(b.rows);
-        b.counts.resize(n);
+        if (wide_) {
+            b.wideCounts.resize(n);
+        } else {
+            b.counts.resize(n);
+        }
         if (NeedsMagnitudes(p_.mode)) b.magnitudes.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
@@ -146,7 +154,7 @@ private:
         // The window's planeY, operation for operation.
         rp.planeY = p_.yMin + row * (p_.yMax - p_.yMin) / (p_.height - 1);
         rp.resWidth = p_.width;
-        rp.limit = static_cast<std::int16_t>(p_.limit);
+        rp.limit = p_.limit;
         rp.cx = rp.julia ? p_.cx : 0;
         rp.cy = rp.julia ? p_.cy : 0;
         // A bottom-up sink reads the band's rows in reverse.
@@ -155,12 +163,17 @@ private:
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
-        if (magnitudes) {
-            CountRow(rp, colBegin, colEnd, b.counts.data() + at, magnitudes);
+        // The 16-bit counts of the window wherever they can hold the limit.
+        if (wide_) {
+            std::int32_t* counts = b.wideCounts.data() + at;
+            CountRow(rp, colBegin, colEnd, counts, magnitudes);
+            ColorRow(state_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
         } else {
-            CountRow(rp, colBegin, colEnd, b.counts.data() + at);
+            std::int16_t* counts = b.counts.data() + at;
+            CountRow(rp, colBegin, colEnd, counts, magnitudes);
+            ColorRow(state_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
+                     b.colors.data() + at, p_.density);
         }
-        ColorRow(state_, p_.mode, b.counts.data() + at, magnitudes, n, rp.limit, b.colors.data() + at);
         std::uint8_t* out = b.pixels.data() + at * 3;
         const std::uint32_t* c = b.colors.data() + at;
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
@@ -177,6 +190,7 @@ private:
     EngineState state_{};
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
+    bool wide_ = false;
     std::vector<std::unique_ptr<Band>> pool_;
     std::vector<Band*> free_;
     std::mutex freeLock_;
@@ -206,7 +220,7 @@ EngineState PaletteStateOf(const PictureParams& p) {
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
     const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
-                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
+                          p.limit, p.cx, p.cy, true, p.density};
     return ReferencePicture(v, PaletteStateOf(p), p.mode, iterations);
 }
 

@@ -94,8 +94,7 @@ void PictureCommands::OpenPicture() {
         r = picture::ReadPngParamsFile(platform::LocalPath(name));
     }
     if (!r.params) {
-        services_.messages->Show(T(texts::kCannotOpenPicture) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
-                                     QString::fromStdString(r.error),
+        services_.messages->Show(platform::FileFault(texts::kCannotOpenPicture, name, QString::fromStdString(r.error)),
                                  texts::MessageStyle::Critical);
         return;
     }
@@ -127,7 +126,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
         for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
         // The picture is where the palette came from: Draw in 256 Colors
         // needs no other.
-        window_.Dialog().fileName = path;
+        window_.SharedFileDialog().fileName = path;
     }
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.
