@@ -6,7 +6,7 @@
 #include "ui/main/FracWindow.h"
 #include "ui/viewer/PalForm.h"
 #include "palette/PaletteReaders.h"
-#include "platform/PaletteFiles.h"
+#include "platform/PaletteDialogs.h"
 #include "texts/Texts.h"
 #include "platform/Widgets.h"
 
