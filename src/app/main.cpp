@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 
 #include "app/CommandLine.h"
 #include "engine/EngineState.h"
@@ -21,7 +22,11 @@ QIcon AppIcon() {
 int main(int argc, char** argv) {
     // The command-line renderer runs with no display and no Qt at all.
     if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
+    if (const int status = veltrin::app::CheckWindowArguments(argc, argv); status >= 0) return status;
 
+    // A file size limit fails a save with its reason, as a full disk does,
+    // instead of ending the program with the user's work.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(veltrin::texts::kAppTitle));
     QApplication::setDesktopFileName(QStringLiteral("veltrin"));

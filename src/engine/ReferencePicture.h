@@ -10,9 +10,11 @@ namespace veltrin {
 
 // The colour of one point straight from the definition: its scalar count
 // (and for Smooth Colors its final |z|^2) under the limit and Julia constant,
-// coloured with the palettes of `palettes`.
+// coloured with the palettes of `palettes` (and Smooth Colors' density).
+// Limits above 32767 count with the loops widened to 32 bits.
 std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
-                             std::int16_t limit, double cx, double cy, std::int16_t* count = nullptr);
+                             std::int32_t limit, double cx, double cy, std::int32_t* count = nullptr,
+                             int density = kDefaultDensity);
 
 // A whole picture of packed colours, row after row.
 struct PackedPicture {
@@ -29,9 +31,10 @@ struct ReferenceView {
     FractalKind kind = FractalKind::MandelbrotSet;
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     int width = 0, height = 0;
-    std::int16_t limit = 0;
+    std::int32_t limit = 0;
     double cx = 0, cy = 0;  // the Julia constant
     bool edges = false;     // row 0 and column 0 too; the render window leaves them black
+    int density = kDefaultDensity;  // Smooth Colors'
 };
 
 // The picture straight from the definition: the scalar count of every pixel,
@@ -43,6 +46,6 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
 // The render window's picture: the state's view, size, limit and Julia
 // constant, row 0 and column 0 black.
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode,
-                               std::uint64_t* iterations = nullptr);
+                               std::uint64_t* iterations = nullptr, int density = kDefaultDensity);
 
 }  // namespace veltrin

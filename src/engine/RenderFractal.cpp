@@ -45,7 +45,10 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             // Smooth Colors are computed ahead with the counts; a change to
             // them in the pump restarts the rows ahead with them.
             CountParams now = CountParams::Of(s, kind);
-            if (mode == ColorMode::SmoothColors) now.smoothRamp = &s.truePalette;
+            if (mode == ColorMode::SmoothColors) {
+                now.smoothRamp = &s.truePalette;
+                now.smoothDensity = host.SmoothDensity();
+            }
             if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             const std::int16_t* counts = pipeline.Row(s.pixRow);

@@ -17,6 +17,8 @@ public:
     // Read once per row: nothing else runs in the middle of a row.
     virtual FractalKind Kind() = 0;
     virtual ColorMode Mode() = 0;
+    // Smooth Colors' density, read with the mode while it is Smooth Colors.
+    virtual int SmoothDensity() { return kDefaultDensity; }
     virtual void SetProgress(int percent) = 0;
     // Sets pixels (x0 .. x0 + n - 1, y) to packed colours; pixels outside the
     // surface are dropped.

@@ -211,7 +211,8 @@ inline constexpr const char* kBadSize = "The size must be two whole numbers from
 inline constexpr const char* kBadView =
     "The view must be four finite numbers xMin,xMax,yMin,yMax with xMin < xMax and yMin < yMax.";
 inline constexpr const char* kBadConstant = "The Julia constant must be two finite numbers cx,cy.";
-inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 32767.";
+inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 2147483647.";
+inline constexpr const char* kBadDensity = "The density must be a whole number from 1 to 4096.";
 inline constexpr const char* kBadKind = "The kind must be mandelbrot or julia.";
 inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256, true or smooth.";
 inline constexpr const char* kNeedPalette = "256 Colors needs a palette of 256 colours.";
@@ -228,6 +229,20 @@ inline constexpr const char* kPngDamaged = "The PNG file is damaged.";
 inline constexpr const char* kNoParams = "The picture holds no Veltrin parameters.";
 inline constexpr const char* kParamsOtherSize = "The parameters do not match the size of the picture.";
 inline constexpr const char* kBmpTooLarge = "A BMP file cannot hold a picture this large (4 GiB at most); use PNG.";
+
+// Deep locations: the reasons a centre, a radius, a limit or a .kfr file is
+// refused. The window and the command line put the field's name before them.
+inline constexpr const char* kLocTooLong = "The text is longer than 1000000 characters.";
+inline constexpr const char* kLocNotNumber =
+    "It is not a number: digits with one decimal separator and an optional exponent, as in 1.5e-300.";
+inline constexpr const char* kLocExponent = "Its exponent lies beyond -1000000 to 1000000.";
+inline constexpr const char* kLocCentreRange = "The centre must lie from -4 to 4.";
+inline constexpr const char* kLocRadiusRange = "The radius must be greater than 0 and at most 10.";
+inline constexpr const char* kLocRadiusTooDeep = "The radius must be at least 1e-10000, the deepest view Veltrin draws.";
+inline constexpr const char* kLocLimitRange = "The limit must be a whole number from 1 to 2147483647.";
+inline constexpr const char* kKfrUtf16 = "The location file is in UTF-16; Veltrin reads plain text (ASCII or UTF-8).";
+inline constexpr const char* kKfrMissing = "The location file has no line ";
+inline constexpr const char* kKfrTwice = "The location file gives a line twice: ";
 
 // Main window: the picture menu and its dialogs
 inline constexpr const char* kMenuPicture = "P&icture";
@@ -282,6 +297,12 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
+inline constexpr const char* kCliConstantNoView =
+    "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
+inline constexpr const char* kCliNoDisplay =
+    "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+    "to render with no display, use --export FILE (see veltrin --help)";
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
@@ -293,24 +314,32 @@ inline constexpr const char* kCliHelp =
     "  --size WxH             its size in pixels, 2 to 1000000 a side (256x256)\n"
     "  --kind mandelbrot|julia  the fractal (mandelbrot)\n"
     "  --view xMin,xMax,yMin,yMax  the part of the plane shown (the kind's\n"
-    "                         start-up view)\n"
+    "                         start-up view), widened along one axis around\n"
+    "                         its centre so that the pixels are square; for the\n"
+    "                         Julia set it is in the plane shifted by c: its\n"
+    "                         start-up view is the square of side 3 centred on\n"
+    "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
+    "  --stretch              the view exactly as given, stretched over the size\n"
     "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
     "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
-    "  --palette FILE         the palette of 256 Colors: an 8-bit BMP, a JASC or\n"
-    "                         RIFF palette, a GIMP palette or a Fractint map\n"
-    "  --from PICTURE.png     every parameter from a picture Veltrin wrote; the\n"
-    "                         options after it override it\n"
+    "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
+    "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
+    "                         palette, a GIMP palette or a Fractint map\n"
+    "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
+    "                         at the picture's own size with its pixel shape;\n"
+    "                         the options given with it override it\n"
     "  --frames N --step S    a Julia animation of N frames, the constant moving\n"
     "                         by S on both axes from frame to frame, written to\n"
     "                         numbered files (Julia.png: Julia01.png, ...)\n"
-    "  --threads N            threads to use (every core)\n"
+    "  --threads N            threads to use, at most one per core (every core)\n"
     "  --quiet                no progress bar\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or a\n"
-    "picture that cannot be read, 130 interrupted.\n";
+    "picture that cannot be read, 128 + N ended by signal N (130 Ctrl+C, 129 the\n"
+    "terminal closed), leaving no partial file.\n";
 
 // Message box styles and results
 // The values are the classic message-box codes, so logs and tests read alike.

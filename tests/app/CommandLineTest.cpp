@@ -6,15 +6,18 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "picture/PictureFile.h"
 #include "picture/PictureFixtures.h"
+#include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
 
@@ -67,8 +70,19 @@ pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, io.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, io.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Every signal at its default and none blocked, whatever the test runner
+    // ignores or blocks.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), env.data());
+    const int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), env.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     EXPECT_EQ(rc, 0);
     return pid;
@@ -109,23 +123,93 @@ TEST_F(CommandLine, RendersWithNoDisplayAndSaysNothingWhenNotATerminal) {
     p.mode = ColorMode::Colors16Banded;
     p.width = 64;
     p.height = 48;
-    picture::ResetView(p);  // the start-up view of the Julia set
+    picture::ResetView(p);  // the start-up view of the Julia set, with square pixels
+    picture::SquarePixels(p, 64, 48);
     EXPECT_EQ(test::ReadPng(File("j.png")), test::LiteralPicture(p));
     EXPECT_EQ(picture::ReadPngParamsFile(File("j.png")).params, p);
 }
 
-TEST_F(CommandLine, FromTakesEveryParameterAndLaterOptionsWin) {
+TEST_F(CommandLine, FromTakesEveryParameterAndTheOptionsGivenWithItWin) {
     ASSERT_EQ(Veltrin({"--export", File("a.png"), "--size", "40x30", "--view", "-0.753,-0.737,0.096,0.108", "--limit",
-                       "500", "--mode", "folded", "--quiet"})
+                       "500", "--mode", "folded", "--quiet", "--stretch"})
                   .status,
               0);
-    const Outcome r = Veltrin({"--mode", "bw", "--from", File("a.png"), "--size", "80x60", "--export", File("b.bmp")});
-    EXPECT_EQ(r.status, 0) << r.err;
-    picture::PictureParams p = *picture::ReadPngParamsFile(File("a.png")).params;
-    EXPECT_EQ(p.mode, ColorMode::Colors16Folded);  // --mode before --from gives way to it
-    p.width = 80;
-    p.height = 60;
-    EXPECT_EQ(test::ReadBmp24(File("b.bmp")), test::LiteralPicture(p));
+    const picture::PictureParams a = *picture::ReadPngParamsFile(File("a.png")).params;
+    // Before --from or after it, an option given overrides the picture.
+    for (const auto& args : {std::vector<std::string>{"--mode", "bw", "--from", File("a.png")},
+                             std::vector<std::string>{"--from", File("a.png"), "--mode", "bw"}}) {
+        std::vector<std::string> all = args;
+        for (const char* more : {"--size", "80x60", "--export"}) all.push_back(more);
+        all.push_back(File("b.bmp"));
+        const Outcome r = Veltrin(all);
+        EXPECT_EQ(r.status, 0) << r.err;
+        picture::PictureParams p = a;
+        p.mode = ColorMode::BlackNWhite;
+        p.width = 80;
+        p.height = 60;
+        // The picture's own pixel shape at the new size.
+        picture::KeepPixelShape(p, 40, 30, 80, 60);
+        EXPECT_NE(p.yMax, a.yMax);
+        EXPECT_EQ(test::ReadBmp24(File("b.bmp")), test::LiteralPicture(p));
+    }
+}
+
+// Square pixels: the view is widened around its centre along one axis, unless
+// --stretch keeps it exactly; --from keeps the pixels of its picture.
+TEST_F(CommandLine, TheViewIsWidenedToSquarePixelsUnlessStretched) {
+    struct Case {
+        std::vector<std::string> args;
+        double xMin, xMax, yMin, yMax;
+    };
+    const double w = 2.0 * 959 / 539;  // the default view's height, 2, over 539 rows, across 959 columns
+    const double v = 0.012 * 399 / 299;  // --view's height over 299 rows, across 399 columns
+    const Case cases[] = {
+        {{"--size", "960x540"}, -0.5 - w / 2, -0.5 + w / 2, -1, 1},
+        {{"--size", "960x540", "--stretch"}, -1.5, 0.5, -1, 1},
+        {{"--size", "400x300", "--view", "-0.753,-0.737,0.096,0.108"}, -0.745 - v / 2, -0.745 + v / 2, 0.096, 0.108},
+        {{"--size", "400x300", "--view", "-0.753,-0.737,0.096,0.108", "--stretch"}, -0.753, -0.737, 0.096, 0.108},
+        {{"--size", "300x300", "--view", "-1,1,-1,1"}, -1, 1, -1, 1},  // square already: to the bit
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--export", File("v.png"), "--limit", "20"});
+        const Outcome r = Veltrin(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const picture::PictureParams p = *picture::ReadPngParamsFile(File("v.png")).params;
+        SCOPED_TRACE(args[1] + " " + args[args.size() - 5]);
+        EXPECT_DOUBLE_EQ(p.xMin, c.xMin);
+        EXPECT_DOUBLE_EQ(p.xMax, c.xMax);
+        EXPECT_DOUBLE_EQ(p.yMin, c.yMin);
+        EXPECT_DOUBLE_EQ(p.yMax, c.yMax);
+        const double shape = (p.xMax - p.xMin) / (p.width - 1) / ((p.yMax - p.yMin) / (p.height - 1));
+        if (c.args.back() != "--stretch") EXPECT_NEAR(shape, 1, 1e-12);
+        EXPECT_EQ(test::ReadPng(File("v.png")), test::LiteralPicture(p));
+    }
+}
+
+// A copy that another program resized keeps its parameters: --from draws it
+// at its own size, with the view of the parameters.
+TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
+    picture::PictureParams p;
+    p.width = 32;
+    p.height = 32;
+    p.limit = 40;
+    ASSERT_TRUE(picture::ExportPicture(p, File("small.png"), picture::PictureFormat::Png).ok());
+    auto bytes = test::ReadBytes(File("small.png"));
+    // The header's width and height, as a resize writes them, and its CRC.
+    bytes[16 + 3] = 64;
+    bytes[20 + 3] = 64;
+    const uLong crc = crc32(0L, bytes.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) bytes[29 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    {
+        std::ofstream f(File("copy.png"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const Outcome r = Veltrin({"--from", File("copy.png"), "--export", File("big.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    p.width = 64;
+    p.height = 64;
+    EXPECT_EQ(test::ReadPng(File("big.png")), test::LiteralPicture(p));
 }
 
 TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
@@ -139,6 +223,7 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.height = 24;
     p.limit = 64;
     picture::ResetView(p);  // the first frame's view stays for every frame
+    picture::SquarePixels(p, 32, 24);
     const double cx0 = p.cx, cy0 = p.cy;
     for (int i = 1; i <= 3; ++i) {
         p.cx = cx0 + 0.01 * (i - 1);
@@ -191,13 +276,15 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
         // A constant so large that the Julia set's start-up view around it has no width.
-        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kBadView},
+        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kCliConstantNoView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
-        {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
+        {{"--export", out, "--limit", "2147483648"}, std::string("--limit 2147483648: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
         {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
         {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kBadMode},
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
+        {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
+         "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
         // The refusal and its reason on the one line, where the window puts them on two.
@@ -216,6 +303,10 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--limit", "5", "--limit", "6"}, std::string("--limit: ") + texts::kCliGiven},
         {{"--export", out, "--colour", "red"}, std::string("--colour: ") + texts::kCliUnknown},
         {{"--size", "10x10"}, texts::kCliNeedsExport},
+        // With no option of the command line, for the windows: only Qt's own.
+        {{"--frobnicate"}, std::string("--frobnicate: ") + texts::kCliUnknown},
+        {{"-export", out}, std::string("-export: ") + texts::kCliUnknown},
+        {{"-style", "fusion", "-reverse", "stray"}, std::string("stray: ") + texts::kCliUnknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -224,6 +315,28 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         EXPECT_EQ(r.err, "veltrin: " + c.line + "\n");
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"text.png"});
+}
+
+TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-style", "fusion"}}) {
+        const Outcome r = Veltrin(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
+    }
+}
+
+// A palette alone means 256 Colors; more threads than cores are one per core,
+// without a word from the thread library.
+TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
+    const std::string ocean = std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal";
+    const Outcome alone = Veltrin({"--export", File("a.png"), "--size", "40x40", "--palette", ocean, "--threads", "1024"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "");
+    const Outcome explicitMode =
+        Veltrin({"--export", File("b.png"), "--size", "40x40", "--palette", ocean, "--mode", "256"});
+    EXPECT_EQ(explicitMode.status, 0) << explicitMode.err;
+    EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->mode, ColorMode::Colors256);
+    EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
 }
 
 TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
@@ -243,21 +356,64 @@ TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
     EXPECT_EQ(missing.err, "veltrin: cannot write " + File("no/such.png") + ": " + std::strerror(ENOENT) + "\n");
 }
 
-TEST_F(CommandLine, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+// Closing the terminal, Ctrl+C, kill and the others each stop a large
+// export at once, remove its partial file and end with 128 + the signal.
+TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
+    const auto underWay = [this](pid_t pid) {
+        // The partial file is there: the render is under way.
+        const auto t0 = std::chrono::steady_clock::now();
+        while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (dir.Names().empty()) kill(pid, SIGKILL);
+        return !dir.Names().empty();
+    };
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(strsignal(sig));
+        test::TempDir io;
+        const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
+        ASSERT_TRUE(underWay(pid));
+        kill(pid, sig);
+        const auto t1 = std::chrono::steady_clock::now();
+        const Outcome r = Finish(pid, io);
+        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+        EXPECT_TRUE(dir.Names().empty());
+    }
+
+    // Started under nohup, the program stays deaf to the terminal closing.
     test::TempDir io;
-    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
-    // Wait for the partial file, so the render is under way.
-    const auto t0 = std::chrono::steady_clock::now();
-    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(dir.Names().empty());
+    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io, "trap '' HUP");
+    ASSERT_TRUE(underWay(pid));
+    kill(pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGINT);
-    const auto t1 = std::chrono::steady_clock::now();
-    const Outcome r = Finish(pid, io);
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
-    EXPECT_EQ(r.status, 130);
-    EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+    EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
+}
+
+// A folder gets the words the windows use; a link is written through, and
+// stays a link.
+TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
+    std::filesystem::create_directories(dir.path / "folder.png");
+    std::filesystem::create_directories(dir.path / "folder.bmp");
+    const std::string folder = File("folder.png");
+    const Outcome out = Veltrin({"--export", folder, "--size", "8x8"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.err, "veltrin: cannot write " + folder + ": " + texts::kIsFolder + "\n");
+    const Outcome from = Veltrin({"--export", File("a.png"), "--from", folder});
+    EXPECT_EQ(from.err, "veltrin: --from " + folder + ": " + texts::kIsFolder + "\n");
+    const Outcome palette = Veltrin({"--export", File("a.png"), "--palette", File("folder.bmp")});
+    EXPECT_EQ(palette.err, "veltrin: --palette " + File("folder.bmp") + ": " + texts::kIsFolder + "\n");
+
+    std::filesystem::create_directories(dir.path / "real");
+    std::filesystem::create_symlink("real/pic.png", dir.path / "link.png");
+    for (const char* name : {"link.png", "direct.png"}) {
+        const Outcome r = Veltrin({"--export", File(name), "--size", "16x12", "--limit", "50"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link.png"));
+    EXPECT_EQ(test::ReadBytes(File("real/pic.png")), test::ReadBytes(File("direct.png")));
 }
 
 // Every option of --help is in the man page, and the other way round.

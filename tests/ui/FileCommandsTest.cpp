@@ -31,6 +31,7 @@
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
 #include "ui/viewer/PictureBox.h"
+#include "FileSizeLimit.h"
 #include "PaletteFixtures.h"
 #include "platform/QtServices.h"
 
@@ -282,26 +283,6 @@ TEST(SavePicture, RefusedUntilARenderHasDrawn) {
     }
 }
 
-// Writes fail past a small size, so a save dies half way, even as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
     QTemporaryDir dir;
     Fixture x;
@@ -315,7 +296,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
         x.f.messages.shown.clear();
         x.f.dialogs.answers.push_back(path);
         {
-            FileSizeLimit limit(4096);
+            test::FileSizeLimit limit(4096);
             x.w.SavePicture();
         }
         ASSERT_EQ(x.f.messages.shown.size(), 1u);
@@ -329,6 +310,40 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.bmp"});  // no temporary left
+}
+
+// A folder where a file is expected gets the same words from every command
+// that reads or writes one.
+TEST(FileCommands, AFolderIsCalledAFolderEverywhere) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    for (const char* name : {"folder.pal", "folder.png", "folder.bmp"}) ASSERT_TRUE(d.mkdir(name));
+    Fixture x;
+    x.w.Draw();
+    const QString folder = QStringLiteral("\rIt is a folder.");
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"Choose Palette", "folder.pal", [&] { x.w.ChoosePalette(); }},
+        {"the viewer's Open", "folder.pal", [&] {
+             x.w.ShowPaletteViewer();
+             x.w.Viewer()->Open();
+         }},
+        {"Open Picture", "folder.png", [&] { x.w.findChild<QAction*>(QStringLiteral("openPicture"))->trigger(); }},
+        {"Save Picture", "folder.bmp", [&] { x.w.SavePicture(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        x.f.messages.shown.clear();
+        x.f.dialogs.answers.push_back(d.filePath(QString::fromUtf8(c.name)));
+        c.run();
+        QApplication::processEvents();
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_TRUE(x.f.messages.shown[0].first.endsWith(QDir::toNativeSeparators(d.filePath(c.name)) + folder))
+            << x.f.messages.shown[0].first.toStdString();
+    }
 }
 
 TEST(PaletteViewerCommand, OpensOneTopLevelViewerThatOutlivesTheMainWindow) {
@@ -525,7 +540,7 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
     ASSERT_EQ(list->count(), 256);
     list->setCurrentRow(1);
-    v->DisplayColorsMouseMove(100, 30);
+    v->PointerOverStripes(100, 30);
     v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
     EXPECT_FALSE(v->isVisible());
 

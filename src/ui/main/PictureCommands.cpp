@@ -98,8 +98,7 @@ void PictureCommands::OpenPicture() {
         r = picture::ReadPngParamsFile(platform::LocalPath(name));
     }
     if (!r.params) {
-        services_.messages->Show(T(texts::kCannotOpenPicture) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
-                                     QString::fromStdString(r.error),
+        services_.messages->Show(platform::FileFault(texts::kCannotOpenPicture, name, QString::fromStdString(r.error)),
                                  texts::MessageStyle::Critical);
         return;
     }
