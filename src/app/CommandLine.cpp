@@ -92,9 +92,7 @@ std::optional<picture::Palette> LoadPalette(const std::string& path, std::string
     }
     Palette256 p{};
     StorePalette(file, p);
-    picture::Palette out{};
-    for (std::size_t i = 0; i < 256; ++i) out[i] = p[i + 1];
-    return out;
+    return ColorsOf(p);
 }
 
 struct Job {
@@ -210,7 +208,7 @@ Job Parse(const std::vector<std::string_view>& args) {
         if (job.params.kind != FractalKind::JuliaSet) Bad("--frames", texts::kCliFramesJulia);
     }
     // The start-up view of the kind, with the constant of the first frame.
-    if (!job.viewSet) picture::ResetView(job.params);
+    if (!job.viewSet) ResetView(job.params);
     if (job.params.mode == ColorMode::Colors256 && !job.params.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (job.params.mode != ColorMode::Colors256) job.params.palette.reset();
@@ -274,8 +272,8 @@ int Run(const Job& job) {
             path = picture::FrameName(job.path, i);
             // The constants of Create Animation: frame i is drawn with the
             // first constant moved i - 1 steps.
-            p.cx = cx0 + *job.step * static_cast<double>(i - 1);
-            p.cy = cy0 + *job.step * static_cast<double>(i - 1);
+            p.cx = FrameConstant(cx0, *job.step, i - 1);
+            p.cy = FrameConstant(cy0, *job.step, i - 1);
             if (const std::string why = picture::CheckConstant(p.cx, p.cy); !why.empty()) {
                 bar.End();
                 std::fprintf(stderr, "%s: --step: %s\n", texts::kCliName, why.c_str());
@@ -307,6 +305,20 @@ int Run(const Job& job) {
 
 }  // namespace
 
+namespace {
+// The help, with the defaults it names taken from the start-up view.
+std::string HelpText() {
+    std::string t = texts::kCliHelp;
+    const View start;
+    auto fill = [&t](std::string_view mark, const std::string& value) {
+        if (const std::size_t at = t.find(mark); at != std::string::npos) t.replace(at, mark.size(), value);
+    };
+    fill("{c}", picture::NumberText(start.cx) + ',' + picture::NumberText(start.cy));
+    fill("{limit}", std::to_string(start.limit));
+    return t;
+}
+}  // namespace
+
 bool IsCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::find(std::begin(kOptions), std::end(kOptions), std::string_view(argv[i])) != std::end(kOptions))
@@ -318,7 +330,7 @@ bool IsCommandLine(int argc, char** argv) {
 int RunCommandLine(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        std::fputs(texts::kCliHelp, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
     if (std::find(args.begin(), args.end(), "--version") != args.end()) {

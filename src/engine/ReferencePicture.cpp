@@ -5,7 +5,7 @@
 
 namespace veltrin {
 
-std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
+std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
                              std::int16_t limit, double cx, double cy, std::int16_t* count) {
     const bool julia = kind == FractalKind::JuliaSet;
     std::int16_t n = 0;
@@ -19,7 +19,7 @@ std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, Colo
     return PixelColor(palettes, mode, n, magnitude, limit);
 }
 
-PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palettes, ColorMode mode,
+PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes, ColorMode mode,
                                std::uint64_t* iterations) {
     const int w = v.width > 0 ? v.width : 0, h = v.height > 0 ? v.height : 0;
     PackedPicture img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
@@ -30,7 +30,7 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
             const double px = PixelToPlane(v.xMin, v.xMax, col, v.width);
             std::int16_t n = 0;
             img.pixels[static_cast<std::size_t>(row) * w + col] =
-                ReferenceColor(palettes, v.kind, mode, px, py, v.limit, v.cx, v.cy, &n);
+                ReferenceColor(palettes, v.kind, mode, px, py, static_cast<std::int16_t>(v.limit), v.cx, v.cy, &n);
             if (iterations) *iterations += static_cast<std::uint64_t>(n > 0 ? n : 0);
         }
     }
@@ -38,9 +38,8 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
 }
 
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations) {
-    const ReferenceView v{kind, s.xMin, s.xMax, s.yMin, s.yMax, s.resWidth, s.resHeight, s.maxIter,
-                          s.juliaCx, s.juliaCy, false};
-    return ReferencePicture(v, s, mode, iterations);
+    const ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight, false};
+    return ReferencePicture(v, Palettes::Of(s), mode, iterations);
 }
 
 }  // namespace veltrin

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/Coloring.h"
-#include "engine/EngineState.h"
+#include "engine/View.h"
 #include "engine/RowKernels.h"
 
 namespace veltrin::picture {
@@ -41,7 +41,7 @@ struct Band {
 class Renderer {
 public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
-        state_ = PaletteStateOf(p);
+        palettes_ = PalettesOf(p);
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -139,16 +139,8 @@ private:
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
         const int row = b.firstRow + rowInBand;
-        RowParams rp;
-        rp.julia = p_.kind == FractalKind::JuliaSet;
-        rp.xMin = p_.xMin;
-        rp.xMax = p_.xMax;
-        // The window's planeY, operation for operation.
-        rp.planeY = p_.yMin + row * (p_.yMax - p_.yMin) / (p_.height - 1);
-        rp.resWidth = p_.width;
-        rp.limit = static_cast<std::int16_t>(p_.limit);
-        rp.cx = rp.julia ? p_.cx : 0;
-        rp.cy = rp.julia ? p_.cy : 0;
+        // The window's mapping, operation for operation.
+        const RowParams rp = RowOf(p_, p_.width, p_.height, row);
         // A bottom-up sink reads the band's rows in reverse.
         const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
@@ -160,7 +152,7 @@ private:
         } else {
             CountRow(rp, colBegin, colEnd, b.counts.data() + at);
         }
-        ColorRow(state_, p_.mode, b.counts.data() + at, magnitudes, n, rp.limit, b.colors.data() + at);
+        ColorRow(palettes_, p_.mode, b.counts.data() + at, magnitudes, n, rp.limit, b.colors.data() + at);
         std::uint8_t* out = b.pixels.data() + at * 3;
         const std::uint32_t* c = b.colors.data() + at;
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
@@ -174,7 +166,7 @@ private:
     const PictureParams& p_;
     RowSink& sink_;
     const RenderOptions& o_;
-    EngineState state_{};
+    Palettes palettes_{};
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
     std::vector<std::unique_ptr<Band>> pool_;
@@ -195,19 +187,11 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
     return out;
 }
 
-EngineState PaletteStateOf(const PictureParams& p) {
-    EngineState s{};
-    BuildRampPalette(s);
-    if (p.palette) {
-        for (std::size_t i = 0; i < 256; ++i) s.palette256[i + 1] = (*p.palette)[i];
-    }
-    return s;
-}
+Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
-    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
-                          static_cast<std::int16_t>(p.limit), p.cx, p.cy, true};
-    return ReferencePicture(v, PaletteStateOf(p), p.mode, iterations);
+    const ReferenceView v{p, p.width, p.height, true};
+    return ReferencePicture(v, PalettesOf(p), p.mode, iterations);
 }
 
 }  // namespace veltrin::picture

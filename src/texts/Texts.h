@@ -43,8 +43,6 @@ inline constexpr const char* kZoom8 = "x8";
 inline constexpr const char* kFrmJulia = "Julia Variables";
 inline constexpr const char* kLblCx = "cx:";
 inline constexpr const char* kLblCy = "cy:";
-inline constexpr double kDefaultCx = -0.74543;  // shown in the user's locale
-inline constexpr double kDefaultCy = 0.11301;
 inline constexpr const char* kFrmMaxiter = "Max Iterations";
 inline constexpr const char* kMaxIterDefault = "2048";
 inline constexpr const char* kMaxIterLow = "64";
@@ -282,6 +280,7 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+// {c} and {limit} stand for the start-up picture's constant and limit.
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
@@ -294,8 +293,8 @@ inline constexpr const char* kCliHelp =
     "  --kind mandelbrot|julia  the fractal (mandelbrot)\n"
     "  --view xMin,xMax,yMin,yMax  the part of the plane shown (the kind's\n"
     "                         start-up view)\n"
-    "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
-    "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
+    "  --c cx,cy              the Julia constant ({c})\n"
+    "  --limit N              the iteration limit, 1 to 32767 ({limit})\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors: an 8-bit BMP, a JASC or\n"
     "                         RIFF palette, a GIMP palette or a Fractint map\n"

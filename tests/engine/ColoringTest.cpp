@@ -86,7 +86,7 @@ TEST(Coloring, ModesTable) {
         {ColorMode::Colors256, 512, 2048, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PixelColor(s, c.mode, c.n, c.limit), c.expected)
+        EXPECT_EQ(PixelColor(Palettes::Of(s), c.mode, c.n, c.limit), c.expected)
             << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
     }
 }
@@ -102,15 +102,16 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
     for (std::size_t i = 0; i < s.palette256.size(); ++i)
         s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
                            static_cast<std::uint8_t>(i ^ 0x5a)};
+    const Palettes pal = Palettes::Of(s);
     std::vector<std::int16_t> counts;
     for (int n = -1; n <= kTruePaletteSize; ++n) counts.push_back(static_cast<std::int16_t>(n));
     std::vector<std::uint32_t> row(counts.size());
     for (const std::int16_t limit : {std::int16_t{2048}, std::int16_t{255}, std::int16_t{1}}) {
         for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
                                      ColorMode::Colors256, ColorMode::TrueColors}) {
-            ColorRow(s, mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
+            ColorRow(pal, mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
             for (std::size_t i = 0; i < counts.size(); ++i) {
-                ASSERT_EQ(row[i], PixelColor(s, mode, counts[i], limit))
+                ASSERT_EQ(row[i], PixelColor(pal, mode, counts[i], limit))
                     << "mode " << static_cast<int>(mode) << " n=" << counts[i] << " L=" << limit;
             }
         }
@@ -159,7 +160,7 @@ TEST(Coloring, SmoothColorsFollowTheirDefinition) {
     for (const Case& c : cases) {
         EXPECT_EQ(SmoothColor(s, c.n, c.magnitude, c.limit), c.want) << c.what;
         EXPECT_EQ(SmoothByDefinition(s, c.n, c.magnitude, c.limit), c.want) << c.what << " (the test's own formula)";
-        EXPECT_EQ(PixelColor(s, ColorMode::SmoothColors, c.n, c.magnitude, c.limit), c.want) << c.what;
+        EXPECT_EQ(PixelColor(Palettes::Of(s), ColorMode::SmoothColors, c.n, c.magnitude, c.limit), c.want) << c.what;
     }
 }
 
@@ -211,11 +212,12 @@ TEST(Coloring, RowsOfSmoothColors) {
     const std::vector<std::int16_t> counts = {0, 5, 17, 64, 100};
     const std::vector<double> magnitudes = {1e5, 2e5, 1e7, 3e5, 0};
     std::vector<std::uint32_t> row(counts.size()), trueRow(counts.size());
-    ColorRow(s, ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, 64, row.data());
+    const Palettes pal = Palettes::Of(s);
+    ColorRow(pal, ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, 64, row.data());
     for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64));
     // Without magnitudes a row has only counts to go by: True Colors.
-    ColorRow(s, ColorMode::SmoothColors, counts.data(), nullptr, 5, 64, row.data());
-    ColorRow(s, ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
+    ColorRow(pal, ColorMode::SmoothColors, counts.data(), nullptr, 5, 64, row.data());
+    ColorRow(pal, ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
     EXPECT_EQ(row, trueRow);
 }
 
