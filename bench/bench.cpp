@@ -118,7 +118,7 @@ W* Control(ui::FracWindow& w, const char* name) {
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
     (sc.view.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
     w.SelectMode(sc.mode);
-    if (sc.mode == ColorMode::Colors256) w.Dialog().fileName = QStringLiteral("ramp");  // any palette will do
+    if (sc.mode == ColorMode::Colors256) w.SharedFileDialog().fileName = QStringLiteral("ramp");  // any palette will do
     Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.view.limit));
     QComboBox* resolution = Control<QComboBox>(w, "Resolution");
     const QString entry = ui::ResolutionText(sc.width, sc.height);

@@ -3,7 +3,8 @@
 
 Includes are rooted at src/, so the folder an include names is the layer it
 crosses into. The table is the rule of docs/architecture.md; a new folder or
-a new dependency is added here on purpose, never by accident.
+a new dependency is added here on purpose, never by accident. An entry is a
+layer, or one header of a layer when only that header may be used.
 """
 import pathlib
 import re
@@ -11,16 +12,18 @@ import sys
 
 ALLOWED = {
     "texts": set(),
-    "engine": {"palette"},  # the palette records the engine state holds
-    "palette": {"texts"},
-    "picture": {"engine", "palette", "texts"},
-    "platform": {"palette", "picture", "engine", "texts"},
+    "deep": set(),  # arbitrary precision and perturbation, on its own
+    "files": {"texts"},
+    "engine": {"palette/Records.h", "files"},  # only the palette records the engine state holds; the scope guard
+    "palette": {"files", "texts"},
+    "picture": {"engine", "palette", "files", "texts"},
+    "platform": {"palette", "picture", "engine", "files", "texts"},
     "ui/render": {"platform", "texts"},
-    "ui/viewer": {"engine", "palette", "platform", "texts"},
-    "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
-    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "texts"},
+    "ui/viewer": {"engine", "palette", "platform", "files", "texts"},
+    "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
+    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
 }
-NO_QT = {"texts", "engine", "palette", "picture"}
+NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
 
 
@@ -51,7 +54,7 @@ def main() -> int:
                 faults.append(f"{rel}: include \"{name}\" is not rooted at src/")
                 continue
             target = layer_of(name)
-            if target != layer and target not in ALLOWED[layer]:
+            if target != layer and target not in ALLOWED[layer] and name not in ALLOWED[layer]:
                 faults.append(f"{rel}: {layer} must not include {name}")
     for line in faults:
         print(line)

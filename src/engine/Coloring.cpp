@@ -58,14 +58,17 @@ void BuildRampPalette(RampPalette& p) {
     }
 }
 
-int BandedIndex(std::int16_t n, std::int16_t limit) {
+int BandedIndex(std::int32_t n, std::int32_t limit) {
     // nearbyint rounds in the current mode, which is to-nearest-even.
     return static_cast<int>(std::nearbyint(15.0 * n / limit));
 }
 
 namespace {
-template <ColorMode M>
-std::uint32_t ColorOf(const Palettes& s, std::int16_t n, std::int16_t limit) {
+// The ramp's length before it repeats; entry 2048 is the window's inside.
+constexpr int kRampCycle = kTruePaletteSize - 1;
+
+template <ColorMode M, typename Count>
+std::uint32_t ColorOf(const Palettes& s, Count n, Count limit) {
     const bool inside = n == limit;
     if constexpr (M == ColorMode::BlackNWhite) {
         return inside ? Color16(0) : Color16(15);
@@ -76,42 +79,26 @@ std::uint32_t ColorOf(const Palettes& s, std::int16_t n, std::int16_t limit) {
     } else if constexpr (M == ColorMode::Colors256) {
         return PackRGB(s.colors[static_cast<std::size_t>(n) % 256]);
     } else {
-        // The ramp ends at 2048, the window's greatest limit; an export may
-        // count up to 32767, and a count past the ramp's end is black. Smooth
-        // Colors without magnitudes falls back to these colours.
-        if (n < 0 || n >= kTruePaletteSize) return 0;
-        return PackRGB(s.ramp[static_cast<std::size_t>(n)]);
+        // Up to the window's greatest limit, entry n, inside included. Past
+        // it the ramp repeats outside and the inside is black. Smooth Colors
+        // without magnitudes falls back to these colours.
+        if (limit <= kRampCycle) {
+            if (n < 0 || n >= kTruePaletteSize) return 0;
+            return PackRGB(s.ramp[static_cast<std::size_t>(n)]);
+        }
+        if (n < 0 || !(n < limit)) return 0;
+        return PackRGB(s.ramp[static_cast<std::size_t>(n % kRampCycle)]);
     }
 }
 
-template <ColorMode M>
-void ColorRowAs(const Palettes& s, const std::int16_t* counts, int n, std::int16_t limit, std::uint32_t* out) {
+template <ColorMode M, typename Count>
+void ColorRowAs(const Palettes& s, const Count* counts, int n, Count limit, std::uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = ColorOf<M>(s, counts[i], limit);
 }
-}  // namespace
 
-double SmoothValue(std::int16_t n, double magnitude) {
-    // ln |z| = ln(|z|^2) / 2.
-    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
-    if (std::isnan(mu)) return 0;
-    return std::clamp(mu, 0.0, static_cast<double>(kTruePaletteSize - 2));
-}
-
-std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit) {
-    if (!(n < limit)) return 0;
-    const double mu = SmoothValue(n, magnitude);
-    const int i = static_cast<int>(mu);  // mu >= 0: truncation is the floor
-    const double f = mu - i;
-    const PalEntry a = ramp[static_cast<std::size_t>(i)];
-    const PalEntry b = ramp[static_cast<std::size_t>(i) + 1];
-    // Rounded to nearest, halves up: the value is never negative, so adding
-    // a half and truncating does it without a call into the maths library.
-    auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
-    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
-}
-
-void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
-              std::int16_t limit, std::uint32_t* out) {
+template <typename Count>
+void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
+                Count limit, std::uint32_t* out, int density) {
     // One choice of mode per row, not per pixel.
     switch (mode) {
         case ColorMode::BlackNWhite: return ColorRowAs<ColorMode::BlackNWhite>(s, counts, n, limit, out);
@@ -121,25 +108,62 @@ void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, con
         case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
         case ColorMode::SmoothColors:
             if (!magnitudes) return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
-            for (int i = 0; i < n; ++i) out[i] = SmoothColor(s.ramp, counts[i], magnitudes[i], limit);
+            for (int i = 0; i < n; ++i) out[i] = SmoothColor(s.ramp, counts[i], magnitudes[i], limit, density);
             return;
     }
+}
+}  // namespace
+
+double SmoothValue(std::int32_t n, double magnitude) {
+    // ln |z| = ln(|z|^2) / 2.
+    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
+    if (!std::isfinite(mu)) return 0;
+    return std::max(mu, 0.0);
+}
+
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
+                          int density) {
+    if (!(n < limit)) return 0;
+    const double mu = SmoothValue(n, magnitude);
+    // Density 1 keeps mu itself (times one and below 2048, fmod is exact).
+    double t = std::fmod(static_cast<double>(std::clamp(density, kMinDensity, kMaxDensity)) * mu,
+                         static_cast<double>(kRampCycle));
+    if (!(t >= 0 && t < kRampCycle)) t = 0;
+    const int i = static_cast<int>(t);  // t >= 0: truncation is the floor
+    const double f = t - i;
+    const PalEntry a = ramp[static_cast<std::size_t>(i)];
+    const PalEntry b = ramp[i + 1 == kRampCycle ? 0 : static_cast<std::size_t>(i) + 1];
+    // Rounded to nearest, halves up: the value is never negative, so adding
+    // a half and truncating does it without a call into the maths library.
+    auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
+    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+
+void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+              std::int16_t limit, std::uint32_t* out, int density) {
+    ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
+}
+
+void ColorRow(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
+              std::int32_t limit, std::uint32_t* out, int density) {
+    ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out) {
-    ColorRow(s, mode, counts, nullptr, n, limit, out);
+    ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, kDefaultDensity);
 }
 
 std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
     std::uint32_t c = 0;
-    ColorRow(s, mode, &n, nullptr, 1, limit, &c);
+    ColorRowOf(s, mode, &n, static_cast<const double*>(nullptr), 1, limit, &c, kDefaultDensity);
     return c;
 }
 
-std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int16_t n, double magnitude, std::int16_t limit) {
+std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
+                         int density) {
     std::uint32_t c = 0;
-    ColorRow(s, mode, &n, &magnitude, 1, limit, &c);
+    ColorRowOf(s, mode, &n, &magnitude, 1, limit, &c, density);
     return c;
 }
 

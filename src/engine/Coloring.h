@@ -53,7 +53,20 @@ std::uint32_t Color16(int i);
 void BuildRampPalette(RampPalette& ramp);
 inline void BuildRampPalette(EngineState& s) { BuildRampPalette(s.truePalette); }
 
+// Smooth Colors' density: the ramp entries one count spans, a whole number
+// from kMinDensity to kMaxDensity. 1 is the ramp moving one entry per count.
+constexpr int kMinDensity = 1;
+constexpr int kMaxDensity = 4096;
+constexpr int kDefaultDensity = 16;
+constexpr bool DensityInRange(long long d) { return d >= kMinDensity && d <= kMaxDensity; }
+
 // Colour of count n under the limit L and the mode; n == L is inside.
+//
+// One rule for counts of any width: True Colors shows ramp entry n at limits
+// up to 2048, where the window's limit ends (so inside, n == L, shows entry
+// L, black only at 2048); above 2048 it shows entry n mod 2048 outside (the
+// ramp begins and ends in black, so the repeat has no seam) and black inside.
+// The 16- and 256-colour modes keep their rules at every width.
 std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int16_t n, std::int16_t limit);
 
 // PixelColor of counts[0 .. n-1] into out.
@@ -61,30 +74,38 @@ void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, int
               std::uint32_t* out);
 
 // The continuous escape value of an orbit that escaped after n passes with
-// x^2 + y^2 = magnitude at its final z: n + 1 - log2(ln |z|), clamped to
-// 0 .. 2047 (NaN, from a NaN orbit, gives 0).
-double SmoothValue(std::int16_t n, double magnitude);
+// x^2 + y^2 = magnitude at its final z: mu = n + 1 - log2(ln |z|), clamped at
+// 0 below (NaN, from a NaN orbit, and infinities give 0).
+double SmoothValue(std::int32_t n, double magnitude);
 // Smooth Colors: black inside (n not below the limit); outside, the ramp of
-// True Colors interpolated linearly between entries floor(mu) and
-// floor(mu) + 1 by the fraction of mu, each channel rounded to nearest
-// (halves up).
-std::uint32_t SmoothColor(const RampPalette& ramp, std::int16_t n, double magnitude, std::int16_t limit);
-inline std::uint32_t SmoothColor(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
-    return SmoothColor(s.truePalette, n, magnitude, limit);
+// True Colors at t = (density * mu) mod 2048, interpolated linearly between
+// entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
+// repeats) by the fraction of t, each channel rounded to nearest (halves
+// up). Density 1 moves one entry per count.
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
+                          int density);
+inline std::uint32_t SmoothColor(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit,
+                                 int density) {
+    return SmoothColor(s.truePalette, n, magnitude, limit, density);
 }
 
-// Colour of one pixel under any mode; magnitude is used by the modes that
-// need it.
-std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int16_t n, double magnitude, std::int16_t limit);
+// Colour of one pixel under any mode; magnitude and density are used by the
+// modes that need them.
+std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
+                         int density);
 
 // Colours a row from its counts and, for the modes that need them, the
 // magnitudes the row kernels gave with them (CountRow with magnitudes). This
 // is the one colouring of a row, for the render window and any other
 // picture. Without magnitudes, Smooth Colors colours as True Colors.
 void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
-              std::int16_t limit, std::uint32_t* out);
+              std::int16_t limit, std::uint32_t* out, int density);
+// The same over 32-bit counts, for limits a 16-bit count cannot hold (up to
+// 2,147,483,647); the colours of any count both forms hold are the same.
+void ColorRow(const Palettes& p, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
+              std::int32_t limit, std::uint32_t* out, int density);
 
 // 15·n/L rounded to nearest, halves to even.
-int BandedIndex(std::int16_t n, std::int16_t limit);
+int BandedIndex(std::int32_t n, std::int32_t limit);
 
 }  // namespace veltrin

@@ -7,10 +7,10 @@ namespace veltrin {
 namespace {
 // Each loop is written once; the orbit forms also hand back |z|^2 of the
 // final z, the counts are the same either way.
-template <bool kOrbit>
-std::int16_t Mandelbrot(double px, double py, std::int16_t limit, double* magnitude) {
+template <bool kOrbit, typename Count>
+Count Mandelbrot(double px, double py, Count limit, double* magnitude) {
     double x = 0, y = 0, x2 = 0, y2 = 0;
-    std::int16_t n = 0;
+    Count n = 0;
     while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
         const double newX = x2 - y2 + px;
         y = 2.0 * x * y + py;
@@ -23,10 +23,10 @@ std::int16_t Mandelbrot(double px, double py, std::int16_t limit, double* magnit
     return n;
 }
 
-template <bool kOrbit>
-std::int16_t Julia(double cx, double cy, double px, double py, std::int16_t limit, double* magnitude) {
+template <bool kOrbit, typename Count>
+Count Julia(double cx, double cy, double px, double py, Count limit, double* magnitude) {
     double x = px + cx, y = py + cy;
-    std::int16_t n = 0;
+    Count n = 0;
     while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
         const double newX = x * x - y * y + cx;
         const double newY = 2.0 * x * y + cy;
@@ -52,6 +52,22 @@ std::int16_t MandelbrotOrbit(double px, double py, std::int16_t limit, double& m
 }
 
 std::int16_t JuliaOrbit(double cx, double cy, double px, double py, std::int16_t limit, double& magnitude) {
+    return Julia<true>(cx, cy, px, py, limit, &magnitude);
+}
+
+std::int32_t MandelbrotCount32(double px, double py, std::int32_t limit) {
+    return Mandelbrot<false>(px, py, limit, nullptr);
+}
+
+std::int32_t JuliaCount32(double cx, double cy, double px, double py, std::int32_t limit) {
+    return Julia<false>(cx, cy, px, py, limit, nullptr);
+}
+
+std::int32_t MandelbrotOrbit32(double px, double py, std::int32_t limit, double& magnitude) {
+    return Mandelbrot<true>(px, py, limit, &magnitude);
+}
+
+std::int32_t JuliaOrbit32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude) {
     return Julia<true>(cx, cy, px, py, limit, &magnitude);
 }
 

@@ -23,4 +23,11 @@ constexpr double kEscapeBound = 100000.0;
 std::int16_t MandelbrotOrbit(double px, double py, std::int16_t limit, double& magnitude);
 std::int16_t JuliaOrbit(double cx, double cy, double px, double py, std::int16_t limit, double& magnitude);
 
+// The same loops with 32-bit counts, for limits above what 16 bits hold (up
+// to 2,147,483,647); below that they give the counts of the loops above.
+std::int32_t MandelbrotCount32(double px, double py, std::int32_t limit);
+std::int32_t JuliaCount32(double cx, double cy, double px, double py, std::int32_t limit);
+std::int32_t MandelbrotOrbit32(double px, double py, std::int32_t limit, double& magnitude);
+std::int32_t JuliaOrbit32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude);
+
 }  // namespace veltrin

@@ -1,22 +1,34 @@
 #include "engine/ReferencePicture.h"
 
+#include <limits>
+
 #include "engine/Kernels.h"
 #include "engine/Mapping.h"
 
 namespace veltrin {
 
 std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
-                             std::int16_t limit, double cx, double cy, std::int16_t* count) {
+                             std::int32_t limit, double cx, double cy, std::int32_t* count, int density) {
     const bool julia = kind == FractalKind::JuliaSet;
-    std::int16_t n = 0;
+    std::int32_t n = 0;
     double magnitude = 0;
-    if (NeedsMagnitudes(mode)) {
-        n = julia ? JuliaOrbit(cx, cy, px, py, limit, magnitude) : MandelbrotOrbit(px, py, limit, magnitude);
+    if (limit > std::numeric_limits<std::int16_t>::max()) {
+        if (NeedsMagnitudes(mode)) {
+            n = julia ? JuliaOrbit32(cx, cy, px, py, limit, magnitude) : MandelbrotOrbit32(px, py, limit, magnitude);
+        } else {
+            n = julia ? JuliaCount32(cx, cy, px, py, limit) : MandelbrotCount32(px, py, limit);
+        }
     } else {
-        n = julia ? JuliaCount(cx, cy, px, py, limit) : MandelbrotCount(px, py, limit);
+        // The 16-bit definitions themselves wherever they can count.
+        const auto l16 = static_cast<std::int16_t>(limit);
+        if (NeedsMagnitudes(mode)) {
+            n = julia ? JuliaOrbit(cx, cy, px, py, l16, magnitude) : MandelbrotOrbit(px, py, l16, magnitude);
+        } else {
+            n = julia ? JuliaCount(cx, cy, px, py, l16) : MandelbrotCount(px, py, l16);
+        }
     }
     if (count) *count = n;
-    return PixelColor(palettes, mode, n, magnitude, limit);
+    return PixelColor(palettes, mode, n, magnitude, limit, density);
 }
 
 PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes, ColorMode mode,
@@ -28,17 +40,18 @@ PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes,
         const double py = PixelToPlane(v.yMin, v.yMax, row, v.height);
         for (int col = first; col < w; ++col) {
             const double px = PixelToPlane(v.xMin, v.xMax, col, v.width);
-            std::int16_t n = 0;
+            std::int32_t n = 0;
             img.pixels[static_cast<std::size_t>(row) * w + col] =
-                ReferenceColor(palettes, v.kind, mode, px, py, static_cast<std::int16_t>(v.limit), v.cx, v.cy, &n);
+                ReferenceColor(palettes, v.kind, mode, px, py, v.limit, v.cx, v.cy, &n, v.density);
             if (iterations) *iterations += static_cast<std::uint64_t>(n > 0 ? n : 0);
         }
     }
     return img;
 }
 
-PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations) {
-    const ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight, false};
+PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations,
+                               int density) {
+    const ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight, false, density};
     return ReferencePicture(v, Palettes::Of(s), mode, iterations);
 }
 

@@ -11,9 +11,11 @@ namespace veltrin {
 
 // The colour of one point straight from the definition: its scalar count
 // (and for Smooth Colors its final |z|^2) under the limit and Julia constant,
-// coloured with `palettes`.
+// coloured with `palettes` (and Smooth Colors' density). Limits above
+// 32767 count with the loops widened to 32 bits.
 std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
-                             std::int16_t limit, double cx, double cy, std::int16_t* count = nullptr);
+                             std::int32_t limit, double cx, double cy, std::int32_t* count = nullptr,
+                             int density = kDefaultDensity);
 
 // A whole picture of packed colours, row after row.
 struct PackedPicture {
@@ -28,7 +30,8 @@ struct PackedPicture {
 // xMin + col * (xMax - xMin) / (width - 1), row row likewise.
 struct ReferenceView : View {
     int width = 0, height = 0;
-    bool edges = false;  // row 0 and column 0 too; the render window leaves them black
+    bool edges = false;             // row 0 and column 0 too; the render window leaves them black
+    int density = kDefaultDensity;  // Smooth Colors'
 };
 
 // The picture straight from the definition: the scalar count of every pixel,
@@ -40,6 +43,6 @@ PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes,
 // The render window's picture: the state's view, size, limit, Julia
 // constant and palettes, row 0 and column 0 black.
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode,
-                               std::uint64_t* iterations = nullptr);
+                               std::uint64_t* iterations = nullptr, int density = kDefaultDensity);
 
 }  // namespace veltrin

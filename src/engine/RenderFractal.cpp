@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Mapping.h"
+#include "files/ScopeExit.h"
 #include "engine/RowPipeline.h"
 
 namespace veltrin {
@@ -15,17 +16,14 @@ int RowProgress(std::int16_t row, std::int16_t height) {
     return static_cast<int>(p);
 }
 
-void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
+bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 
     // Counts are computed ahead; this thread colours and shows them row by
     // row. No worker runs on once this render is over, and whatever render is
     // still on the stack finds the rows it had computed ahead dropped.
-    struct CancelOnExit {
-        RowPipeline& p;
-        ~CancelOnExit() { p.Cancel(); }
-    } cancelOnExit{pipeline};
+    const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
     // The state's palettes as the pump leaves them: each row takes the one
     // its mode reads.
@@ -43,14 +41,17 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         if (colEnd >= 1) {
             if (s.renderStopped) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
-                return;
+                return false;
             }
             // Anything the pump changed that the counts depend on (a nested
             // render included) drops the rows computed ahead.
             // Smooth Colors are computed ahead with the counts; a change to
             // them in the pump restarts the rows ahead with them.
             CountParams now = CountParams::Of(s, kind);
-            if (mode == ColorMode::SmoothColors) now.smoothRamp = &s.truePalette;
+            if (mode == ColorMode::SmoothColors) {
+                now.smoothRamp = &s.truePalette;
+                now.smoothDensity = host.SmoothDensity();
+            }
             if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             const std::int16_t* counts = pipeline.Row(s.pixRow);
@@ -75,7 +76,7 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             s.pixCol = static_cast<std::int16_t>(drawn + 1);
             if (stopNow) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-                return;
+                return false;
             }
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
@@ -85,9 +86,10 @@ void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
     }
 
-    if (s.animating) return;
+    if (s.animating) return true;
     host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
+    return true;
 }
 
 }  // namespace veltrin

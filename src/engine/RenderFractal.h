@@ -17,6 +17,8 @@ public:
     // Read once per row: nothing else runs in the middle of a row.
     virtual FractalKind Kind() = 0;
     virtual ColorMode Mode() = 0;
+    // Smooth Colors' density, read with the mode while it is Smooth Colors.
+    virtual int SmoothDensity() { return kDefaultDensity; }
     virtual void SetProgress(int percent) = 0;
     // Sets pixels (x0 .. x0 + n - 1, y) to packed colours; pixels outside the
     // surface are dropped.
@@ -35,8 +37,9 @@ public:
 // computed ahead by the pipeline's workers. Only what the host does inside
 // PumpEvents can change what they depend on; rows computed under other
 // settings are then dropped. A render started from inside the pump passes
-// the same pipeline.
-void RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
+// the same pipeline. True when the loop ran past its last row (a stop, by any
+// means, returns false).
+bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single
 // precision, truncated.

@@ -52,7 +52,7 @@ constexpr int kSweepPasses = 32;
 // test on the squares of the current z) and then iterates it, so an orbit's
 // count is the passes it took here plus those it took in the sweep. With
 // kMagnitudes, an orbit that escapes also leaves x^2 + y^2 of its final z.
-template <bool kJulia, bool kMagnitudes>
+template <bool kJulia, bool kMagnitudes, typename Count>
 class RowCounter {
     using D = hn::ScalableTag<double>;
     using DI = hn::RebindToSigned<D>;
@@ -75,7 +75,7 @@ class RowCounter {
     };
 
 public:
-    RowCounter(const RowParams& p, const Pending& pending, std::int16_t* out, double* magnitudes)
+    RowCounter(const RowParams& p, const Pending& pending, Count* out, double* magnitudes)
         : p_(p), src_(pending), total_(pending.size), out_(out), mag_(magnitudes), lanes_(hn::Lanes(D())),
           left_(static_cast<double>(p.limit - pending.done)) {}
 
@@ -226,7 +226,8 @@ private:
                 // The limit is tested first, as in the scalar loop; an escape
                 // then wins over a matching reference, which only a NaN state
                 // (escaped already) can match by accident.
-                out_[q] = atLimit ? p_.limit : escaped ? static_cast<std::int16_t>(n) : p_.limit;
+                out_[q] = atLimit ? static_cast<Count>(p_.limit) : escaped ? static_cast<Count>(n)
+                                                                            : static_cast<Count>(p_.limit);
                 if constexpr (kMagnitudes) mag_[q] = x * x + y * y;
                 q = -1;
                 --live_;
@@ -238,7 +239,7 @@ private:
                 const double sx = src_.x[k], sy = src_.y[k];
                 const double sum = kJulia ? std::fabs(sx) + std::fabs(sy) : sx * sx + sy * sy;
                 if (!(sum < kEscapeBound)) {
-                    out_[src_.pix[k]] = static_cast<std::int16_t>(src_.done);
+                    out_[src_.pix[k]] = static_cast<Count>(src_.done);
                     if constexpr (kMagnitudes) mag_[src_.pix[k]] = sx * sx + sy * sy;
                     continue;
                 }
@@ -266,7 +267,7 @@ private:
     const RowParams& p_;
     const Pending& src_;
     const int total_;
-    std::int16_t* const out_;
+    Count* const out_;
     double* const mag_;
     const std::size_t lanes_;
     int next_ = 0;
@@ -283,8 +284,8 @@ private:
 // state, or end there when `passes` is the limit. No branch depends on a
 // single lane, so short orbits cost no more than their passes. With
 // kMagnitudes, a lane also keeps x^2 + y^2 of the z its test last looked at.
-template <bool kJulia, bool kMagnitudes>
-HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, int passes, std::int16_t* out,
+template <bool kJulia, bool kMagnitudes, typename Count>
+HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, int passes, Count* out,
                         double* mag, Pending& pending) {
     using D = hn::ScalableTag<double>;
     using V = decltype(hn::Zero(D()));
@@ -352,10 +353,10 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
             const int v = k / N, i = k % N;
             const int pix = first + g + k;
             if (ba[v][i] == 0.0) {  // stopped: all bits clear
-                out[pix] = static_cast<std::int16_t>(bn[v][i]);
+                out[pix] = static_cast<Count>(bn[v][i]);
                 if constexpr (kMagnitudes) mag[pix] = bm[v][i];
             } else if (passes >= p.limit) {
-                out[pix] = p.limit;
+                out[pix] = static_cast<Count>(p.limit);
             } else {
                 const int q = pending.size++;
                 pending.x[q] = bx[v][i];
@@ -367,18 +368,19 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
     }
 }
 
-template <bool kJulia, bool kMagnitudes>
-void CountPart(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
+template <bool kJulia, bool kMagnitudes, typename Count>
+void CountPart(const RowParams& p, int colBegin, int colEnd, Count* counts, double* magnitudes) {
     const int passes = std::min<int>(kSweepPasses, p.limit);
     Pending pending;
     for (int c = colBegin; c < colEnd; c += Pending::kMax) {
         const int count = std::min(Pending::kMax, colEnd - c);
-        Sweep<kJulia, kMagnitudes>(p, c, count, c - colBegin, passes, counts, magnitudes, pending);
-        if (pending.size > 0) RowCounter<kJulia, kMagnitudes>(p, pending, counts, magnitudes).Run();
+        Sweep<kJulia, kMagnitudes, Count>(p, c, count, c - colBegin, passes, counts, magnitudes, pending);
+        if (pending.size > 0) RowCounter<kJulia, kMagnitudes, Count>(p, pending, counts, magnitudes).Run();
     }
 }
 
-void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
+template <typename Count>
+void CountRowOf(const RowParams& p, int colBegin, int colEnd, Count* counts, double* magnitudes) {
     if (colEnd <= colBegin) return;
     if (p.limit <= 0) {
         for (int i = 0; i < colEnd - colBegin; ++i) counts[i] = 0;
@@ -391,17 +393,25 @@ void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* co
     // magnitude work is compiled in only where it is asked for.
     if (p.julia) {
         if (magnitudes) {
-            CountPart<true, true>(p, colBegin, colEnd, counts, magnitudes);
+            CountPart<true, true, Count>(p, colBegin, colEnd, counts, magnitudes);
         } else {
-            CountPart<true, false>(p, colBegin, colEnd, counts, nullptr);
+            CountPart<true, false, Count>(p, colBegin, colEnd, counts, nullptr);
         }
     } else {
         if (magnitudes) {
-            CountPart<false, true>(p, colBegin, colEnd, counts, magnitudes);
+            CountPart<false, true, Count>(p, colBegin, colEnd, counts, magnitudes);
         } else {
-            CountPart<false, false>(p, colBegin, colEnd, counts, nullptr);
+            CountPart<false, false, Count>(p, colBegin, colEnd, counts, nullptr);
         }
     }
+}
+
+void CountRowImpl(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
+    CountRowOf(p, colBegin, colEnd, counts, magnitudes);
+}
+
+void CountRowImpl32(const RowParams& p, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes) {
+    CountRowOf(p, colBegin, colEnd, counts, magnitudes);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -412,6 +422,7 @@ HWY_AFTER_NAMESPACE();
 namespace veltrin {
 
 HWY_EXPORT(CountRowImpl);
+HWY_EXPORT(CountRowImpl32);
 
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
     HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts, nullptr);
@@ -419,6 +430,14 @@ void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts
 
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes) {
     HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts, magnitudes);
+}
+
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int32_t* counts) {
+    HWY_DYNAMIC_DISPATCH(CountRowImpl32)(p, colBegin, colEnd, counts, nullptr);
+}
+
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes) {
+    HWY_DYNAMIC_DISPATCH(CountRowImpl32)(p, colBegin, colEnd, counts, magnitudes);
 }
 
 }  // namespace veltrin

@@ -11,7 +11,8 @@ struct RowParams {
     double xMin = 0, xMax = 0;
     double planeY = 0;
     int resWidth = 0;
-    std::int16_t limit = 0;
+    // At most 32767 for 16-bit counts; up to 2,147,483,647 for 32-bit ones.
+    std::int32_t limit = 0;
     double cx = 0, cy = 0;  // Julia constant; unused for the Mandelbrot set
 };
 
@@ -25,5 +26,10 @@ void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts
 // where they give NaN). Entries of pixels that reached the limit are
 // unspecified: those pixels are inside. magnitudes == nullptr counts only.
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts, double* magnitudes);
+
+// Both forms with 32-bit counts, for any limit: equal to MandelbrotCount32 /
+// JuliaCount32 (and their orbit forms) bit for bit, on every SIMD target.
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int32_t* counts);
+void CountRow(const RowParams& p, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes);
 
 }  // namespace veltrin

@@ -170,8 +170,8 @@ struct RowPipeline::Impl {
         magnitudes.resize(static_cast<std::size_t>(c1 - c0));
         CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
         for (int i = 0; i < c1 - c0; ++i) {
-            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)],
-                                        static_cast<std::int16_t>(params.limit));
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.limit,
+                                         params.smoothDensity);
         }
     }
 
@@ -236,7 +236,8 @@ bool RowPipeline::Covers(const CountParams& p, int row) const {
     CountParams asked = p;
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
-    return !p.smoothRamp || (m.params.smoothRamp && m.ramp == *p.smoothRamp);
+    return !p.smoothRamp ||
+           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothDensity == p.smoothDensity);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {

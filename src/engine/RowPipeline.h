@@ -17,6 +17,7 @@ struct CountParams : View {
     // Non-null: also the Smooth Colors of every pixel, from this ramp (the
     // run keeps a copy of it, so the workers never read the caller's).
     const RampPalette* smoothRamp = nullptr;
+    int smoothDensity = kDefaultDensity;  // with smoothRamp: Smooth Colors' density
 
     static CountParams Of(const EngineState& s, FractalKind kind);
     // The view as View::SameAs compares it; the ramps by whether there is
@@ -47,7 +48,7 @@ public:
     void Start(const CountParams& p, int firstRow, int lastRow);
     // Whether row's counts under p are (or will be) computed by this run; a
     // run with smooth colours covers the same picture asked without, and one
-    // asked with them when its ramp has the same entries.
+    // asked with them when its ramp has the same entries and its density.
     bool Covers(const CountParams& p, int row) const;
     // Counts of columns 1 .. resWidth - 1 of a row this run covers; waits for
     // them, helping with other chunks, then spinning a while before it

@@ -1,11 +1,4 @@
-// What the palette readers share: the result texts and the safe file opener.
-#include <cerrno>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// What the palette readers share: the result texts and their byte source.
 #include "palette/PaletteResult.h"
 #include "palette/ReadOnlyFile.h"
 #include "texts/Texts.h"
@@ -49,60 +42,17 @@ PaletteResult Unreadable(std::string reason) {
     return r;
 }
 
-PaletteResult UnreadableErrno(int err) { return Unreadable(std::generic_category().message(err)); }
-
-PaletteResult RefuseKind(mode_t mode) {
-    if (S_ISDIR(mode)) return UnreadableErrno(EISDIR);
-    return Unreadable(texts::kNotRegularFile);
-}
-
 }  // namespace
 
-ReadOnlyFile::~ReadOnlyFile() { Close(); }
-
-void ReadOnlyFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 PaletteResult ReadOnlyFile::Open(const std::string& path) {
-    Close();
-    // Look before opening: opening a FIFO blocks until a writer comes, and
-    // opening some devices has side effects.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return UnreadableErrno(errno);
-    if (!S_ISREG(st.st_mode)) return RefuseKind(st.st_mode);
-
-    // O_NONBLOCK in case the path was swapped for a FIFO since the stat;
-    // the fstat below then refuses it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return UnreadableErrno(errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        return S_ISREG(st.st_mode) ? UnreadableErrno(err) : RefuseKind(st.st_mode);
-    }
-    fd_ = fd;
+    if (!file_.Open(path)) return Unreadable(file_.Error());
     return PaletteResult::Success(0);
 }
 
 bool ReadOnlyFile::ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) {
-    got = 0;
-    if (fd_ < 0) {
-        error = std::generic_category().message(EBADF);
-        return false;
-    }
-    while (got < n) {
-        const ssize_t k = ::read(fd_, buf + got, n - got);
-        if (k == 0) break;
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            error = std::generic_category().message(errno);
-            return false;
-        }
-        got += static_cast<std::size_t>(k);
-    }
-    return true;
+    if (file_.ReadUpTo(buf, n, got)) return true;
+    error = file_.Error();
+    return false;
 }
 
 PaletteResult ReadFileHead(const std::string& path, std::size_t max, std::string& bytes, bool& complete) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "files/InputFile.h"
 #include "palette/PaletteResult.h"
 
 namespace veltrin {
@@ -16,24 +17,19 @@ public:
     virtual bool ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) = 0;
 };
 
-// A regular file open for reading, closed by the destructor. Pipes, devices,
-// sockets and folders are refused before they are opened, so nothing that
-// could block or has side effects on open is ever touched.
+// The program's guarded opener as a byte source: a regular file open for
+// reading, closed by the destructor; pipes, devices, sockets and folders
+// are refused before they are opened.
 class ReadOnlyFile : public ByteSource {
 public:
-    ReadOnlyFile() = default;
-    ~ReadOnlyFile() override;
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
     // Loaded or Unreadable (with the reason).
     PaletteResult Open(const std::string& path);
     bool ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::string& error) override;
-    void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    void Close() { file_.Close(); }
+    bool IsOpen() const { return file_.IsOpen(); }
 
 private:
-    int fd_ = -1;
+    files::InputFile file_;
 };
 
 // The first max bytes of a file (all of it when shorter) into bytes;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/OutputFile.h"
+#include "files/PendingFile.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -32,7 +32,7 @@ std::size_t ExtensionDot(const std::string& path) {
 // function with only trivial objects, behind its own setjmp.
 class PngSink : public RowSink {
 public:
-    PngSink(OutputFile& out, int width, int level) : out_(out), width_(width), level_(level) {}
+    PngSink(files::PendingFile& out, int width, int level) : out_(out), width_(width), level_(level) {}
     ~PngSink() override {
         if (png_) png_destroy_write_struct(&png_, &info_);
     }
@@ -108,7 +108,7 @@ private:
     }
     static void OnWarning(png_structp, png_const_charp) {}
 
-    OutputFile& out_;
+    files::PendingFile& out_;
     int width_;
     int level_;
     png_structp png_ = nullptr;
@@ -120,7 +120,7 @@ private:
 
 class BmpSink : public RowSink {
 public:
-    BmpSink(OutputFile& out, int width) : out_(out), width_(width) {}
+    BmpSink(files::PendingFile& out, int width) : out_(out), width_(width) {}
     bool Bgr() const override { return true; }
     bool BottomUp() const override { return true; }
 
@@ -164,7 +164,7 @@ public:
     }
 
 private:
-    OutputFile& out_;
+    files::PendingFile& out_;
     int width_;
 };
 
@@ -207,7 +207,7 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
         54 + BmpSink::RowBytes(p.width) * static_cast<std::uint64_t>(p.height) > 0xffffffffu)
         return fail(texts::kBmpTooLarge);
 
-    OutputFile out;
+    files::PendingFile out;
     if (!out.Open(path)) return fail(out.Error());
     RenderOutcome outcome = RenderOutcome::Done;
     if (format == PictureFormat::Png) {

@@ -61,9 +61,14 @@ std::string CheckLimit(long long limit) {
     return {};
 }
 
+std::string CheckDensity(long long density) {
+    if (!DensityInRange(density)) return texts::kBadDensity;
+    return {};
+}
+
 std::string Validate(const PictureParams& p) {
     for (const std::string& why : {CheckSize(p.width, p.height), CheckView(p.xMin, p.xMax, p.yMin, p.yMax),
-                                   CheckConstant(p.cx, p.cy), CheckLimit(p.limit)}) {
+                                   CheckConstant(p.cx, p.cy), CheckLimit(p.limit), CheckDensity(p.density)}) {
         if (!why.empty()) return why;
     }
     if (KindText(p.kind)[0] == '\0') return texts::kBadKind;
@@ -175,6 +180,9 @@ std::string ToText(const PictureParams& p) {
     t += "\nlimit=" + std::to_string(p.limit);
     t += "\nmode=";
     t += ModeText(p.mode);
+    if (p.mode == ColorMode::SmoothColors || p.density != kDefaultDensity) {
+        t += "\ndensity=" + std::to_string(p.density);
+    }
     t += "\nsize=" + std::to_string(p.width) + 'x' + std::to_string(p.height);
     if (p.palette) {
         t += "\npalette=";
@@ -200,8 +208,10 @@ ParseResult ParseText(std::string_view text) {
     }
     PictureParams p;
     p.palette.reset();
-    enum Key { Kind, View, C, Limit, Mode, Size, Pal, KeyCount };
-    static constexpr const char* kKeys[KeyCount] = {"kind", "view", "c", "limit", "mode", "size", "palette"};
+    // Keys from Pal on may be missing.
+    enum Key { Kind, View, C, Limit, Mode, Size, Pal, Density, KeyCount };
+    static constexpr const char* kKeys[KeyCount] = {"kind", "view", "c", "limit", "mode", "size", "palette",
+                                                    "density"};
     bool seen[KeyCount] = {};
     std::string_view body = text;
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
@@ -262,8 +272,16 @@ ParseResult ParseText(std::string_view text) {
                 p.palette = *v;
                 break;
             }
+            case Density: {
+                const auto v = ParseInt(value);
+                if (!v) return fail(texts::kBadDensity);
+                p.density = *v;
+                break;
+            }
         }
     }
+    // Smooth Colors from before the density: one ramp entry per count.
+    if (!seen[Density] && p.mode == ColorMode::SmoothColors) p.density = 1;
     for (int k = 0; k < Pal; ++k) {
         if (!seen[k]) return fail(std::string(texts::kParamsMissing) + kKeys[k]);
     }

@@ -19,7 +19,8 @@ namespace veltrin::picture {
 constexpr int kMinSide = 2;
 constexpr int kMaxSide = 1000000;
 constexpr int kMinLimit = 1;
-constexpr int kMaxLimit = 32767;  // counts are 16-bit
+// Limits above 32767 count in 32 bits.
+constexpr int kMaxLimit = 2147483647;
 
 using Palette = PaletteColors;
 
@@ -28,6 +29,7 @@ using Palette = PaletteColors;
 // program's start-up values.
 struct PictureParams : View {
     ColorMode mode = ColorMode::TrueColors;
+    int density = kDefaultDensity;  // Smooth Colors' (kMinDensity .. kMaxDensity)
     int width = 256, height = 256;
     // The 256 colours of the palette; needed in 256 Colors only.
     std::optional<Palette> palette;
@@ -68,6 +70,7 @@ std::string CheckSize(long long width, long long height);
 std::string CheckView(double xMin, double xMax, double yMin, double yMax);
 std::string CheckConstant(double cx, double cy);
 std::string CheckLimit(long long limit);
+std::string CheckDensity(long long density);
 
 // Locale-free numbers: the shortest text that reads back bit for bit, and
 // a reader of exactly that form (no spaces, no hex, no "inf" or "nan").
@@ -77,7 +80,11 @@ std::optional<int> ParseInt(std::string_view s);
 // "WxH", both whole numbers (not checked against the bounds).
 std::optional<std::pair<int, int>> ParseSize(std::string_view s);
 
-// The text form stored in a picture: one "key=value" line per field.
+// The text form stored in a picture: one "key=value" line per field. The
+// density is written in Smooth Colors or when it is not the default, so the
+// other modes' text stays what it always was; Smooth Colors' text without it
+// comes from before the density existed, when the ramp moved one entry per
+// count, and reads as density 1 (the picture it was drawn with).
 std::string ToText(const PictureParams& p);
 
 // Texts longer than this are refused before they are read.

@@ -8,9 +8,15 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#include <condition_variable>
+#include <thread>
+#endif
 
 #include "engine/Coloring.h"
 #include "engine/View.h"
@@ -33,6 +39,7 @@ struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
     std::vector<std::int16_t> counts;
+    std::vector<std::int32_t> wideCounts;  // for limits a 16-bit count cannot hold
     std::vector<double> magnitudes;  // final |z|^2, for the modes that colour by it
     std::vector<std::uint32_t> colors;
     std::vector<std::uint8_t> pixels;
@@ -42,6 +49,7 @@ class Renderer {
 public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
         palettes_ = PalettesOf(p);
+        wide_ = p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -52,28 +60,22 @@ public:
     RenderOutcome Run(int threads) {
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
-        const int perPixel = 9 + (NeedsMagnitudes(p_.mode) ? 8 : 0);  // counts, colours, RGB, magnitudes
+        // counts, colours, RGB, magnitudes
+        const int perPixel = (wide_ ? 11 : 9) + (NeedsMagnitudes(p_.mode) ? 8 : 0);
         const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
         for (auto& b : pool_) b = std::make_unique<Band>();
         for (auto& b : pool_) free_.push_back(b.get());
-        int next = 0;
+#if defined(__SANITIZE_THREAD__)
+        RunOnPlainThreads(std::min(threads, live));
+#else
         tbb::parallel_pipeline(
             static_cast<std::size_t>(live),
             tbb::make_filter<void, Band*>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& fc) -> Band* {
-                                              if (next >= bands_ || Stopped()) {
-                                                  fc.stop();
-                                                  return nullptr;
-                                              }
-                                              Band* b = nullptr;
-                                              {
-                                                  std::lock_guard<std::mutex> lock(freeLock_);
-                                                  b = free_.back();
-                                                  free_.pop_back();
-                                              }
-                                              Assign(*b, next++);
+                                              Band* b = Take();
+                                              if (!b) fc.stop();
                                               return b;
                                           }) &
                 tbb::make_filter<Band*, Band*>(tbb::filter_mode::parallel,
@@ -81,19 +83,8 @@ public:
                                                    Compute(*b);
                                                    return b;
                                                }) &
-                tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) {
-                    if (!Stopped()) {
-                        if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
-                            sinkFailed_ = true;
-                        } else {
-                            done_ += b->rows;
-                            if (o_.progress) o_.progress(done_);
-                        }
-                    }
-                    // The pipeline keeps at most `live` bands in flight, so
-                    // the input always finds one free.
-                    Release(b);
-                }));
+                tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) { Deliver(b); }));
+#endif
         if (sinkFailed_) return RenderOutcome::SinkFailed;
         if (Cancelled() || done_ < p_.height) return RenderOutcome::Cancelled;
         return RenderOutcome::Done;
@@ -102,6 +93,69 @@ public:
 private:
     bool Cancelled() const { return o_.cancel && o_.cancel->load(std::memory_order_relaxed); }
     bool Stopped() const { return sinkFailed_ || Cancelled(); }
+
+    // The next band in the sink's order, or none when all are out or the
+    // render stops. Called by one thread at a time.
+    Band* Take() {
+        if (next_ >= bands_ || Stopped()) return nullptr;
+        Band* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(freeLock_);
+            b = free_.back();
+            free_.pop_back();
+        }
+        Assign(*b, next_++);
+        return b;
+    }
+
+    // Hands a computed band to the sink; bands arrive here one at a time, in
+    // the order Take gave them out.
+    void Deliver(Band* b) {
+        if (!Stopped()) {
+            if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
+                sinkFailed_ = true;
+            } else {
+                done_ += b->rows;
+                if (o_.progress) o_.progress(done_);
+            }
+        }
+        // At most `live` bands are in flight, so Take always finds one free.
+        Release(b);
+    }
+
+#if defined(__SANITIZE_THREAD__)
+    // oneTBB's library is not built for ThreadSanitizer, which then cannot
+    // see its hand-offs and reports every access of a worker as a race. In
+    // that build the same three stages run on plain threads (as the row
+    // pipeline's do), so what is checked is this renderer's own hand-offs:
+    // each thread takes the next band, computes it, and waits for its turn at
+    // the sink. The band of the earliest turn is always being computed, so
+    // the waits end.
+    void RunOnPlainThreads(int threads) {
+        std::mutex takeLock, turnLock;
+        std::condition_variable turn;
+        int delivered = 0;
+        auto work = [&] {
+            for (;;) {
+                Band* b = nullptr;
+                {
+                    std::lock_guard<std::mutex> lock(takeLock);
+                    b = Take();
+                }
+                if (!b) return;
+                Compute(*b);
+                std::unique_lock<std::mutex> lock(turnLock);
+                turn.wait(lock, [&] { return delivered == b->index; });
+                Deliver(b);
+                ++delivered;
+                turn.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+        for (auto& w : workers) w.join();
+    }
+#endif
 
     void Assign(Band& b, int index) {
         b.index = index;
@@ -120,21 +174,31 @@ private:
     void Compute(Band& b) {
         const std::size_t w = static_cast<std::size_t>(p_.width);
         const std::size_t n = w * static_cast<std::size_t>(b.rows);
-        b.counts.resize(n);
+        if (wide_) {
+            b.wideCounts.resize(n);
+        } else {
+            b.counts.resize(n);
+        }
         if (NeedsMagnitudes(p_.mode)) b.magnitudes.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
         if (Stopped()) return;
         const int work = b.rows * pieces_;
-        tbb::parallel_for(tbb::blocked_range<int>(0, work, 1), [&](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i != r.end(); ++i) {
+        const auto pieces = [&](int begin, int end) {
+            for (int i = begin; i != end; ++i) {
                 if (Stopped()) return;
                 const int rowInBand = i / pieces_;
                 const int colBegin = (i % pieces_) * kPieceColumns;
                 const int colEnd = std::min(p_.width, colBegin + kPieceColumns);
                 ComputePiece(b, rowInBand, colBegin, colEnd);
             }
-        });
+        };
+#if defined(__SANITIZE_THREAD__)
+        pieces(0, work);  // the bands are what runs in parallel there
+#else
+        tbb::parallel_for(tbb::blocked_range<int>(0, work, 1),
+                          [&](const tbb::blocked_range<int>& r) { pieces(r.begin(), r.end()); });
+#endif
     }
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
@@ -147,12 +211,17 @@ private:
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
-        if (magnitudes) {
-            CountRow(rp, colBegin, colEnd, b.counts.data() + at, magnitudes);
+        // The 16-bit counts of the window wherever they can hold the limit.
+        if (wide_) {
+            std::int32_t* counts = b.wideCounts.data() + at;
+            CountRow(rp, colBegin, colEnd, counts, magnitudes);
+            ColorRow(palettes_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
         } else {
-            CountRow(rp, colBegin, colEnd, b.counts.data() + at);
+            std::int16_t* counts = b.counts.data() + at;
+            CountRow(rp, colBegin, colEnd, counts, magnitudes);
+            ColorRow(palettes_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
+                     b.colors.data() + at, p_.density);
         }
-        ColorRow(palettes_, p_.mode, b.counts.data() + at, magnitudes, n, rp.limit, b.colors.data() + at);
         std::uint8_t* out = b.pixels.data() + at * 3;
         const std::uint32_t* c = b.colors.data() + at;
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
@@ -169,28 +238,36 @@ private:
     Palettes palettes_{};
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
+    bool wide_ = false;
     std::vector<std::unique_ptr<Band>> pool_;
     std::vector<Band*> free_;
     std::mutex freeLock_;
     std::atomic<bool> sinkFailed_{false};
+    int next_ = 0;  // the next band Take gives out
     long long done_ = 0;
 };
 
 }  // namespace
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
     Renderer r(p, sink, options);
+#if defined(__SANITIZE_THREAD__)
+    const int threads =
+        options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return r.Run(threads);
+#else
+    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
     tbb::task_arena arena(threads);
     RenderOutcome out = RenderOutcome::Done;
     arena.execute([&] { out = r.Run(threads); });
     return out;
+#endif
 }
 
 Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
-    const ReferenceView v{p, p.width, p.height, true};
+    const ReferenceView v{p, p.width, p.height, true, p.density};
     return ReferencePicture(v, PalettesOf(p), p.mode, iterations);
 }
 

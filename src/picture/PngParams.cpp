@@ -2,15 +2,11 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "picture/ErrnoText.h"
+#include "files/InputFile.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
 
@@ -58,27 +54,23 @@ private:
 
 class FileSource : public Source {
 public:
-    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    explicit FileSource(files::InputFile& file) : file_(file), size_(file.Size()) {}
     std::uint64_t Left() const override { return size_ - at_; }
     bool Read(std::uint8_t* out, std::size_t n) override {
-        if (n > Left()) return false;
-        for (std::size_t got = 0; got < n;) {
-            const ssize_t k = ::read(fd_, out + got, n - got);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;  // an error, or cut short since the fstat
-            got += static_cast<std::size_t>(k);
-        }
+        std::size_t got = 0;
+        // Fewer bytes than asked for: cut short since it was opened.
+        if (n > Left() || !file_.ReadUpTo(out, n, got) || got != n) return false;
         at_ += n;
         return true;
     }
     bool Skip(std::uint64_t n) override {
-        if (n > Left() || ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) return false;
+        if (n > Left() || !file_.Skip(n)) return false;
         at_ += n;
         return true;
     }
 
 private:
-    int fd_;
+    files::InputFile& file_;
     std::uint64_t size_;
     std::uint64_t at_ = 0;
 };
@@ -166,26 +158,9 @@ ParseResult ReadPngParams(std::span<const std::uint8_t> bytes) {
 }
 
 ParseResult ReadPngParamsFile(const std::string& path) {
-    // As the palette readers do: look before opening, since opening a FIFO
-    // blocks until a writer comes and opening some devices has side effects;
-    // then open without blocking, in case the path was swapped for a FIFO
-    // since the look, and refuse what the descriptor turns out to be.
-    auto refuse = [](const struct stat& st) {
-        return Fail(S_ISDIR(st.st_mode) ? texts::kIsFolder : texts::kNotRegularFile);
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {std::nullopt, ErrnoText(errno)};
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, ErrnoText(errno)};
-    const Closer closer{fd};
-    if (::fstat(fd, &st) != 0) return {std::nullopt, ErrnoText(errno)};
-    if (!S_ISREG(st.st_mode)) return refuse(st);
-    FileSource src(fd, static_cast<std::uint64_t>(st.st_size));
+    files::InputFile file;
+    if (!file.Open(path)) return {std::nullopt, file.Error()};
+    FileSource src(file);
     return Walk(src);
 }
 

@@ -2,24 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFileInfo>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "texts/Texts.h"
 #include "platform/Widgets.h"
 
 namespace veltrin::platform {
-
-QString ErrnoText(int code) {
-    char buf[256];
-    // The GNU form returns the text, in buf or in static storage.
-    return QString::fromLocal8Bit(strerror_r(code, buf, sizeof buf));
-}
 
 namespace {
 bool Fail(QString* error, const QString& why) {
@@ -27,96 +15,31 @@ bool Fail(QString* error, const QString& why) {
     return false;
 }
 
-// Frames are written on worker threads: the reason must come from the
-// thread-safe form, never from a buffer other threads share.
-bool FailErrno(QString* error) { return Fail(error, ErrnoText(errno)); }
-
-// What must not be written over, and the picture as BMP bytes.
-bool Prepare(const QImage& image, const QString& path, QByteArray* bytes, QString* error) {
-    if (path.isEmpty()) return Fail(error, T(texts::kNoFileName));
-    const QFileInfo info(path);
-    if (info.isDir()) return Fail(error, T(texts::kIsFolder));
-    // A device or pipe must never be replaced by the renamed temporary file.
-    if (info.exists() && !info.isFile()) return Fail(error, T(texts::kNotRegularFile));
-    if (info.exists() && !info.isWritable()) return Fail(error, T(texts::kNotWritable));
-    // Encoded in memory first: one write instead of one per pixel row.
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // From RGB32 the encoder writes 24 bits a pixel, and fastest.
-    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    if (!rgb.save(&buffer, "BMP")) return Fail(error, T(texts::kCannotEncode));
-    return true;
-}
+bool Fail(QString* error, const std::string& why) { return Fail(error, QString::fromLocal8Bit(why)); }
 }  // namespace
-
-PendingBmp::PendingBmp(Durability durability) : durability_(durability) {}
-
-PendingBmp::~PendingBmp() { Cancel(); }
 
 bool PendingBmp::Write(const QImage& image, const QString& path, QString* error) {
     Cancel();
+    // The target is looked at before the picture is encoded, so a name that
+    // may not be written costs nothing.
+    if (!file_.Open(LocalPath(path))) return Fail(error, file_.Error());
+    // Encoded in memory first: one write instead of one per pixel row.
     QByteArray bytes;
-    if (!Prepare(image, path, &bytes, error)) return false;
-
-    // A short name of our own in the target's folder, unique within and
-    // across processes: any name the folder takes for the target itself
-    // leaves room for it.
-    static std::atomic<unsigned> counter{0};
-    target_ = LocalPath(path);
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    temp_ = folder + ".veltrin-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        temp_.clear();
-        return FailErrno(error);
-    }
-    auto fail = [&](int code) {
-        ::close(fd);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // From RGB32 the encoder writes 24 bits a pixel, and fastest.
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!rgb.save(&buffer, "BMP")) {
         Cancel();
-        errno = code != 0 ? code : EIO;
-        return FailErrno(error);
-    };
-    // A file written over keeps its permissions.
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    // A nearly full disk takes part of a write and refuses the rest with
-    // its reason: the loop goes on until it does.
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(errno);
-        p += n;
-        left -= n;
+        return Fail(error, T(texts::kCannotEncode));
     }
-    if (durability_ == Durability::EachFile && ::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        Cancel();
-        errno = saved;
-        return FailErrno(error);
-    }
+    if (!file_.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) || !file_.Close())
+        return Fail(error, file_.Error());
     return true;
 }
 
 bool PendingBmp::Commit(QString* error) {
-    if (temp_.empty()) return Fail(error, T(texts::kNoFileName));
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const int saved = errno;
-        Cancel();
-        errno = saved;
-        return FailErrno(error);
-    }
-    temp_.clear();
-    return true;
-}
-
-void PendingBmp::Cancel() {
-    if (temp_.empty()) return;
-    ::unlink(temp_.c_str());
-    temp_.clear();
+    return file_.Commit() || Fail(error, file_.Error().empty() ? std::string(texts::kNoFileName) : file_.Error());
 }
 
 bool SaveBmp(const QImage& image, const QString& path, QString* error) {
@@ -125,13 +48,8 @@ bool SaveBmp(const QImage& image, const QString& path, QString* error) {
 }
 
 bool SyncFolder(const QString& folder, QString* error) {
-    const int fd = ::open(LocalPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailErrno(error);
-    const bool ok = ::syncfs(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok ? true : FailErrno(error);
+    std::string why;
+    return files::SyncFolder(LocalPath(folder), why) || Fail(error, why);
 }
 
 }  // namespace veltrin::platform

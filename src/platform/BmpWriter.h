@@ -2,42 +2,33 @@
 
 #include <QImage>
 #include <QString>
-#include <string>
+
+#include "files/PendingFile.h"
 
 namespace veltrin::platform {
 
-// When a written file reaches the disk.
-enum class Durability {
-    EachFile,  // before the file is renamed into place (a picture the user saves)
-    Deferred,  // later, with SyncFolder (a series of animation frames)
-};
-
-// A BMP file written to a temporary file beside its target and renamed into
-// place only by Commit, so a failed or abandoned save never destroys an
-// existing file. A failure names its reason as the system gives it.
+// A picture as a 24-bit BMP file, through the program's one safe-write path
+// (files::PendingFile): a failed or abandoned save never destroys an existing
+// file, and a failure names its reason as the system gives it.
 class PendingBmp {
 public:
-    explicit PendingBmp(Durability durability = Durability::EachFile);
-    ~PendingBmp();  // abandons an uncommitted file
+    explicit PendingBmp(files::Durability durability = files::Durability::EachFile) : file_(durability) {}
     PendingBmp(const PendingBmp&) = delete;
     PendingBmp& operator=(const PendingBmp&) = delete;
 
-    // Encodes the image as a 24-bit BMP into the temporary file.
+    // Encodes the image into the temporary file beside the target.
     bool Write(const QImage& image, const QString& path, QString* error);
+    // Renames it into place.
     bool Commit(QString* error);
-    void Cancel();
+    void Cancel() { file_.Abandon(); }
 
 private:
-    Durability durability_;
-    std::string temp_, target_;
+    files::PendingFile file_;
 };
 
 // Write and Commit in one, the file on disk before it is renamed in: false
 // with the reason in *error on failure.
 bool SaveBmp(const QImage& image, const QString& path, QString* error);
-
-// The system's text for an errno value; safe on any thread.
-QString ErrnoText(int code);
 
 // Makes everything written to the file system that holds the folder reach
 // the disk.

@@ -92,7 +92,7 @@ void FrameWriter::Work() {
         }
         changed_.notify_all();
         QString reason;
-        PendingBmp bmp(Durability::Deferred);
+        PendingBmp bmp(files::Durability::Deferred);
         bool ok = bmp.Write(job.image, job.path, &reason);
         job.image = QImage();  // let go of the picture before waiting
         {

@@ -209,7 +209,8 @@ inline constexpr const char* kBadSize = "The size must be two whole numbers from
 inline constexpr const char* kBadView =
     "The view must be four finite numbers xMin,xMax,yMin,yMax with xMin < xMax and yMin < yMax.";
 inline constexpr const char* kBadConstant = "The Julia constant must be two finite numbers cx,cy.";
-inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 32767.";
+inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 2147483647.";
+inline constexpr const char* kBadDensity = "The density must be a whole number from 1 to 4096.";
 inline constexpr const char* kBadKind = "The kind must be mandelbrot or julia.";
 inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256, true or smooth.";
 inline constexpr const char* kNeedPalette = "256 Colors needs a palette of 256 colours.";

@@ -193,7 +193,7 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         // A constant so large that the Julia set's start-up view around it has no width.
         {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kBadView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
-        {{"--export", out, "--limit", "40000"}, std::string("--limit 40000: ") + texts::kBadLimit},
+        {{"--export", out, "--limit", "2147483648"}, std::string("--limit 2147483648: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
         {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
         {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kBadMode},

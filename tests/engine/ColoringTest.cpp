@@ -102,32 +102,99 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
     for (std::size_t i = 0; i < s.palette256.size(); ++i)
         s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
                            static_cast<std::uint8_t>(i ^ 0x5a)};
-    const Palettes pal = Palettes::Of(s);
     std::vector<std::int16_t> counts;
     for (int n = -1; n <= kTruePaletteSize; ++n) counts.push_back(static_cast<std::int16_t>(n));
     std::vector<std::uint32_t> row(counts.size());
     for (const std::int16_t limit : {std::int16_t{2048}, std::int16_t{255}, std::int16_t{1}}) {
         for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
                                      ColorMode::Colors256, ColorMode::TrueColors}) {
-            ColorRow(pal, mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
+            ColorRow(Palettes::Of(s), mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
             for (std::size_t i = 0; i < counts.size(); ++i) {
-                ASSERT_EQ(row[i], PixelColor(pal, mode, counts[i], limit))
+                ASSERT_EQ(row[i], PixelColor(Palettes::Of(s), mode, counts[i], limit))
                     << "mode " << static_cast<int>(mode) << " n=" << counts[i] << " L=" << limit;
             }
         }
     }
 }
 
+// The 16- and 256-colour modes keep their rules at any width; True Colors
+// above the window's greatest limit repeats the ramp outside (entry n mod
+// 2048) and is black inside. Exports at such limits used to show black past
+// the ramp's end.
+TEST(Coloring, WideCountsTable) {
+    EngineState s{};
+    BuildRampPalette(s);
+    s.palette256[112] = {9, 8, 7};
+    struct Case { ColorMode mode; std::int32_t n, limit; std::uint32_t expected; };
+    const Case cases[] = {
+        {ColorMode::TrueColors, 2048 + 300, 5000, PackRGB(255, 44, 0)},
+        {ColorMode::TrueColors, 2047, 5000, 0},
+        {ColorMode::TrueColors, 4096 + 9, 5000, PackRGB(9, 0, 0)},
+        {ColorMode::TrueColors, 5000, 5000, 0},                       // inside
+        {ColorMode::TrueColors, 2048, 2049, 0},                       // entry 0
+        {ColorMode::TrueColors, 2049, 2049, 0},                       // inside
+        {ColorMode::TrueColors, 70000, 2147483647, PackRGB(255, 112, 0)},  // entry 368
+        {ColorMode::Colors16Banded, 50000, 100000, Color16(8)},       // 7.5 rounds to even 8
+        {ColorMode::Colors16Banded, 100000, 100000, Color16(0)},
+        {ColorMode::Colors16Folded, 70000, 100000, Color16(70000 % 15)},
+        {ColorMode::Colors256, 70000, 100000, PackRGB(9, 8, 7)},      // 70000 mod 256 = 112
+        {ColorMode::BlackNWhite, 99999, 100000, Color16(15)},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t got = 0;
+        ColorRow(Palettes::Of(s), c.mode, &c.n, nullptr, 1, c.limit, &got, kDefaultDensity);
+        EXPECT_EQ(got, c.expected) << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
+        if (c.limit <= 32767) {
+            // A shallow export counts these in 16 bits: the same colours.
+            const auto n16 = static_cast<std::int16_t>(c.n), l16 = static_cast<std::int16_t>(c.limit);
+            EXPECT_EQ(PixelColor(Palettes::Of(s), c.mode, n16, l16), c.expected) << "16-bit n=" << c.n << " L=" << c.limit;
+        }
+    }
+}
+
+// Counts that both widths hold get the same colour from both rows, in every
+// mode, smooth included, at limits up to the window's and past it.
+TEST(Coloring, WideRowsMatchNarrowRows) {
+    EngineState s{};
+    for (std::size_t i = 0; i < s.truePalette.size(); ++i)
+        s.truePalette[i] = {static_cast<std::uint8_t>(i * 7 + 1), static_cast<std::uint8_t>(i * 13 + 2),
+                            static_cast<std::uint8_t>(i / 8 + 3)};
+    for (std::size_t i = 0; i < s.palette256.size(); ++i)
+        s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
+                           static_cast<std::uint8_t>(i ^ 0x5a)};
+    std::vector<std::int16_t> narrow;
+    std::vector<std::int32_t> wide;
+    std::vector<double> magnitudes;
+    for (int n = -1; n <= 4100; ++n) {
+        narrow.push_back(static_cast<std::int16_t>(n));
+        wide.push_back(n);
+        magnitudes.push_back(1e5 + 37.0 * n);
+    }
+    const int count = static_cast<int>(narrow.size());
+    std::vector<std::uint32_t> a(narrow.size()), b(narrow.size());
+    for (const std::int16_t limit : {std::int16_t{1}, std::int16_t{255}, std::int16_t{2048}, std::int16_t{4096}}) {
+        for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
+                                     ColorMode::Colors256, ColorMode::TrueColors, ColorMode::SmoothColors}) {
+            ColorRow(Palettes::Of(s), mode, narrow.data(), magnitudes.data(), count, limit, a.data(), 7);
+            ColorRow(Palettes::Of(s), mode, wide.data(), magnitudes.data(), count, std::int32_t{limit}, b.data(), 7);
+            ASSERT_EQ(a, b) << "mode " << static_cast<int>(mode) << " L=" << limit;
+        }
+    }
+}
+
 // The smooth colour written out from its definition: mu = n + 1 -
-// log2(ln |z|), clamped to 0 .. 2047, the ramp interpolated between entries
-// floor(mu) and floor(mu) + 1, each channel rounded to nearest (halves up).
-std::uint32_t SmoothByDefinition(const EngineState& s, std::int16_t n, double magnitude, std::int16_t limit) {
+// log2(ln |z|), clamped at 0 below, t = (d * mu) mod 2048, the ramp
+// interpolated between entries floor(t) and floor(t) + 1 (2048 read as 0),
+// each channel rounded to nearest (halves up).
+std::uint32_t SmoothByDefinition(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit, int d) {
     if (n >= limit) return 0;
     double mu = n + 1 - std::log2(std::log(std::sqrt(magnitude)));
-    if (std::isnan(mu)) mu = 0;
-    mu = std::min(std::max(mu, 0.0), 2047.0);
-    const double lo = std::floor(mu), f = mu - lo;
-    const PalEntry a = s.truePalette[static_cast<std::size_t>(lo)], b = s.truePalette[static_cast<std::size_t>(lo) + 1];
+    if (!std::isfinite(mu)) mu = 0;
+    mu = std::max(mu, 0.0);
+    const double t = std::fmod(d * mu, 2048.0);
+    const double lo = std::floor(t), f = t - lo;
+    const auto i = static_cast<std::size_t>(lo);
+    const PalEntry a = s.truePalette[i], b = s.truePalette[i + 1 == 2048 ? 0 : i + 1];
     auto mix = [f](int x, int y) { return static_cast<std::uint32_t>(std::floor(x + f * (y - x) + 0.5)); };
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
 }
@@ -140,70 +207,149 @@ TEST(Coloring, SmoothColorsFollowTheirDefinition) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
-        std::int16_t n, limit;
+        std::int32_t n, limit;
         double magnitude;
+        int density;
         std::uint32_t want;
     };
     const Case cases[] = {
-        {"on an entry", 9, 2048, magnitudeFor(0), PackRGB(10, 0, 0)},
-        {"a quarter past it", 300, 2048, magnitudeFor(0.25), PackRGB(255, 45, 0)},  // 300.75 on red -> yellow
-        {"three quarters past it", 300, 2048, magnitudeFor(0.75), PackRGB(255, 44, 0)},
-        {"down a ramp", 800, 2048, magnitudeFor(0.25), PackRGB(255, 222, 255)},  // 800.75 on white -> magenta
-        {"clamped to 0 (huge |z|)", 1, 2048, inf, PackRGB(0, 0, 0)},
-        {"nan orbit", 3, 2048, nan, PackRGB(0, 0, 0)},
-        {"clamped to 2047", 2047, 2048, magnitudeFor(-3), PackRGB(0, 0, 0)},  // green -> black, at its end
-        {"high, below the clamp", 1790, 2048, magnitudeFor(0), PackRGB(0, 255, 0)},  // 1791: cyan -> green ends
-        {"inside", 64, 64, magnitudeFor(0), 0},
-        {"no limit", 0, 0, magnitudeFor(0), 0},
-        {"negative limit", 0, -3, magnitudeFor(0), 0},
+        {"on an entry", 9, 2048, magnitudeFor(0), 1, PackRGB(10, 0, 0)},
+        {"a quarter past it", 300, 2048, magnitudeFor(0.25), 1, PackRGB(255, 45, 0)},  // 300.75: red -> yellow
+        {"three quarters past it", 300, 2048, magnitudeFor(0.75), 1, PackRGB(255, 44, 0)},
+        {"down a ramp", 800, 2048, magnitudeFor(0.25), 1, PackRGB(255, 222, 255)},  // 800.75: white -> magenta
+        {"clamped to 0 (huge |z|)", 1, 2048, inf, 1, PackRGB(0, 0, 0)},
+        {"nan orbit", 3, 2048, nan, 1, PackRGB(0, 0, 0)},
+        {"high, below the end", 1790, 2048, magnitudeFor(0), 1, PackRGB(0, 255, 0)},  // 1791: cyan -> green ends
+        {"past the end, the ramp repeats", 2047, 5000, magnitudeFor(-3), 1, PackRGB(3, 0, 0)},  // 2051 -> 3
+        {"density 16", 9, 2048, magnitudeFor(0), 16, PackRGB(160, 0, 0)},                // 160
+        {"density 16, between entries", 9, 2048, magnitudeFor(0.75), 16, PackRGB(148, 0, 0)},  // 9.25 -> 148
+        {"density 3, between entries", 300, 2048, magnitudeFor(0.75), 3, PackRGB(255, 122, 255)},  // 900.75
+        {"density 4096 wraps", 1, 2048, magnitudeFor(0.5), 4096, PackRGB(0, 0, 0)},  // 1.5 * 4096 mod 2048 = 0
+        {"density 4096 lands mid-ramp", 1, 2048, magnitudeFor(0.75), 4096, PackRGB(255, 0, 255)},  // 1024
+        {"wide counts", 2000000000, 2147483647, magnitudeFor(0), 2, PackRGB(2, 0, 0)},  // 2(2e9 + 1) mod 2048 = 2
+        {"inside", 64, 64, magnitudeFor(0), 16, 0},
+        {"inside at a wide limit", 100000, 100000, magnitudeFor(0), 16, 0},
+        {"no limit", 0, 0, magnitudeFor(0), 16, 0},
+        {"negative limit", 0, -3, magnitudeFor(0), 16, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SmoothColor(s, c.n, c.magnitude, c.limit), c.want) << c.what;
-        EXPECT_EQ(SmoothByDefinition(s, c.n, c.magnitude, c.limit), c.want) << c.what << " (the test's own formula)";
-        EXPECT_EQ(PixelColor(Palettes::Of(s), ColorMode::SmoothColors, c.n, c.magnitude, c.limit), c.want) << c.what;
+        EXPECT_EQ(SmoothColor(s, c.n, c.magnitude, c.limit, c.density), c.want) << c.what;
+        EXPECT_EQ(SmoothByDefinition(s, c.n, c.magnitude, c.limit, c.density), c.want)
+            << c.what << " (the test's own formula)";
+        EXPECT_EQ(PixelColor(Palettes::Of(s), ColorMode::SmoothColors, c.n, c.magnitude, c.limit, c.density), c.want) << c.what;
     }
 }
 
-// A whole picture of escaped orbits: the colours match the definition, and
-// neighbouring pixels whose mu differ by less than one never step by more
-// than one ramp entry (one unit in any channel of this ramp).
-TEST(Coloring, SmoothPicturesAreContinuous) {
+// Between entry 2047 and the end, the ramp turns back to entry 0, not to
+// entry 2048 (the window's inside colour).
+TEST(Coloring, SmoothRampWrapsToItsFirstEntry) {
+    EngineState s{};
+    s.truePalette[0] = {200, 0, 0};
+    s.truePalette[2047] = {100, 0, 0};
+    s.truePalette[2048] = {0, 0, 77};
+    // mu = 2047.5: n = 2046, log2(ln |z|) = -0.5.
+    const double magnitude = std::exp(2 * std::exp2(-0.5));
+    EXPECT_EQ(SmoothColor(s, 2046, magnitude, 2048, 1), PackRGB(150, 0, 0));
+}
+
+// Today's colours are density 1: the formula the ramp followed before the
+// density existed (mu clamped to 0 .. 2047, no wrap) gives the same colour
+// wherever mu < 2047.
+TEST(Coloring, DensityOneIsTheEarlierSmoothColors) {
     EngineState s{};
     BuildRampPalette(s);
-    const int w = 240, h = 180;
-    const std::int16_t limit = 2048;
-    std::vector<std::int16_t> n(static_cast<std::size_t>(w * h));
-    std::vector<double> m(n.size()), mu(n.size());
-    std::vector<std::uint32_t> c(n.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * w + x);
-            n[i] = MandelbrotOrbit(-0.7530 + x * 0.016 / (w - 1), 0.0960 + y * 0.012 / (h - 1), limit, m[i]);
-            mu[i] = SmoothValue(n[i], m[i]);
-            c[i] = SmoothColor(s, n[i], m[i], limit);
-            ASSERT_EQ(c[i], SmoothByDefinition(s, n[i], m[i], limit)) << x << ", " << y;
+    for (std::int32_t n = 0; n < 2046; n += 7) {
+        for (const double magnitude : {1e5, 3.7e6, 8e9, 1e10}) {
+            double mu = std::max(n + 1 - std::log2(std::log(std::sqrt(magnitude))), 0.0);
+            ASSERT_LT(mu, 2047);
+            const auto i = static_cast<std::size_t>(mu);
+            const double f = mu - static_cast<double>(i);
+            const PalEntry a = s.truePalette[i], b = s.truePalette[i + 1];
+            auto mix = [f](int x, int y) { return static_cast<std::uint32_t>(x + f * (y - x) + 0.5); };
+            ASSERT_EQ(SmoothColor(s, n, magnitude, 2048, 1),
+                      PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)))
+                << n << " " << magnitude;
         }
     }
-    auto channelStep = [](std::uint32_t a, std::uint32_t b) {
-        int most = 0;
-        for (int shift : {0, 8, 16}) {
-            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
-        }
-        return most;
-    };
-    int pairs = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * w + x);
-            for (const std::size_t j : {i + 1, i + static_cast<std::size_t>(w)}) {
-                if ((j == i + 1 && x + 1 == w) || j >= n.size()) continue;
-                if (n[i] >= limit || n[j] >= limit || std::abs(mu[i] - mu[j]) >= 1) continue;
-                ++pairs;
-                ASSERT_LE(channelStep(c[i], c[j]), 1) << x << ", " << y << " mu " << mu[i] << " / " << mu[j];
+}
+
+// A picture of the seahorse valley at the window's greatest limit.
+struct SmoothPicture {
+    static constexpr int w = 240, h = 180;
+    static constexpr std::int16_t limit = 2048;
+    std::vector<std::int16_t> n = std::vector<std::int16_t>(static_cast<std::size_t>(w * h));
+    std::vector<double> m = std::vector<double>(n.size());
+    SmoothPicture() {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * w + x);
+                n[i] = MandelbrotOrbit(-0.7530 + x * 0.016 / (w - 1), 0.0960 + y * 0.012 / (h - 1), limit, m[i]);
             }
         }
     }
-    EXPECT_GT(pairs, w * h / 2);  // the view is mostly outside: the check saw most of it
+};
+
+int ChannelStep(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+    }
+    return most;
+}
+
+// The colours match the definition, and neighbouring pixels whose mu differ
+// by less than one never step by more than d ramp entries (d units in any
+// channel of this ramp).
+TEST(Coloring, SmoothPicturesAreContinuous) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const SmoothPicture pic;
+    const int w = SmoothPicture::w, h = SmoothPicture::h;
+    std::vector<double> mu(pic.n.size());
+    std::vector<std::uint32_t> c(pic.n.size());
+    for (const int d : {1, 16, 300}) {
+        for (std::size_t i = 0; i < pic.n.size(); ++i) {
+            mu[i] = SmoothValue(pic.n[i], pic.m[i]);
+            c[i] = SmoothColor(s, pic.n[i], pic.m[i], pic.limit, d);
+            ASSERT_EQ(c[i], SmoothByDefinition(s, pic.n[i], pic.m[i], pic.limit, d)) << i << " d " << d;
+        }
+        int pairs = 0, largest = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * w + x);
+                for (const std::size_t j : {i + 1, i + static_cast<std::size_t>(w)}) {
+                    if ((j == i + 1 && x + 1 == w) || j >= pic.n.size()) continue;
+                    if (pic.n[i] >= pic.limit || pic.n[j] >= pic.limit || std::abs(mu[i] - mu[j]) >= 1) continue;
+                    ++pairs;
+                    const int step = ChannelStep(c[i], c[j]);
+                    largest = std::max(largest, step);
+                    ASSERT_LE(step, d) << x << ", " << y << " mu " << mu[i] << " / " << mu[j] << " d " << d;
+                }
+            }
+        }
+        EXPECT_GT(pairs, w * h / 2);  // the view is mostly outside: the check saw most of it
+        if (d > 1) {
+            EXPECT_GT(largest, d / 2) << "the ramp moves about d entries per count";
+        }
+    }
+}
+
+// At the default density Smooth Colors is a picture of its own, not True
+// Colors with softened edges: most outside pixels differ from True Colors by
+// far more than a few levels.
+TEST(Coloring, DefaultSmoothColorsDifferFromTrueColors) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const SmoothPicture pic;
+    int outside = 0, differ = 0;
+    for (std::size_t i = 0; i < pic.n.size(); ++i) {
+        if (pic.n[i] >= pic.limit) continue;
+        ++outside;
+        const std::uint32_t smooth = SmoothColor(s, pic.n[i], pic.m[i], pic.limit, kDefaultDensity);
+        const std::uint32_t trueColor = PixelColor(Palettes::Of(s), ColorMode::TrueColors, pic.n[i], pic.limit);
+        if (ChannelStep(smooth, trueColor) > 32) ++differ;
+    }
+    EXPECT_GT(differ, outside / 2);
 }
 
 TEST(Coloring, RowsOfSmoothColors) {
@@ -212,12 +358,13 @@ TEST(Coloring, RowsOfSmoothColors) {
     const std::vector<std::int16_t> counts = {0, 5, 17, 64, 100};
     const std::vector<double> magnitudes = {1e5, 2e5, 1e7, 3e5, 0};
     std::vector<std::uint32_t> row(counts.size()), trueRow(counts.size());
-    const Palettes pal = Palettes::Of(s);
-    ColorRow(pal, ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, 64, row.data());
-    for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64));
+    for (const int d : {1, 16, 4096}) {
+        ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, std::int16_t{64}, row.data(), d);
+        for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64, d));
+    }
     // Without magnitudes a row has only counts to go by: True Colors.
-    ColorRow(pal, ColorMode::SmoothColors, counts.data(), nullptr, 5, 64, row.data());
-    ColorRow(pal, ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
+    ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), nullptr, 5, std::int16_t{64}, row.data(), 16);
+    ColorRow(Palettes::Of(s), ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
     EXPECT_EQ(row, trueRow);
 }
 

@@ -22,7 +22,7 @@ namespace {
 // The reference: pixel by pixel on the calling thread with the scalar
 // kernels (their orbit form, which Smooth Colors needs); it has no use for
 // the pipeline.
-void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
+bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
     std::vector<std::uint32_t> rowColors;
@@ -38,7 +38,7 @@ void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         for (s.pixCol = 1; s.pixCol <= colEnd; ++s.pixCol) {
             if (s.renderStopped) {
                 host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
-                return;
+                return false;
             }
             if (!progressShown) {
                 host.SetProgress(RowProgress(s.pixRow, s.resHeight));
@@ -50,12 +50,13 @@ void LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
         host.PumpEvents();
     }
-    if (s.animating) return;
+    if (s.animating) return true;
     host.RenderComplete(host.Seconds() - t0);
     s.renderStopped = true;
+    return true;
 }
 
-using RenderFn = void (*)(EngineState&, RenderHost&, RowPipeline&);
+using RenderFn = bool (*)(EngineState&, RenderHost&, RowPipeline&);
 
 std::string Bits(double v) {
     unsigned long long u = 0;
@@ -134,9 +135,10 @@ std::vector<std::string> RunScenario(const Scenario& sc, RenderFn render, int th
     if (shared) shared->SetThreads(threads);
     RecordingHost host(s, pipeline);
     if (sc.setup) sc.setup(s, host, render);
-    render(s, host, pipeline);
+    const bool ranToEnd = render(s, host, pipeline);
     char end[80];
-    std::snprintf(end, sizeof end, "end | row %d col %d stopped %d", s.pixRow, s.pixCol, s.renderStopped ? 1 : 0);
+    std::snprintf(end, sizeof end, "end | row %d col %d stopped %d ran to its end %d", s.pixRow, s.pixCol,
+                  s.renderStopped ? 1 : 0, ranToEnd ? 1 : 0);
     host.log.push_back(end);
     if (out) *out = s;
     return host.log;

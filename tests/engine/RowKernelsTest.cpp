@@ -62,9 +62,18 @@ protected:
 std::int16_t Oracle(const View& v, double px, double py, std::int16_t limit) {
     return v.julia ? JuliaCount(v.cx, v.cy, px, py, limit) : MandelbrotCount(px, py, limit);
 }
+std::int32_t Oracle(const View& v, double px, double py, std::int32_t limit) {
+    return v.julia ? JuliaCount32(v.cx, v.cy, px, py, limit) : MandelbrotCount32(px, py, limit);
+}
+std::int16_t OrbitOracle(const View& v, double px, double py, std::int16_t limit, double& m) {
+    return v.julia ? JuliaOrbit(v.cx, v.cy, px, py, limit, m) : MandelbrotOrbit(px, py, limit, m);
+}
+std::int32_t OrbitOracle(const View& v, double px, double py, std::int32_t limit, double& m) {
+    return v.julia ? JuliaOrbit32(v.cx, v.cy, px, py, limit, m) : MandelbrotOrbit32(px, py, limit, m);
+}
 
 // Row `row` of a w x h picture of the view, mapped as the render loop maps it.
-RowParams RowOf(const View& v, int w, int h, std::int16_t row, std::int16_t limit) {
+RowParams RowOf(const View& v, int w, int h, int row, std::int32_t limit) {
     RowParams p;
     p.julia = v.julia;
     p.xMin = v.xMin;
@@ -77,16 +86,21 @@ RowParams RowOf(const View& v, int w, int h, std::int16_t row, std::int16_t limi
     return p;
 }
 
-// Compares a whole w x h picture, row by row, mapped as the render loop maps it.
-void ExpectPictureMatches(const View& v, int w, int h, std::int16_t limit) {
-    std::vector<std::int16_t> counts(static_cast<std::size_t>(w) + 1);
+// Compares a whole w x h picture, row by row, mapped as the render loop maps
+// it, in counts of 16 or 32 bits against the scalar loop of the same width.
+// Gives the greatest count of an escaped pixel.
+template <typename Count = std::int16_t>
+Count ExpectPictureMatches(const View& v, int w, int h, Count limit) {
+    std::vector<Count> counts(static_cast<std::size_t>(w) + 1);
     int mismatches = 0;
-    for (std::int16_t row = 1; row <= h - 1; ++row) {
+    Count most = 0;
+    for (int row = 1; row <= h - 1; ++row) {
         const RowParams p = RowOf(v, w, h, row, limit);
         CountRow(p, 1, w, counts.data());
-        for (std::int16_t col = 1; col <= w - 1; ++col) {
+        for (int col = 1; col <= w - 1; ++col) {
             const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
-            const std::int16_t want = Oracle(v, px, p.planeY, limit);
+            const Count want = Oracle(v, px, p.planeY, limit);
+            if (want < limit && want > most) most = want;
             if (counts[static_cast<std::size_t>(col - 1)] != want && ++mismatches <= 5) {
                 ADD_FAILURE() << v.name << " " << w << "x" << h << " limit " << limit << " pixel (" << col << ", "
                               << row << "): got " << counts[static_cast<std::size_t>(col - 1)] << ", want " << want;
@@ -94,6 +108,7 @@ void ExpectPictureMatches(const View& v, int w, int h, std::int16_t limit) {
         }
     }
     EXPECT_EQ(mismatches, 0) << v.name << " " << w << "x" << h << " limit " << limit;
+    return most;
 }
 
 TEST_F(EachTarget, WholePicturesMatchTheScalarKernels) {
@@ -106,18 +121,18 @@ TEST_F(EachTarget, WholePicturesMatchTheScalarKernels) {
 
 // The magnitudes of escaped pixels equal the scalar orbits' bit for bit
 // (NaN for NaN), and asking for them changes no count.
-void ExpectMagnitudesMatch(const View& v, int w, int h, std::int16_t limit) {
-    std::vector<std::int16_t> counts(static_cast<std::size_t>(w) + 1);
+template <typename Count = std::int16_t>
+void ExpectMagnitudesMatch(const View& v, int w, int h, Count limit) {
+    std::vector<Count> counts(static_cast<std::size_t>(w) + 1);
     std::vector<double> magnitudes(static_cast<std::size_t>(w) + 1);
     int mismatches = 0;
-    for (std::int16_t row = 1; row <= h - 1; ++row) {
+    for (int row = 1; row <= h - 1; ++row) {
         const RowParams p = RowOf(v, w, h, row, limit);
         CountRow(p, 1, w, counts.data(), magnitudes.data());
-        for (std::int16_t col = 1; col <= w - 1; ++col) {
+        for (int col = 1; col <= w - 1; ++col) {
             const double px = v.xMin + col * (v.xMax - v.xMin) / (w - 1);
             double want = 0;
-            const std::int16_t n = v.julia ? JuliaOrbit(v.cx, v.cy, px, p.planeY, limit, want)
-                                           : MandelbrotOrbit(px, p.planeY, limit, want);
+            const Count n = OrbitOracle(v, px, p.planeY, limit, want);
             const std::size_t i = static_cast<std::size_t>(col - 1);
             const bool same = counts[i] == n && (n >= limit || (std::isnan(want) ? std::isnan(magnitudes[i])
                                                                                    : magnitudes[i] == want));
@@ -141,6 +156,32 @@ TEST_F(EachTarget, MagnitudesMatchTheScalarOrbits) {
         }
         // Rows longer than one segment of pending orbits.
         ExpectMagnitudesMatch(kViews[2], 2500, 3, 2048);
+    });
+}
+
+// 32-bit counts: the same counts as the 16-bit kernels wherever those can
+// count, and the scalar loop widened to 32 bits above that, on views with
+// long escapes (the cusp, the neck) and many inside points.
+TEST_F(EachTarget, WideCountsMatchTheWidenedScalarLoop) {
+    ForEachTarget([] {
+        for (const View& v : {kViews[0], kViews[4], kViews[9]}) {
+            for (int limit : {1, 33, 2048, 32767}) ExpectPictureMatches<std::int32_t>(v, 23, 11, limit);
+        }
+        const View cusp{"cusp", false, 0.25, 0.25000001, -1e-5, 1e-5};
+        const View neck{"neck", false, -0.750001, -0.749999, 3e-5, 1e-4};
+        const View julia{"julia near 1/4", true, -0.01, 0.01, -0.01, 0.01, 0.250000002, 0.0};
+        for (const View& v : {cusp, neck, julia}) {
+            for (int limit : {32768, 100000}) {
+                // Escapes past what 16 bits hold, so the wide counts are tested.
+                const std::int32_t most = ExpectPictureMatches<std::int32_t>(v, 9, 5, limit);
+                if (limit == 100000) {
+                    EXPECT_GT(most, 32767) << v.name;
+                }
+                ExpectMagnitudesMatch<std::int32_t>(v, 9, 5, limit);
+            }
+        }
+        // Rows longer than one segment of pending orbits.
+        ExpectMagnitudesMatch<std::int32_t>(kViews[2], 2500, 3, 40000);
     });
 }
 

@@ -145,7 +145,7 @@ TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
         {with("size=256x256", "size=1000001x2"), texts::kBadSize},
         {with("size=256x256", "size=99999999999x2"), texts::kBadSize},
         {with("limit=2048", "limit=0"), texts::kBadLimit},
-        {with("limit=2048", "limit=32768"), texts::kBadLimit},
+        {with("limit=2048", "limit=2147483648"), texts::kBadLimit},
         {with("limit=2048", "limit=2048.5"), texts::kBadLimit},
         {with("kind=mandelbrot", "kind=newton"), texts::kBadKind},
         {with("mode=true", "mode=sepia"), texts::kBadMode},

@@ -130,7 +130,7 @@ TEST(BadInput, PaletteFiles) {
             }
         }
         EXPECT_EQ(f.busy.depth, 0);
-        EXPECT_EQ(w.Dialog().fileName, path);
+        EXPECT_EQ(w.SharedFileDialog().fileName, path);
         const auto before = Before();
         EXPECT_EQ(s.palette256[0], (PalEntry{}));
         for (int i = 1; i <= 256; ++i) {

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "EnginePicture.h"
@@ -485,6 +486,23 @@ TEST_F(Explore, StoppedRendersAndAnimationsAreRecorded) {
     EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
     EXPECT_DOUBLE_EQ(s.juliaCx, lastCx);
     EXPECT_FALSE(Action("viewForward")->isEnabled());
+}
+
+// A render left by an exception (out of memory, say) still ends for the View
+// menu: after the next render it works again.
+TEST_F(Explore, RenderLeftByAnExceptionStillEnds) {
+    Draw();
+    f.pump.onPump = [](int pump) {
+        if (pump % 100 == 3) throw std::runtime_error("no memory");
+    };
+    EXPECT_THROW(w->Draw(), std::runtime_error);
+    f.pump.onPump = nullptr;
+    Draw();
+    ASSERT_TRUE(Action("viewZoomOut")->isEnabled());
+    const auto drawn = View();
+    Action("viewZoomOut")->trigger();
+    EXPECT_NE(View(), drawn);
+    EXPECT_TRUE(Action("viewBack")->isEnabled());
 }
 
 TEST_F(Explore, KeysPeopleExpect) {

@@ -31,6 +31,7 @@
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
 #include "ui/viewer/PictureBox.h"
+#include "FileSizeLimit.h"
 #include "PaletteFixtures.h"
 #include "platform/QtServices.h"
 
@@ -92,7 +93,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
 
         x.w.ChoosePalette();
 
-        EXPECT_EQ(x.w.Dialog().fileName, path);  // kept, rejected or not
+        EXPECT_EQ(x.w.SharedFileDialog().fileName, path);  // kept, rejected or not
         EXPECT_EQ(x.f.busy.depth, 0);
         EXPECT_EQ(x.f.busy.sets, 1);
         if (*c.message) {
@@ -111,7 +112,7 @@ TEST(ChoosePalette, ReaderChosenByTheLastThreeCharacters) {
 TEST(ChoosePalette, DialogSetUpAndInitialFolder) {
     QTemporaryDir dir;
     Fixture x;
-    x.w.Dialog().fileName = QStringLiteral("left over");
+    x.w.SharedFileDialog().fileName = QStringLiteral("left over");
     {
         test::CurrentDir cd(dir.path());
         x.w.ChoosePalette();  // no Palettes folder here: the shipped one
@@ -142,11 +143,11 @@ TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
     const Colors colors = test::SampleColors();
     x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "a.bmp", test::BmpBytes(colors)));
     x.w.ChoosePalette();
-    ASSERT_FALSE(x.w.Dialog().fileName.isEmpty());
+    ASSERT_FALSE(x.w.SharedFileDialog().fileName.isEmpty());
 
     x.f.dialogs.answers.push_back(std::nullopt);
     x.w.ChoosePalette();
-    EXPECT_TRUE(x.w.Dialog().fileName.isEmpty());
+    EXPECT_TRUE(x.w.SharedFileDialog().fileName.isEmpty());
     EXPECT_EQ(x.f.busy.sets, 1);  // only the first, which loaded
     EXPECT_EQ(x.f.busy.depth, 0);
     ExpectPaletteFromFile(x.s, colors);  // a cancel changes nothing loaded
@@ -231,7 +232,7 @@ TEST(SavePicture, RoundTripWithoutAddingAnExtension) {
     EXPECT_EQ(seen.state.filter, "Windows Bitmap (*.dib, *.bmp)|*.bmp;*.dib");
     EXPECT_TRUE(seen.state.fileName.isEmpty());
     EXPECT_EQ(seen.state.initialDir, QString::fromStdString(x.s.startDir));
-    EXPECT_EQ(x.w.Dialog().fileName, path);  // satisfies the palette check afterwards
+    EXPECT_EQ(x.w.SharedFileDialog().fileName, path);  // satisfies the palette check afterwards
     EXPECT_EQ(x.f.busy.depth, 0);
     EXPECT_FALSE(QFileInfo::exists(path + ".bmp"));
 
@@ -282,26 +283,6 @@ TEST(SavePicture, RefusedUntilARenderHasDrawn) {
     }
 }
 
-// Writes fail past a small size, so a save dies half way, even as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
     QTemporaryDir dir;
     Fixture x;
@@ -315,7 +296,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
         x.f.messages.shown.clear();
         x.f.dialogs.answers.push_back(path);
         {
-            FileSizeLimit limit(4096);
+            test::FileSizeLimit limit(4096);
             x.w.SavePicture();
         }
         ASSERT_EQ(x.f.messages.shown.size(), 1u);
@@ -525,7 +506,7 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
     ASSERT_EQ(list->count(), 256);
     list->setCurrentRow(1);
-    v->DisplayColorsMouseMove(100, 30);
+    v->PointerOverStripes(100, 30);
     v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
     EXPECT_FALSE(v->isVisible());
 

@@ -57,8 +57,8 @@ TEST(FracWindow, StartUpState) {
     EXPECT_EQ(c.fileExit->text(), "&Exit");
     EXPECT_EQ(c.savPic->text(), "&Save Picture");
     EXPECT_EQ(c.menuPalView->text(), "&Palettes Viewer");
-    EXPECT_EQ(w.Dialog().title, "Palette Files");
-    EXPECT_TRUE(w.Dialog().fileName.isEmpty());
+    EXPECT_EQ(w.SharedFileDialog().title, "Palette Files");
+    EXPECT_TRUE(w.SharedFileDialog().fileName.isEmpty());
 
     EXPECT_TRUE(s.zoomReset);
     EXPECT_FALSE(s.renderStopped);
@@ -139,8 +139,10 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
         EXPECT_EQ(r->PixelAt(x, y), PixelColor(Palettes::Of(s), ColorMode::TrueColors, MandelbrotCount(px, py, 2048), 2048))
             << x << "," << y;
     }
-    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 99);
-    EXPECT_EQ(test::Ui(w).drawProgress->Caption(), "99%");
+    // The loop's last row shows 99; the finished render shows 100, before
+    // its message.
+    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 100);
+    EXPECT_EQ(test::Ui(w).drawProgress->Caption(), "100%");
 }
 
 TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
@@ -157,6 +159,7 @@ TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
     // Half drawn: row 5 is there, row 6 is not.
     EXPECT_NE(w.Render()->PixelAt(100, 5), 0u);
     EXPECT_EQ(w.Render()->PixelAt(100, 6), 0u);
+    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 1) << "a stopped render is not done";
 }
 
 TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
@@ -240,6 +243,7 @@ TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
         EXPECT_EQ(a->text(QAccessible::Name), panel->accessibleName());
     }
     EXPECT_EQ(w.findChild<ui::ProgressPanel*>(QStringLiteral("progressAnim"))->Value(), 100);
+    EXPECT_EQ(render->Value(), 100) << "each frame that ran to its end";
     ASSERT_FALSE(seen.empty());
     EXPECT_LT(seen.front(), seen.back());
 }

@@ -52,6 +52,30 @@ TEST(FrameWriter, WritesEveryFrameInOrderAndNoneAfterAFailure) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A crashed run with the same process id (in a container it repeats at
+// every start) left temporary files in the folder: Save Picture and the
+// frames take other names instead of failing with "File exists".
+TEST(FrameWriter, SavesPassOverTemporaryFilesLeftByACrash) {
+    QTemporaryDir dir;
+    QStringList left;
+    for (int k = 0; k < 20; ++k) {
+        left << QStringLiteral(".veltrin-%1-%2.part").arg(::getpid()).arg(k);
+        QFile f(dir.filePath(left.back()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QString error;
+    EXPECT_TRUE(platform::SaveBmp(Picture(9), dir.filePath("saved.bmp"), &error)) << error.toStdString();
+    {
+        platform::FrameWriter writer(2, 2);
+        for (int i = 1; i <= 3; ++i) writer.Submit(Picture(i), dir.filePath(QStringLiteral("Julia0%1.bmp").arg(i)));
+        const auto failure = writer.Finish();
+        EXPECT_FALSE(failure.has_value()) << failure->reason.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.bmp"}, QDir::Files, QDir::Name),
+              QStringList({"Julia01.bmp", "Julia02.bmp", "Julia03.bmp", "saved.bmp"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), left.size() + 4);
+}
+
 TEST(FrameWriter, AllFramesWrittenReportNoFailure) {
     QTemporaryDir dir;
     platform::FrameWriter writer(3, 1);
@@ -95,19 +119,6 @@ TEST(FrameWriterDeathTest, AThreadThatCannotStartFailsTheConstructorCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartWriterWithRoomForOneThread(), testing::ExitedWithCode(3), "");
 #endif
-}
-
-TEST(PlatformServices, ErrnoTextIsTheSystemsOwnOnAnyThread) {
-    EXPECT_EQ(platform::ErrnoText(ENOSPC), QString::fromLocal8Bit(strerror(ENOSPC)));
-    std::vector<std::thread> threads;
-    std::vector<QString> seen(8);
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([t, &seen] {
-            for (int i = 0; i < 2000; ++i) seen[static_cast<std::size_t>(t)] = platform::ErrnoText(5000 + t);
-        });
-    }
-    for (auto& th : threads) th.join();
-    for (int t = 0; t < 8; ++t) EXPECT_TRUE(seen[static_cast<std::size_t>(t)].endsWith(QString::number(5000 + t))) << t;
 }
 
 // The services struct points into the object that owns them.

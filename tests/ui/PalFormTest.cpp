@@ -35,13 +35,13 @@ struct Viewer {
     }
     void OpenFile(const QString& path) {
         f.dialogs.answers.push_back(path);
-        v.ui.btnOpen->click();
+        v.ui.openButton->click();
     }
-    double Tpp() const { return platform::TwipsPerPixelY(v.ui.displayColors); }
+    double Tpp() const { return platform::TwipsPerPixelY(v.ui.stripes); }
     // Rows whose centre lies in [top, end) twips.
     std::vector<int> Rows(double top, double end) const {
         std::vector<int> rows;
-        for (int p = 0; p < v.ui.displayColors->Image().height(); ++p) {
+        for (int p = 0; p < v.ui.stripes->Image().height(); ++p) {
             const double c = (p + 0.5) * Tpp();
             if (c >= top && c < end) rows.push_back(p);
         }
@@ -51,14 +51,14 @@ struct Viewer {
         const auto rows = Rows(top, end);
         ASSERT_FALSE(rows.empty());
         for (int p : rows)
-            for (int x = 0; x < v.ui.displayColors->Image().width(); ++x)
-                ASSERT_EQ(v.ui.displayColors->PixelAt(x, p), color) << "row " << p << " x " << x;
+            for (int x = 0; x < v.ui.stripes->Image().width(); ++x)
+                ASSERT_EQ(v.ui.stripes->PixelAt(x, p), color) << "row " << p << " x " << x;
     }
 };
 
 std::vector<QWidget*> Inspectors(const ui::PalForm& v) {
-    return {v.ui.colorsList, v.ui.displayColors, v.ui.displayChoosenColor, v.ui.displayPreview,
-            v.ui.lblPreview, v.ui.lblRed, v.ui.lblGreen, v.ui.lblBlue, v.ui.rValue, v.ui.gValue, v.ui.bValue};
+    return {v.ui.colorsList, v.ui.stripes, v.ui.chosenSwatch, v.ui.previewSwatch,
+            v.ui.previewLabel, v.ui.redLabel, v.ui.greenLabel, v.ui.blueLabel, v.ui.redField, v.ui.greenField, v.ui.blueField};
 }
 
 void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::NoButton) {
@@ -78,17 +78,17 @@ TEST(PalForm, WindowAndControlsAsLaidOut) {
 
     struct Named { QWidget* w; const char* name; const char* accessible; QRect twips; };
     const Named controls[] = {
-        {v.ui.btnOpen, "btnOpen", "Open", {120, 120, 735, 255}},
-        {v.ui.btnExit, "btnExit", "Exit", {1080, 120, 735, 255}},
+        {v.ui.openButton, "btnOpen", "Open", {120, 120, 735, 255}},
+        {v.ui.exitButton, "btnExit", "Exit", {1080, 120, 735, 255}},
         {v.ui.colorsList, "colorsList", "Palette colors", {120, 600, 2415, 4740}},
-        {v.ui.displayColors, "displayColors", "Palette colors", {2760, 600, 1215, 5190}},
-        {v.ui.displayChoosenColor, "displayChoosenColor", "Chosen color", {4200, 600, 1935, 1815}},
-        {v.ui.rValue, "rValue", "Red:", {5160, 2760, 975, 285}},
-        {v.ui.gValue, "gValue", "Green:", {5160, 3240, 975, 285}},
-        {v.ui.bValue, "bValue", "Blue:", {5160, 3720, 975, 285}},
-        {v.ui.frmABout, "frmABout", "About", {4200, 4200, 1935, 1575}},
-        {v.ui.lblPreview, "lblPreview", "Color Preview:", {120, 5520, 1170, 255}},
-        {v.ui.displayPreview, "displayPreview", "Color Preview:", {1320, 5520, 1215, 255}},
+        {v.ui.stripes, "displayColors", "Palette colors", {2760, 600, 1215, 5190}},
+        {v.ui.chosenSwatch, "displayChoosenColor", "Chosen color", {4200, 600, 1935, 1815}},
+        {v.ui.redField, "rValue", "Red:", {5160, 2760, 975, 285}},
+        {v.ui.greenField, "gValue", "Green:", {5160, 3240, 975, 285}},
+        {v.ui.blueField, "bValue", "Blue:", {5160, 3720, 975, 285}},
+        {v.ui.aboutFrame, "frmABout", "About", {4200, 4200, 1935, 1575}},
+        {v.ui.previewLabel, "lblPreview", "Color Preview:", {120, 5520, 1170, 255}},
+        {v.ui.previewSwatch, "displayPreview", "Color Preview:", {1320, 5520, 1215, 255}},
     };
     for (const Named& c : controls) {
         SCOPED_TRACE(c.name);
@@ -96,22 +96,22 @@ TEST(PalForm, WindowAndControlsAsLaidOut) {
         EXPECT_EQ(c.w->accessibleName(), c.accessible);
         EXPECT_EQ(c.w->geometry(), platform::TwipsRect(&v, c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()));
     }
-    EXPECT_EQ(v.ui.btnOpen->text(), "Open");
-    EXPECT_EQ(v.ui.btnExit->text(), "Exit");
-    EXPECT_EQ(v.ui.lblRed->text(), "Red:");
-    EXPECT_EQ(v.ui.lblGreen->text(), "Green:");
-    EXPECT_EQ(v.ui.lblBlue->text(), "Blue:");
-    EXPECT_EQ(v.ui.frmABout->title(), "About");
-    EXPECT_EQ(v.ui.lblCopyright->parentWidget(), v.ui.frmABout);
-    EXPECT_EQ(v.ui.lblEmail->parentWidget(), v.ui.frmABout);
-    EXPECT_TRUE(v.ui.rValue->isReadOnly());
-    EXPECT_EQ(v.ui.displayColors->cursor().shape(), Qt::CrossCursor);
-    EXPECT_EQ(v.ui.lblEmail->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(v.ui.displayColors->Image().size(), v.ui.displayColors->size());
-    EXPECT_EQ(v.ui.displayColors->PixelAt(0, 0), PackRGB(192, 192, 192));
+    EXPECT_EQ(v.ui.openButton->text(), "Open");
+    EXPECT_EQ(v.ui.exitButton->text(), "Exit");
+    EXPECT_EQ(v.ui.redLabel->text(), "Red:");
+    EXPECT_EQ(v.ui.greenLabel->text(), "Green:");
+    EXPECT_EQ(v.ui.blueLabel->text(), "Blue:");
+    EXPECT_EQ(v.ui.aboutFrame->title(), "About");
+    EXPECT_EQ(v.ui.copyrightLabel->parentWidget(), v.ui.aboutFrame);
+    EXPECT_EQ(v.ui.homePageLink->parentWidget(), v.ui.aboutFrame);
+    EXPECT_TRUE(v.ui.redField->isReadOnly());
+    EXPECT_EQ(v.ui.stripes->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(v.ui.homePageLink->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(v.ui.stripes->Image().size(), v.ui.stripes->size());
+    EXPECT_EQ(v.ui.stripes->PixelAt(0, 0), PackRGB(192, 192, 192));
     for (QWidget* w : Inspectors(v)) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    v.ui.btnExit->click();
+    v.ui.exitButton->click();
     EXPECT_FALSE(v.isVisible());
 }
 
@@ -172,19 +172,19 @@ TEST(PalForm, OpenJascPaintsFromZeroAndListsNumbersAsRead) {
     y.ExpectRows(40, 60, PackRGB(192, 192, 192));
     for (QWidget* w : Inspectors(y.v)) EXPECT_TRUE(w->isEnabled());
     y.v.ui.colorsList->setCurrentRow(0);
-    EXPECT_EQ(y.v.ui.rValue->text(), "300");
-    EXPECT_EQ(y.v.ui.gValue->text(), "-5");
-    EXPECT_EQ(y.v.ui.bValue->text(), "12");
-    EXPECT_EQ(y.v.ui.displayChoosenColor->PixelAt(5, 5), PackRGB(255, 0, 12));
+    EXPECT_EQ(y.v.ui.redField->text(), "300");
+    EXPECT_EQ(y.v.ui.greenField->text(), "-5");
+    EXPECT_EQ(y.v.ui.blueField->text(), "12");
+    EXPECT_EQ(y.v.ui.chosenSwatch->PixelAt(5, 5), PackRGB(255, 0, 12));
 }
 
 TEST(PalForm, HoverPreviewsAndClickSelectsTheStripeUnderThePointer) {
     Viewer x;
     const Colors colors = test::SampleColors();
     x.OpenFile(x.Write("sunset.bmp", test::BmpBytes(colors)));
-    QWidget* box = x.v.ui.displayColors;
+    QWidget* box = x.v.ui.stripes;
 
-    x.v.DisplayColorsMouseMove(100, 45);
+    x.v.PointerOverStripes(100, 45);
     EXPECT_EQ(x.v.hoverIndex, 2);
 
     // The same through the mouse: the pixel row that holds y = 45 twips.
@@ -193,22 +193,22 @@ TEST(PalForm, HoverPreviewsAndClickSelectsTheStripeUnderThePointer) {
     SendMouse(box, QEvent::MouseMove, at);
     EXPECT_EQ(x.v.hoverIndex, 2);
     const std::uint32_t third = PackRGB(colors[2]);
-    EXPECT_EQ(x.v.ui.displayPreview->PixelAt(0, 0), third);
-    EXPECT_EQ(x.v.ui.displayPreview->PixelAt(x.v.ui.displayPreview->width() - 1, x.v.ui.displayPreview->height() - 1),
+    EXPECT_EQ(x.v.ui.previewSwatch->PixelAt(0, 0), third);
+    EXPECT_EQ(x.v.ui.previewSwatch->PixelAt(x.v.ui.previewSwatch->width() - 1, x.v.ui.previewSwatch->height() - 1),
               third);
 
     SendMouse(box, QEvent::MouseButtonPress, at, Qt::LeftButton);
     SendMouse(box, QEvent::MouseButtonRelease, at, Qt::LeftButton);
     EXPECT_EQ(x.v.ui.colorsList->currentRow(), 2);
-    EXPECT_EQ(x.v.ui.rValue->text(), "17");
-    EXPECT_EQ(x.v.ui.gValue->text(), "34");
-    EXPECT_EQ(x.v.ui.bValue->text(), "51");
-    EXPECT_EQ(x.v.ui.displayChoosenColor->PixelAt(0, 0), third);
+    EXPECT_EQ(x.v.ui.redField->text(), "17");
+    EXPECT_EQ(x.v.ui.greenField->text(), "34");
+    EXPECT_EQ(x.v.ui.blueField->text(), "51");
+    EXPECT_EQ(x.v.ui.chosenSwatch->PixelAt(0, 0), third);
 
     // Below the last stripe there is no entry: nothing is selected.
-    x.v.DisplayColorsMouseMove(100, 5180);
+    x.v.PointerOverStripes(100, 5180);
     EXPECT_EQ(x.v.hoverIndex, 259);
-    x.v.DisplayColorsClick();
+    x.v.StripesClicked();
     EXPECT_EQ(x.v.ui.colorsList->currentRow(), 2);
 }
 
@@ -216,21 +216,21 @@ TEST(PalForm, CancelLeavesTheWindowAsItWas) {
     Viewer x;
     x.OpenFile(x.Write("sunset.bmp", test::BmpBytes(test::SampleColors())));
     x.v.ui.colorsList->setCurrentRow(7);
-    x.v.DisplayColorsMouseMove(10, 300);
-    const QImage colors = x.v.ui.displayColors->Image(), preview = x.v.ui.displayPreview->Image(),
-                 chosen = x.v.ui.displayChoosenColor->Image();
-    const QString r = x.v.ui.rValue->text();
+    x.v.PointerOverStripes(10, 300);
+    const QImage colors = x.v.ui.stripes->Image(), preview = x.v.ui.previewSwatch->Image(),
+                 chosen = x.v.ui.chosenSwatch->Image();
+    const QString r = x.v.ui.redField->text();
 
     x.f.dialogs.answers.push_back(std::nullopt);
-    x.v.ui.btnOpen->click();
+    x.v.ui.openButton->click();
 
     EXPECT_EQ(x.f.busy.sets, 1);
     EXPECT_EQ(x.v.ui.colorsList->count(), 256);
     EXPECT_EQ(x.v.ui.colorsList->currentRow(), 7);
-    EXPECT_EQ(x.v.ui.displayColors->Image(), colors);
-    EXPECT_EQ(x.v.ui.displayPreview->Image(), preview);
-    EXPECT_EQ(x.v.ui.displayChoosenColor->Image(), chosen);
-    EXPECT_EQ(x.v.ui.rValue->text(), r);
+    EXPECT_EQ(x.v.ui.stripes->Image(), colors);
+    EXPECT_EQ(x.v.ui.previewSwatch->Image(), preview);
+    EXPECT_EQ(x.v.ui.chosenSwatch->Image(), chosen);
+    EXPECT_EQ(x.v.ui.redField->text(), r);
     for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(x.f.messages.shown.empty());
 }
@@ -282,7 +282,7 @@ TEST(PalForm, RejectedAndUnreadableFilesLeaveItClearedButWorking) {
         EXPECT_EQ(x.f.busy.depth, 0);
         EXPECT_EQ(x.v.bitmapRejected, c.rejected);
         EXPECT_EQ(x.v.ui.colorsList->count(), 0);
-        EXPECT_TRUE(x.v.ui.rValue->text().isEmpty());
+        EXPECT_TRUE(x.v.ui.redField->text().isEmpty());
         x.ExpectRows(0, 5190, PackRGB(192, 192, 192));
         for (QWidget* w : Inspectors(x.v)) EXPECT_TRUE(w->isEnabled());
 
@@ -304,7 +304,7 @@ TEST(PalForm, AnyOtherEndingLoadsNothingButEnables) {
 
 TEST(PalForm, LinkTurnsRedWhilePressedAndOpensTheAddress) {
     Viewer x;
-    QLabel* link = x.v.ui.lblEmail;
+    QLabel* link = x.v.ui.homePageLink;
     EXPECT_TRUE(link->font().underline());
     const auto color = [&] { return link->palette().color(QPalette::WindowText); };
     EXPECT_EQ(color(), QColor(Qt::blue));

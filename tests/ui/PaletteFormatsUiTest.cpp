@@ -13,9 +13,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "../palette/FormatFixtures.h"
 #include "Fakes.h"
+#include "FileSizeLimit.h"
 #include "PaletteFixtures.h"
 #include "engine/Coloring.h"
 #include "palette/PaletteFile.h"
@@ -166,8 +169,8 @@ TEST(PaletteFormats, ViewerShowsEveryFormatAndSaveAsFollowsWhatIsShown) {
         const auto* stripes = x.v.findChild<ui::PictureBox*>(QStringLiteral("displayColors"));
         const int row = static_cast<int>((c.y0 + 30) / platform::TwipsPerPixelY(stripes));
         EXPECT_EQ(stripes->PixelAt(5, row), PackRGB(expected[1]));
-        x.v.DisplayColorsMouseMove(30, c.y0 + 30);
-        x.v.DisplayColorsClick();
+        x.v.PointerOverStripes(30, c.y0 + 30);
+        x.v.StripesClicked();
         EXPECT_EQ(x.list->currentRow(), 1);
         EXPECT_EQ(x.v.findChild<QLineEdit*>(QStringLiteral("rValue"))->text(), QString::number(expected[1].red));
         ASSERT_TRUE(x.saveAs->isEnabled());
@@ -259,6 +262,38 @@ TEST(PaletteFormats, FailedSaveNamesTheFileAndAFailedOpenDisablesSaveAs) {
     x.Open(x.files.Write(QStringLiteral("bad.bmp"), fixtures::BmpFile(Distinct(256), {39, 0, 0})));
     EXPECT_EQ(x.v.bitmapRejected, 1);
     EXPECT_TRUE(x.f.messages.shown.back().first.startsWith(QStringLiteral("The colour table of this bitmap cannot be read:\r")));
+}
+
+// A disk that fills up during Save As: an existing palette stays as it was,
+// a new name gets no file at all, and the message names the file and why.
+TEST(PaletteFormats, SaveAsOnAFullDiskKeepsWhatWasThereAndSaysWhy) {
+    Viewer x;
+    x.Open(x.files.Write(QStringLiteral("gimp.gpl"), fixtures::GimpFile(Distinct(16))));
+    const QByteArray old("old palette");
+    const QDir dir(x.files.dir.path());
+    x.files.Write(QStringLiteral("old.pal"), old.toStdString());
+    x.files.Write(QStringLiteral("old.gpl"), old.toStdString());
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const char* name : {"old.pal", "old.gpl", "new.map"}) {
+        SCOPED_TRACE(name);
+        x.f.messages.shown.clear();
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        {
+            test::FileSizeLimit limit(1024);  // far less than 256 colour lines
+            x.Save(path);
+        }
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_EQ(x.f.messages.shown[0].first,
+                  QStringLiteral("The palette could not be saved:\r") + QDir::toNativeSeparators(path) + "\r" + reason);
+        EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
+        EXPECT_EQ(x.f.busy.depth, 0);
+    }
+    for (const char* name : {"old.pal", "old.gpl"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old) << name;
+    }
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"gimp.gpl", "old.gpl", "old.pal"}));
 }
 
 // The real save dialog: the chosen entry gives a typed name its ending, and

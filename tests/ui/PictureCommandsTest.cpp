@@ -114,7 +114,7 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         Choose(c.kind);
         Choose(c.mode);
         for (int i = 0; i < 256; ++i) s.palette256[static_cast<std::size_t>(i) + 1] = {static_cast<std::uint8_t>(i), 9, static_cast<std::uint8_t>(255 - i)};
-        w->Dialog().fileName = QStringLiteral("palette.bmp");
+        w->SharedFileDialog().fileName = QStringLiteral("palette.bmp");
         Child<QLineEdit>("mxIter")->setText(QStringLiteral("300"));
         Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
         Draw();

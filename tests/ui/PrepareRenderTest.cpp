@@ -67,7 +67,7 @@ TEST(PrepareRender, FieldsTable) {
         {"256 colours after a file was chosen",
          [](auto& w, auto&) {
              test::Ui(w).Col256->click();
-             w.Dialog().fileName = "x.pal";
+             w.SharedFileDialog().fileName = "x.pal";
          },
          "", texts::MessageStyle::Ok, [](auto&, auto& s) { EXPECT_EQ(s.maxIter, 256); }},
         {"resolution 320*200", [](auto& w, auto&) { test::Ui(w).Resolution->setCurrentIndex(3); }, "", texts::MessageStyle::Ok,

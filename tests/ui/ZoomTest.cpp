@@ -175,6 +175,34 @@ TEST_F(Zoom, MouseIgnoredWhileARenderRuns) {
               0);
 }
 
+// A press refused while a render runs, held across its end: the release
+// belongs to that press and zooms nothing, though an earlier zoom left its
+// factor behind.
+TEST_F(Zoom, ReleaseOfAPressRefusedDuringARenderDoesNothingAfterIt) {
+    Draw();
+    w->RenderMouseDown(1, 128, 64);
+    w->RenderMouseUp(1, 128, 64);
+    ASSERT_EQ(s.zoomFactor, 2);
+    f.pump.onPump = [&](int n) {
+        if (n == 10) w->RenderMouseDown(1, 40, 40);
+    };
+    Draw();  // answered Yes: back to the start-up view
+    f.pump.onPump = nullptr;
+    ExpectView(-1.5, 0.5, -1.0, 1.0);
+    const QImage picture = Surface();
+    const int pumps = f.pump.pumps;
+    w->RenderMouseMove(1, 60, 60);
+    w->RenderMouseUp(1, 60, 60);
+    ExpectView(-1.5, 0.5, -1.0, 1.0);
+    EXPECT_EQ(f.pump.pumps, pumps) << "no render started";
+    EXPECT_EQ(test::PixelsDiffering(Surface(), picture), 0) << "no band drawn";
+    EXPECT_EQ(s.zoomFactor, 2) << "the factor of the last press taken";
+    // The next press is taken again.
+    w->RenderMouseDown(1, 128, 64);
+    w->RenderMouseUp(1, 128, 64);
+    ExpectView(-1.0, 0.0, -1.0, 0.0);
+}
+
 TEST_F(Zoom, ReleaseWithoutAnyPressIsIgnored) {
     Draw();
     const QImage picture = Surface();

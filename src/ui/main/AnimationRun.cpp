@@ -5,6 +5,7 @@
 #include <QDir>
 #include <cmath>
 
+#include "files/ScopeExit.h"
 #include "picture/PictureFile.h"
 #include "platform/FrameWriter.h"
 #include "platform/Widgets.h"
@@ -28,10 +29,7 @@ FramePath FrameFile(const QString& folder, const QString& output, long long i) {
 
 void RunAnimation(EngineState& s, const AnimationHost& host, const AnimationPlan& plan) {
     s.animating = true;
-    struct Done {
-        EngineState& s;
-        ~Done() { s.animating = false; }
-    } done{s};
+    const files::ScopeExit done([&s] { s.animating = false; });
     const double t0 = host.seconds();
     auto frameFault = [&](const QString& path, const QString& reason) {
         if (!host.windowClosed()) {

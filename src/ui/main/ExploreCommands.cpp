@@ -1,5 +1,5 @@
 // The exploring commands: history, zoom out, the wheel, a Julia set from a
-// point, Smooth Colors, the precision warning and the common keys.
+// point and the precision warning.
 #include "ui/main/ExploreCommands.h"
 
 #include <QAction>
@@ -93,8 +93,8 @@ ExploreCommands::ExploreCommands(FracWindow& window, const FracControls& control
     connect(forward_, &QAction::triggered, this, &ExploreCommands::Forward);
     connect(zoomOut_, &QAction::triggered, this, &ExploreCommands::ZoomOut);
     connect(juliaHere_, &QAction::triggered, this, &ExploreCommands::JuliaSetHere);
-    // Shown state may be stale when a render ended by a path that did not
-    // report (a window closed mid-render): check again before showing.
+    // Stop and closing a window end a render's busy state before the render
+    // reports its end: check again before showing.
     connect(view, &QMenu::aboutToShow, this, &ExploreCommands::UpdateActions);
 
     // Keys people expect, in both windows; none is a menu item of its own.
@@ -140,8 +140,12 @@ void ExploreCommands::RenderStarting() {
     UpdateActions();
 }
 
-void ExploreCommands::RenderEnded() {
+void ExploreCommands::RenderEnded(bool returned) {
     --depth_;
+    if (!returned) {
+        UpdateActions();
+        return;
+    }
     const ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
     if (s_.animating) {
         lastFrame_ = v;

@@ -26,9 +26,10 @@ public:
                     platform::Services services);
     ~ExploreCommands() override;
 
-    // The window's render loop is about to run / has returned.
+    // The window's render loop is about to run / is over: returned, or left
+    // by an exception (nothing is recorded then).
     void RenderStarting();
-    void RenderEnded();
+    void RenderEnded(bool returned);
     // Create Animation records its frame set (the last frame drawn) once it
     // is over, on every way out.
     class AnimationScope {

@@ -199,8 +199,7 @@ void ExportDialog::StartExport() {
     if (!fileName.contains(QLatin1Char('.'))) name += Extension(Format());
     const auto format = picture::FormatOfPath(platform::LocalPath(name));
     if (!format) {
-        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
-                                     T(texts::kExportFileOther),
+        services_.messages->Show(platform::FileFault(texts::kCannotExport, name, T(texts::kExportFileOther)),
                                  texts::MessageStyle::Critical);
         return;
     }
@@ -214,8 +213,7 @@ void ExportDialog::StartExport() {
     job->path = platform::LocalPath(name);
     job->format = *format;
     if (const std::string why = picture::Validate(job->params); !why.empty()) {
-        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
-                                     QString::fromStdString(why),
+        services_.messages->Show(platform::FileFault(texts::kCannotExport, name, QString::fromStdString(why)),
                                  texts::MessageStyle::Critical);
         return;
     }
@@ -277,8 +275,7 @@ void ExportDialog::Finish() {
     }
     if (!result.ok()) {
         status_->clear();
-        services_.messages->Show(T(texts::kCannotExport) + QDir::toNativeSeparators(jobPath_) + QLatin1Char('\r') +
-                                     QString::fromStdString(result.error),
+        services_.messages->Show(platform::FileFault(texts::kCannotExport, jobPath_, QString::fromStdString(result.error)),
                                  texts::MessageStyle::Critical);
         return;
     }

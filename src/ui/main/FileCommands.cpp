@@ -18,14 +18,14 @@ using platform::PaletteFault;
 using platform::PalettesFolder;
 
 void FracWindow::ChoosePalette() {
-    dialog_.filter = T(texts::kPaletteFilter);
-    dialog_.fileName.clear();
-    dialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
-    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
+    fileDialog_.filter = T(texts::kPaletteFilter);
+    fileDialog_.fileName.clear();
+    fileDialog_.initialDir = PalettesFolder(T(texts::kPalettesFolder));
+    if (!services_.dialogs->Show(fileDialog_, platform::DialogMode::Open, this)) return;
 
     // The chosen path stays in the dialog even when the file is refused:
     // render preparation reads it as "a palette was chosen".
-    const QString name = dialog_.fileName;
+    const QString name = fileDialog_.fileName;
     PaletteFile file;
     {
         platform::BusyGuard busy(*services_.busy);
@@ -47,12 +47,12 @@ void FracWindow::SavePicture() {
         Message(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
-    dialog_.filter = T(texts::kSaveFilter);
-    dialog_.fileName.clear();
-    dialog_.initialDir = QString::fromStdString(state_.startDir);
-    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Save, this)) return;
+    fileDialog_.filter = T(texts::kSaveFilter);
+    fileDialog_.fileName.clear();
+    fileDialog_.initialDir = QString::fromStdString(state_.startDir);
+    if (!services_.dialogs->Show(fileDialog_, platform::DialogMode::Save, this)) return;
 
-    const QString name = dialog_.fileName;
+    const QString name = fileDialog_.fileName;
     QString reason;
     bool saved = false;
     {

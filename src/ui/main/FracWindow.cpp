@@ -17,6 +17,7 @@
 
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
+#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
@@ -69,7 +70,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
 
-    dialog_.title = T(texts::kDialogTitle);
+    fileDialog_.title = T(texts::kDialogTitle);
 
     CreateMenus();
     auto* central = new QWidget(this);
@@ -130,13 +131,16 @@ FracWindow::~FracWindow() {
 
 void FracWindow::RunRender() {
     ++renderDepth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{renderDepth_};
     explore_->RenderStarting();
-    RenderFractal(state_, *host_, *pipeline_);
-    explore_->RenderEnded();
+    // The end is reported on every way out, an exception included, so the
+    // View menu never stays as if the render still ran.
+    bool returned = false;
+    const files::ScopeExit leave([this, &returned] {
+        --renderDepth_;
+        explore_->RenderEnded(returned);
+    });
+    if (RenderFractal(state_, *host_, *pipeline_)) host_->ShowDone();
+    returned = true;
 }
 
 void FracWindow::CreateMenus() {
@@ -405,6 +409,8 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     PrepareRender();
+    // Even after a refused field: its message is shown, and the state still
+    // holds the settings last accepted, which the picture then shows.
     RunRender();
 }
 

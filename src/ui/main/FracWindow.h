@@ -49,7 +49,9 @@ public:
 
     RenderWindow* Render() const { return render_; }
     PalForm* Viewer() const { return viewer_.get(); }
-    platform::FileDialogState& Dialog() { return dialog_; }
+    // The one file dialog Choose Palette and Save Picture share: render
+    // preparation reads its file name as "a palette was chosen".
+    platform::FileDialogState& SharedFileDialog() { return fileDialog_; }
     EngineState& State() { return state_; }
 
     // Threads the render may use: 0 for all cores.
@@ -79,12 +81,13 @@ private:
     platform::Services services_;
     FracControls ui_;
     // Choose Palette's dialog: render preparation reads the chosen path from it.
-    platform::FileDialogState dialog_;
+    platform::FileDialogState fileDialog_;
     RenderWindow* render_ = nullptr;
     std::unique_ptr<PalForm> viewer_;  // a window of its own, made on first use
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     int renderDepth_ = 0;                    // renders of this window on the stack
+    bool pressTaken_ = false;                // the last press in the render window began a zoom
     std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point, keys
 };
 

@@ -88,8 +88,7 @@ void PictureCommands::OpenPicture() {
         r = picture::ReadPngParamsFile(platform::LocalPath(name));
     }
     if (!r.params) {
-        services_.messages->Show(T(texts::kCannotOpenPicture) + QDir::toNativeSeparators(name) + QLatin1Char('\r') +
-                                     QString::fromStdString(r.error),
+        services_.messages->Show(platform::FileFault(texts::kCannotOpenPicture, name, QString::fromStdString(r.error)),
                                  texts::MessageStyle::Critical);
         return;
     }
@@ -116,7 +115,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
         StoreColors(*p.palette, state_.palette256);
         // The picture is where the palette came from: Draw in 256 Colors
         // needs no other.
-        window_.Dialog().fileName = path;
+        window_.SharedFileDialog().fileName = path;
     }
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.

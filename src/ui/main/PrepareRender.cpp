@@ -25,7 +25,7 @@ void FracWindow::PrepareRender() {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui_.colors256Option->isChecked() && dialog_.fileName.isEmpty()) {
+    if (ui_.colors256Option->isChecked() && fileDialog_.fileName.isEmpty()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }

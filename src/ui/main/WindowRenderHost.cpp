@@ -15,6 +15,8 @@ void WindowRenderHost::SetProgress(int percent) {
     progress_.SetCaption(QString::number(progress_.Value()) + T(texts::kPercentSuffix));
 }
 
+void WindowRenderHost::ShowDone() { SetProgress(100); }
+
 void WindowRenderHost::SetPixels(int y, int x0, const std::uint32_t* colors, int n) {
     surface_.SetPixels(y, x0, colors, n);
 }
@@ -24,6 +26,7 @@ void WindowRenderHost::PumpEvents() { services_.pump->Pump(); }
 double WindowRenderHost::Seconds() { return services_.clock->Seconds(); }
 
 void WindowRenderHost::RenderComplete(double seconds) {
+    ShowDone();  // before the message, which waits for the user
     const long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
     services_.messages->Show(T(texts::kRenderComplete) + QString::number(whole) + T(texts::kSecondsSuffix),
                              texts::MessageStyle::Information);

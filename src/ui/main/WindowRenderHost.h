@@ -28,6 +28,9 @@ public:
     void PumpEvents() override;
     double Seconds() override;
     void RenderComplete(double seconds) override;
+    // The loop's last progress is that of its last row (99 for 256 rows):
+    // a render that ran to its end shows 100%.
+    void ShowDone();
 
 private:
     std::function<FractalKind()> kind_;

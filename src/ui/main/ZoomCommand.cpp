@@ -1,6 +1,7 @@
 // Zooming by dragging in the render window.
 #include <QRadioButton>
 #include <tuple>
+#include <utility>
 
 #include "engine/Mapping.h"
 
@@ -18,6 +19,7 @@ std::int16_t FracWindow::SelectedZoomFactor() const {
 void FracWindow::RenderMouseDown(int button, float x, float y) {
     // The picture may only be zoomed once no render is running.
     if (!state_.renderStopped) return;
+    pressTaken_ = true;
     state_.zoomFactor = SelectedZoomFactor();
     if (button != 1) return;
     render_->setCursor(Qt::CrossCursor);
@@ -27,7 +29,8 @@ void FracWindow::RenderMouseDown(int button, float x, float y) {
 }
 
 void FracWindow::RenderMouseMove(int buttons, float x, float y) {
-    if (!state_.renderStopped || buttons != 1) return;
+    // After a refused press no band is drawn: its release would not remove it.
+    if (!state_.renderStopped || buttons != 1 || !pressTaken_) return;
     DrawRubberBand(state_.lastX, state_.lastY);  // removes the band drawn last
     DrawRubberBand(x, y);
     state_.lastX = platform::ToInt16(x);
@@ -35,10 +38,11 @@ void FracWindow::RenderMouseMove(int buttons, float x, float y) {
 }
 
 void FracWindow::RenderMouseUp(int, float x, float y) {
-    if (!state_.renderStopped) return;
-    // Only a press in the window sets the factor; a release that no press
-    // preceded has no factor to zoom by and is ignored.
-    if (state_.zoomFactor == 0) return;
+    // A release belongs to its press: one refused while a render ran (or a
+    // release that no press in the window preceded) zooms nothing, even once
+    // the render is over, and zoomFactor may still hold the last zoom's.
+    const bool taken = std::exchange(pressTaken_, false);
+    if (!state_.renderStopped || !taken) return;
 
     auto& b = state_.savedBounds;
     b[1] = state_.xMin;
@@ -64,7 +68,7 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
 }
 
 void FracWindow::DrawRubberBand(float u, float v) {
-    if (state_.zoomFactor == 0) return;  // no press yet: no band size
+    // Only after a taken press, which set zoomFactor.
     const float w = static_cast<float>(render_->SurfaceWidth()) / state_.zoomFactor;
     const float h = static_cast<float>(render_->SurfaceHeight()) / state_.zoomFactor;
     render_->InvertBox(u - w * 0.5f, v - h * 0.5f, u + w * 0.5f, v + h * 0.5f);

@@ -10,12 +10,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "engine/Coloring.h"
+#include "files/PendingFile.h"
+#include "files/ScopeExit.h"
 #include "palette/PaletteReaders.h"
 #include "platform/PaletteFiles.h"
 #include "ui/viewer/PictureBox.h"
@@ -81,32 +82,32 @@ PalForm::PalForm(EngineState& state, platform::Services services, QWidget* paren
 PalForm::~PalForm() = default;
 
 void PalForm::CreateControls() {
-    ui.btnOpen = Named(new QPushButton(T(texts::kBtnOpen), this), "btnOpen", T(texts::kBtnOpen));
-    Place(ui.btnOpen, 120, 120, 735, 255);
-    ui.btnExit = Named(new QPushButton(T(texts::kBtnExit), this), "btnExit", T(texts::kBtnExit));
-    Place(ui.btnExit, 1080, 120, 735, 255);
+    ui.openButton = Named(new QPushButton(T(texts::kBtnOpen), this), "btnOpen", T(texts::kBtnOpen));
+    Place(ui.openButton, 120, 120, 735, 255);
+    ui.exitButton = Named(new QPushButton(T(texts::kBtnExit), this), "btnExit", T(texts::kBtnExit));
+    Place(ui.exitButton, 1080, 120, 735, 255);
     // In the free room right of Exit, spaced as Exit is from Open.
-    ui.btnSaveAs = Named(new QPushButton(T(texts::kBtnSaveAs), this), "btnSaveAs", T(texts::kBtnSaveAs));
-    Place(ui.btnSaveAs, 2040, 120, 1095, 255);
-    ui.btnSaveAs->setEnabled(false);
+    ui.saveAsButton = Named(new QPushButton(T(texts::kBtnSaveAs), this), "btnSaveAs", T(texts::kBtnSaveAs));
+    Place(ui.saveAsButton, 2040, 120, 1095, 255);
+    ui.saveAsButton->setEnabled(false);
 
     ui.colorsList = Named(new QListWidget(this), "colorsList", T(texts::kAccColors));
     Place(ui.colorsList, 120, 600, 2415, 4740);
 
-    ui.displayColors = Named(new PictureBox(kColorsBackground, this), "displayColors", T(texts::kAccColors));
-    Place(ui.displayColors, 2760, 600, 1215, 5190);
-    ui.displayColors->setCursor(Qt::CrossCursor);
-    ui.displayColors->setMouseTracking(true);
+    ui.stripes = Named(new PictureBox(kColorsBackground, this), "displayColors", T(texts::kAccColors));
+    Place(ui.stripes, 2760, 600, 1215, 5190);
+    ui.stripes->setCursor(Qt::CrossCursor);
+    ui.stripes->setMouseTracking(true);
 
     const QColor face = palette().color(QPalette::Window);
-    ui.displayChoosenColor = Named(new PictureBox(face, this), "displayChoosenColor", T(texts::kAccChosenColor));
-    Place(ui.displayChoosenColor, 4200, 600, 1935, 1815);
+    ui.chosenSwatch = Named(new PictureBox(face, this), "displayChoosenColor", T(texts::kAccChosenColor));
+    Place(ui.chosenSwatch, 4200, 600, 1935, 1815);
 
     const std::array<std::pair<QLabel**, const char*>, 3> labels{
-        {{&ui.lblRed, "lblRed"}, {&ui.lblGreen, "lblGreen"}, {&ui.lblBlue, "lblBlue"}}};
+        {{&ui.redLabel, "lblRed"}, {&ui.greenLabel, "lblGreen"}, {&ui.blueLabel, "lblBlue"}}};
     const std::array<const char*, 3> captions{texts::kLblRed, texts::kLblGreen, texts::kLblBlue};
     const std::array<std::pair<QLineEdit**, const char*>, 3> values{
-        {{&ui.rValue, "rValue"}, {&ui.gValue, "gValue"}, {&ui.bValue, "bValue"}}};
+        {{&ui.redField, "rValue"}, {&ui.greenField, "gValue"}, {&ui.blueField, "bValue"}}};
     const std::array<double, 3> rows{2760, 3240, 3720};
     for (std::size_t i = 0; i < 3; ++i) {
         QLabel* l = Named(new QLabel(T(captions[i]), this), labels[i].second, T(captions[i]));
@@ -119,41 +120,41 @@ void PalForm::CreateControls() {
         *values[i].first = v;
     }
 
-    ui.frmABout = Named(new QGroupBox(T(texts::kFrmAbout), this), "frmABout", T(texts::kFrmAbout));
-    Place(ui.frmABout, 4200, 4200, 1935, 1575);
-    ui.lblCopyright = Named(new QLabel(T(texts::kCopyright), ui.frmABout), "lblCopyright", T(texts::kCopyright));
-    ui.lblCopyright->setWordWrap(true);
-    Place(ui.lblCopyright, 120, 300, 1695, 735);
-    ui.lblEmail = Named(new LinkLabel(T(texts::kEmailLabel), ui.frmABout), "lblEmail", T(texts::kEmailLabel));
-    ui.lblEmail->setWordWrap(true);
-    ui.lblEmail->setToolTip(QStringLiteral(VELTRIN_HOMEPAGE));
-    Place(ui.lblEmail, 120, 1080, 1695, 375);
+    ui.aboutFrame = Named(new QGroupBox(T(texts::kFrmAbout), this), "frmABout", T(texts::kFrmAbout));
+    Place(ui.aboutFrame, 4200, 4200, 1935, 1575);
+    ui.copyrightLabel = Named(new QLabel(T(texts::kCopyright), ui.aboutFrame), "lblCopyright", T(texts::kCopyright));
+    ui.copyrightLabel->setWordWrap(true);
+    Place(ui.copyrightLabel, 120, 300, 1695, 735);
+    ui.homePageLink = Named(new LinkLabel(T(texts::kEmailLabel), ui.aboutFrame), "lblEmail", T(texts::kEmailLabel));
+    ui.homePageLink->setWordWrap(true);
+    ui.homePageLink->setToolTip(QStringLiteral(VELTRIN_HOMEPAGE));
+    Place(ui.homePageLink, 120, 1080, 1695, 375);
 
-    ui.lblPreview = Named(new QLabel(T(texts::kLblPreview), this), "lblPreview", T(texts::kLblPreview));
-    Place(ui.lblPreview, 120, 5520, 1170, 255);
-    ui.displayPreview = Named(new PictureBox(face, this), "displayPreview", T(texts::kLblPreview));
-    Place(ui.displayPreview, 1320, 5520, 1215, 255);
+    ui.previewLabel = Named(new QLabel(T(texts::kLblPreview), this), "lblPreview", T(texts::kLblPreview));
+    Place(ui.previewLabel, 120, 5520, 1170, 255);
+    ui.previewSwatch = Named(new PictureBox(face, this), "displayPreview", T(texts::kLblPreview));
+    Place(ui.previewSwatch, 1320, 5520, 1215, 255);
 
-    for (PictureBox* p : {ui.displayColors, ui.displayPreview, ui.displayChoosenColor}) p->ResizeSurface();
+    for (PictureBox* p : {ui.stripes, ui.previewSwatch, ui.chosenSwatch}) p->ResizeSurface();
 
     EnableDisplays(false);  // until a file has been opened
 }
 
 void PalForm::ConnectHandlers() {
-    connect(ui.btnOpen, &QPushButton::clicked, this, &PalForm::Open);
-    connect(ui.btnExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui.btnSaveAs, &QPushButton::clicked, this, &PalForm::SaveAs);
+    connect(ui.openButton, &QPushButton::clicked, this, &PalForm::Open);
+    connect(ui.exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui.saveAsButton, &QPushButton::clicked, this, &PalForm::SaveAs);
     connect(ui.colorsList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) ShowSelectedColor();
     });
-    ui.displayColors->onMouseMove = [this](QPointF p) {
+    ui.stripes->onMouseMove = [this](QPointF p) {
         // The point under the pointer is the centre of its pixel.
-        const double x = (std::floor(p.x()) + 0.5) * platform::TwipsPerPixelX(ui.displayColors);
-        const double y = (std::floor(p.y()) + 0.5) * platform::TwipsPerPixelY(ui.displayColors);
-        DisplayColorsMouseMove(x, y);
+        const double x = (std::floor(p.x()) + 0.5) * platform::TwipsPerPixelX(ui.stripes);
+        const double y = (std::floor(p.y()) + 0.5) * platform::TwipsPerPixelY(ui.stripes);
+        PointerOverStripes(x, y);
     };
-    ui.displayColors->onClick = [this] { DisplayColorsClick(); };
-    ui.lblEmail->onClick = [this] { OpenHomePage(); };
+    ui.stripes->onClick = [this] { StripesClicked(); };
+    ui.homePageLink->onClick = [this] { OpenHomePage(); };
 }
 
 int PalForm::Message(const QString& text, texts::MessageStyle style) {
@@ -162,24 +163,24 @@ int PalForm::Message(const QString& text, texts::MessageStyle style) {
 }
 
 void PalForm::ClearDisplays() {
-    ui.displayColors->Clear();
-    ui.displayPreview->Clear();
-    ui.displayChoosenColor->Clear();
-    ui.rValue->clear();
-    ui.gValue->clear();
-    ui.bValue->clear();
+    ui.stripes->Clear();
+    ui.previewSwatch->Clear();
+    ui.chosenSwatch->Clear();
+    ui.redField->clear();
+    ui.greenField->clear();
+    ui.blueField->clear();
     ui.colorsList->clear();
     shown_.clear();
-    ui.btnSaveAs->setEnabled(false);
+    ui.saveAsButton->setEnabled(false);
 }
 
 void PalForm::EnableDisplays(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui.colorsList, ui.displayColors, ui.displayChoosenColor, ui.displayPreview, ui.lblPreview, ui.lblRed,
-             ui.lblGreen, ui.lblBlue, ui.rValue, ui.gValue, ui.bValue}) {
+             ui.colorsList, ui.stripes, ui.chosenSwatch, ui.previewSwatch, ui.previewLabel, ui.redLabel,
+             ui.greenLabel, ui.blueLabel, ui.redField, ui.greenField, ui.blueField}) {
         w->setEnabled(enabled);
     }
-    ui.btnSaveAs->setEnabled(!shown_.empty());
+    ui.saveAsButton->setEnabled(!shown_.empty());
 }
 
 void PalForm::Reset() {
@@ -198,10 +199,7 @@ void PalForm::Open() {
     if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, this)) return;
 
     busy_.emplace(*services_.busy);
-    struct Release {
-        std::optional<platform::BusyGuard>& busy;
-        ~Release() { busy.reset(); }
-    } release{busy_};
+    const files::ScopeExit release([this] { busy_.reset(); });
 
     ClearDisplays();
     const QString name = dialog_.fileName;
@@ -262,7 +260,7 @@ void PalForm::SaveAs() {
         name += QLatin1String(kFormats[chosen].second);
         // The dialog asked about the name it returned, not this one.
         if (QFileInfo::exists(name) &&
-            Message(T(texts::kReplacePalette) + QDir::toNativeSeparators(name), texts::MessageStyle::YesNo) !=
+            Message(platform::FileFault(texts::kReplacePalette, name, {}), texts::MessageStyle::YesNo) !=
                 texts::kResultYes) {
             return;
         }
@@ -275,44 +273,39 @@ void PalForm::SaveAs() {
     const std::string text =
         FormatPalette(kFormats[chosen].first, colors, QFileInfo(name).completeBaseName().toStdString());
 
-    // Written beside the file and renamed over it: a failed save leaves
-    // what was there.
+    // The program's one safe write: a failed save leaves what was there,
+    // and no file at all for a new name.
     bool saved = false;
-    QString reason;
+    files::PendingFile out;
     {
         platform::BusyGuard busy(*services_.busy);
-        QSaveFile out(name);
-        saved = out.open(QIODevice::WriteOnly) &&
-                out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                out.commit();
-        if (!saved) reason = out.errorString();
+        saved = out.Open(LocalPath(name)) && out.Write(text.data(), text.size()) && out.Commit();
     }
     if (!saved) {
-        QString message = T(texts::kCannotSavePalette) + QDir::toNativeSeparators(name);
-        if (!reason.isEmpty()) message += QLatin1Char('\r') + reason;
-        Message(message, texts::MessageStyle::Critical);
+        Message(platform::FileFault(texts::kCannotSavePalette, name, QString::fromLocal8Bit(out.Error())),
+                texts::MessageStyle::Critical);
     }
 }
 
 void PalForm::PaintStripe(int k, int y0Twips, std::uint32_t packed) {
-    const double tpp = platform::TwipsPerPixelY(ui.displayColors);
+    const double tpp = platform::TwipsPerPixelY(ui.stripes);
     const double top = y0Twips + kStripeTwips * k;
     const double end = top + kStripeTwips;  // one past the last twip, y0 + 20k + 19
     // Rows whose centre (p + 0.5) * tpp lies in [top, end).
     const int first = static_cast<int>(std::ceil(top / tpp - 0.5));
     int last = first - 1;
     while ((last + 1.5) * tpp < end) ++last;
-    ui.displayColors->FillRows(first, last, packed);
+    ui.stripes->FillRows(first, last, packed);
 }
 
-void PalForm::DisplayColorsMouseMove(double xTwips, double yTwips) {
+void PalForm::PointerOverStripes(double xTwips, double yTwips) {
     hoverIndex = static_cast<std::int16_t>(std::floor(yTwips / kStripeTwips));
-    const int x = static_cast<int>(std::floor(xTwips / platform::TwipsPerPixelX(ui.displayColors)));
-    const int y = static_cast<int>(std::floor(yTwips / platform::TwipsPerPixelY(ui.displayColors)));
-    ui.displayPreview->Fill(ui.displayColors->PixelAt(x, y));
+    const int x = static_cast<int>(std::floor(xTwips / platform::TwipsPerPixelX(ui.stripes)));
+    const int y = static_cast<int>(std::floor(yTwips / platform::TwipsPerPixelY(ui.stripes)));
+    ui.previewSwatch->Fill(ui.stripes->PixelAt(x, y));
 }
 
-void PalForm::DisplayColorsClick() {
+void PalForm::StripesClicked() {
     if (hoverIndex < 0 || hoverIndex >= ui.colorsList->count()) return;
     if (ui.colorsList->currentRow() == hoverIndex) {
         ShowSelectedColor();
@@ -331,10 +324,10 @@ void PalForm::ShowSelectedColor() {
     const QString red = text.left(p1);
     const QString green = text.mid(p1 + 1, p2 - p1 - 1);
     const QString blue = text.mid(p2 + 1);
-    ui.displayChoosenColor->Fill(PackRGB(Byte(red.toInt()), Byte(green.toInt()), Byte(blue.toInt())));
-    ui.rValue->setText(red);
-    ui.gValue->setText(green);
-    ui.bValue->setText(blue);
+    ui.chosenSwatch->Fill(PackRGB(Byte(red.toInt()), Byte(green.toInt()), Byte(blue.toInt())));
+    ui.redField->setText(red);
+    ui.greenField->setText(green);
+    ui.blueField->setText(blue);
 }
 
 void PalForm::OpenHomePage() {

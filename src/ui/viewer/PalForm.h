@@ -23,25 +23,26 @@ namespace veltrin::ui {
 class PictureBox;
 class LinkLabel;
 
-// The viewer's controls, named as the program knows them.
+// The viewer's controls, named for what they are; the object names that tests
+// and screen readers know them by are given where they are made.
 struct PalControls {
-    QPushButton* btnOpen = nullptr;
-    QPushButton* btnExit = nullptr;
-    QPushButton* btnSaveAs = nullptr;  // enabled while colours are shown
+    QPushButton* openButton = nullptr;
+    QPushButton* exitButton = nullptr;
+    QPushButton* saveAsButton = nullptr;  // enabled while colours are shown
     QListWidget* colorsList = nullptr;
-    PictureBox* displayColors = nullptr;
-    QLabel* lblPreview = nullptr;
-    PictureBox* displayPreview = nullptr;
-    PictureBox* displayChoosenColor = nullptr;
-    QLabel* lblRed = nullptr;
-    QLabel* lblGreen = nullptr;
-    QLabel* lblBlue = nullptr;
-    QLineEdit* rValue = nullptr;
-    QLineEdit* gValue = nullptr;
-    QLineEdit* bValue = nullptr;
-    QGroupBox* frmABout = nullptr;
-    QLabel* lblCopyright = nullptr;
-    LinkLabel* lblEmail = nullptr;
+    PictureBox* stripes = nullptr;  // the colours as stripes, 20 twips each
+    QLabel* previewLabel = nullptr;
+    PictureBox* previewSwatch = nullptr;  // the colour under the pointer
+    PictureBox* chosenSwatch = nullptr;  // the colour selected in the list
+    QLabel* redLabel = nullptr;
+    QLabel* greenLabel = nullptr;
+    QLabel* blueLabel = nullptr;
+    QLineEdit* redField = nullptr;
+    QLineEdit* greenField = nullptr;
+    QLineEdit* blueField = nullptr;
+    QGroupBox* aboutFrame = nullptr;
+    QLabel* copyrightLabel = nullptr;
+    LinkLabel* homePageLink = nullptr;  // opens the makers' web page
 };
 
 // The palette viewer: lists, paints and inspects the 256 colours of a
@@ -64,9 +65,9 @@ public:
     // Writes the shown colours, as 256, in the format the dialog's filter or
     // the name's ending chooses.
     void SaveAs();
-    // The pointer over displayColors, in twips.
-    void DisplayColorsMouseMove(double xTwips, double yTwips);
-    void DisplayColorsClick();
+    // The pointer over the stripes, in twips, and a click on them.
+    void PointerOverStripes(double xTwips, double yTwips);
+    void StripesClicked();
     void ShowSelectedColor();
     void OpenHomePage();
     // Back to the state it opens in: nothing listed or shown, the
@@ -76,7 +77,7 @@ public:
     platform::FileDialogState& Dialog() { return dialog_; }
     platform::FileDialogState& SaveDialog() { return saveDialog_; }
 
-    // Colour k as a stripe of displayColors: twips y0 + 20k to y0 + 20k + 19.
+    // Colour k as a stripe: twips y0 + 20k to y0 + 20k + 19.
     // A pixel row belongs to the stripe that holds its centre, so the colour
     // under the pointer is the stripe a click selects.
     void PaintStripe(int k, int y0Twips, std::uint32_t packed);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace veltrin {
+
+// A deep view to draw, as the engine's view keeps it: the centre and radius
+// are decimal text (a dot, any exponent; the radius is half the picture's
+// height), read at the precision the picture needs. Pixel (col, row) lies at
+//   s = RN53(2 r / (height - 1)), sx = RN53(aspect s),
+//   centre + (RN53((col - (width - 1) / 2) sx), RN53((row - (height - 1) / 2) s)),
+// RN53 rounding once to 53 significant bits with any exponent; row 0 is on
+// the centre - r side.
+struct DeepJob {
+    bool julia = false;
+    std::string re, im, radius;
+    double aspect = 1;
+    // The Julia constant as written; empty: the doubles cx, cy exactly.
+    std::string cre, cim;
+    double cx = 0, cy = 0;
+    std::int32_t limit = 0;  // 1 .. 2,147,483,647
+    int width = 0, height = 0;
+    // No bilinear steps: every iteration is taken one by one.
+    bool exact = false;
+
+    bool operator==(const DeepJob&) const = default;
+};
+
+enum class DeepStage { Reference, Table, Pixels };
+
+// The deepest radius the engine draws is 10^kDeepestRadiusExponent; a
+// deeper one (and one it cannot read) is refused by DeepSupported.
+inline constexpr int kDeepestRadiusExponent = -10000;
+// Whether the engine draws a view of this radius text: a positive number of
+// at least 1e-10000.
+bool DeepSupported(const std::string& radius);
+
+struct DeepStats {
+    std::int64_t referenceIterations = 0;  // all reference orbits together
+    std::int64_t tableEntries = 0;         // bilinear steps held
+    double referenceSeconds = 0, tableSeconds = 0;
+};
+
+// The reference orbits and the approximation table of one deep view, from
+// which any row of it is counted. Thread-safe: rows may be counted on every
+// core at once.
+class DeepPicture {
+public:
+    virtual ~DeepPicture() = default;
+    // Counts of pixels colBegin .. colEnd - 1 of `row` into counts[0 ..],
+    // each equal to the kernels' loop of the pixel's point computed exactly;
+    // with magnitudes, x^2 + y^2 of each escaped orbit's final z (entries of
+    // pixels at the limit are unspecified). With steps, adds the steps taken
+    // (iterations and bilinear steps) to *steps.
+    virtual void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
+                          std::int64_t* steps = nullptr) const = 0;
+    virtual const DeepJob& Job() const = 0;
+    virtual DeepStats Stats() const = 0;
+};
+
+// Computes the reference orbit(s) in arbitrary precision and the table, once
+// per view, on the calling thread. Returns nullptr when cancel was set (it
+// is looked at often enough to stop within a few milliseconds) or when the
+// job is not one the engine draws (DeepSupported, a limit below 1, fewer
+// than 2 x 2 pixels). progress(stage, fraction 0 .. 1) is called from the
+// calling thread every few milliseconds.
+std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::atomic<bool>& cancel,
+                                               const std::function<void(DeepStage, double)>& progress = {});
+
+}  // namespace veltrin
