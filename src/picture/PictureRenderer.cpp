@@ -256,7 +256,10 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     return r.Run(threads);
 #else
-    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
+    // More threads than the machine runs at once gain nothing, and the thread
+    // library would warn about them on the terminal.
+    const int cores = tbb::this_task_arena::max_concurrency();
+    const int threads = options.threads > 0 ? std::min(options.threads, cores) : cores;
     tbb::task_arena arena(threads);
     RenderOutcome out = RenderOutcome::Done;
     arena.execute([&] { out = r.Run(threads); });
