@@ -323,7 +323,8 @@ inline constexpr const char* kCliHelp =
     "  --version              the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or a\n"
-    "picture that cannot be read, 130 interrupted.\n";
+    "picture that cannot be read, 128 + N ended by signal N (130 Ctrl+C, 129 the\n"
+    "terminal closed), leaving no partial file.\n";
 
 // Message box styles and results
 // The values are the classic message-box codes, so logs and tests read alike.
