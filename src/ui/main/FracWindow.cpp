@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "engine/RowPipeline.h"
+#include "engine/View.h"
 #include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
@@ -31,6 +32,16 @@
 #include "platform/Widgets.h"
 
 namespace veltrin::ui {
+
+namespace {
+// The digits of a start-up text as a number, where the compiler can see it.
+constexpr int Digits(const char* s) {
+    int v = 0;
+    for (; *s; ++s) v = v * 10 + (*s - '0');
+    return v;
+}
+static_assert(Digits(texts::kMaxIterDefault) == kDefaultLimit, "the field starts at every picture's limit");
+}  // namespace
 
 using platform::Named;
 using platform::Place;
@@ -212,8 +223,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     Place(ui_.cxField, 480, 270, 2175, 330);
     Place(ui_.cyLabel, 120, 630, 360, 315);
     Place(ui_.cyField, 480, 615, 2175, 330);
-    ui_.cxField->setEditText(platform::NumberText(texts::kDefaultCx));
-    ui_.cyField->setEditText(platform::NumberText(texts::kDefaultCy));
+    ui_.cxField->setEditText(platform::NumberText(kDefaultCx));
+    ui_.cyField->setEditText(platform::NumberText(kDefaultCy));
     ui_.cxField->setEnabled(false);
     ui_.cyField->setEnabled(false);
 

@@ -18,6 +18,7 @@
 #include "texts/Texts.h"
 #include "ui/main/ExportDialog.h"
 #include "ui/main/FracWindow.h"
+#include "ui/main/Resolution.h"
 
 namespace veltrin::ui {
 
@@ -47,22 +48,15 @@ void PictureCommands::AddMenu(QMenuBar* bar) {
 
 picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
-    p.kind = window_.SelectedKind();
-    p.mode = window_.SelectedMode();
-    p.xMin = state_.xMin;
-    p.xMax = state_.xMax;
-    p.yMin = state_.yMin;
-    p.yMax = state_.yMax;
+    static_cast<View&>(p) = View::Of(state_, window_.SelectedKind());
+    // The constant of the fields, for a Mandelbrot picture too: Open Picture
+    // puts it back.
     p.cx = state_.juliaCx;
     p.cy = state_.juliaCy;
-    p.limit = state_.maxIter;
+    p.mode = window_.SelectedMode();
     p.width = state_.resWidth;
     p.height = state_.resHeight;
-    if (p.mode == ColorMode::Colors256) {
-        picture::Palette pal{};
-        for (std::size_t i = 0; i < 256; ++i) pal[i] = state_.palette256[i + 1];
-        p.palette = pal;
-    }
+    if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
     return p;
 }
 
@@ -110,20 +104,15 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     controls_.cxField->setEditText(platform::ExactNumberText(p.cx));
     controls_.cyField->setEditText(platform::ExactNumberText(p.cy));
     if (resolution->currentIndex() < 0) resolution->setCurrentIndex(texts::kDefaultResolutionIndex);
-    const QString entry = resolution->currentText();
-    const int star = entry.indexOf(QLatin1Char('*'));
+    const Resolution size = ResolutionOf(resolution->currentText());
 
-    state_.xMin = p.xMin;
-    state_.xMax = p.xMax;
-    state_.yMin = p.yMin;
-    state_.yMax = p.yMax;
+    p.ApplyTo(state_);
     state_.juliaCx = p.cx;
     state_.juliaCy = p.cy;
-    state_.maxIter = static_cast<std::int16_t>(p.limit);
-    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
-    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
+    state_.resWidth = size.width;
+    state_.resHeight = size.height;
     if (p.palette) {
-        for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
+        StoreColors(*p.palette, state_.palette256);
         // The picture is where the palette came from: Draw in 256 Colors
         // needs no other.
         window_.SharedFileDialog().fileName = path;

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "ui/main/FracWindow.h"
+#include "ui/main/Resolution.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -29,10 +30,9 @@ void FracWindow::PrepareRender() {
         return;
     }
 
-    const QString entry = ui_.resolutionList->currentText();
-    const int star = entry.indexOf(QLatin1Char('*'));
-    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
-    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
+    const Resolution size = ResolutionOf(ui_.resolutionList->currentText());
+    state_.resWidth = size.width;
+    state_.resHeight = size.height;
 
     const auto iterations = platform::ParseNumber(ui_.maxIterField->text());
     if (!iterations) {
