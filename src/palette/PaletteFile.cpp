@@ -42,12 +42,12 @@ PaletteFile ReadBmp(const std::string& path) {
     BitmapFileHeader fh;
     BitmapInfoHeader ih;
     out.result = ReadBmpColorTable(path, fh, ih, table);
-    if (out.result.ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
+    if (out.result.Ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
         out.headersRead = true;
         out.fileHeader = fh;
         out.infoHeader = ih;
     }
-    if (out.result.ok())
+    if (out.result.Ok())
         for (int k = 0; k < out.result.colorsRead; ++k) out.colors.push_back(FromEntry(table[static_cast<std::size_t>(k)]));
     return out;
 }
@@ -57,7 +57,7 @@ PaletteFile ReadJasc(const std::string& path) {
     out.format = PaletteFormat::Jasc;
     JascFile file;
     out.result = file.Open(path);
-    if (!out.result.ok()) return out;
+    if (!out.result.Ok()) return out;
     std::vector<FileColor> colors;
     std::int16_t r = 0, g = 0, b = 0;
     while (colors.size() < 256 && file.NextColor(r, g, b)) colors.push_back(FileColor{r, g, b});
@@ -77,10 +77,10 @@ PaletteFile ReadWhole(const std::string& path, PaletteFormat format, std::size_t
     std::string bytes;
     bool complete = false;
     out.result = ReadFileHead(path, max, bytes, complete);
-    if (!out.result.ok()) return out;
+    if (!out.result.Ok()) return out;
     std::vector<PalEntry> colors;
     out.result = parse(bytes, complete, colors);
-    if (out.result.ok()) TakeColors(out, colors);
+    if (out.result.Ok()) TakeColors(out, colors);
     return out;
 }
 
@@ -137,7 +137,7 @@ PaletteFile ReadPalette(const std::string& path) {
     bool complete = false;
     // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
     const PaletteResult opened = ReadFileHead(path, 16, head, complete);
-    if (!opened.ok()) {
+    if (!opened.Ok()) {
         PaletteFile out;
         out.format = PaletteFormatOfName(path);
         out.result = opened;
@@ -147,7 +147,7 @@ PaletteFile ReadPalette(const std::string& path) {
 }
 
 int StorePalette(const PaletteFile& file, Palette256& palette256) {
-    if (!file.result.ok() || file.colors.empty()) return 0;
+    if (!file.result.Ok() || file.colors.empty()) return 0;
     const auto byte = [](std::int16_t v) { return v >= 0 && v <= 255; };
     const auto entry = [](const FileColor& c) {
         return PalEntry{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
