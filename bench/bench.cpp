@@ -2,13 +2,10 @@
 // window and render loop on the offscreen platform, and compares each with
 // the literal one-pixel-at-a-time loop run in the same process.
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLineEdit>
 #include <QLocale>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +31,6 @@
 #include "texts/Texts.h"
 #include "ui/main/AnimationRun.h"
 #include "ui/main/FracWindow.h"
-#include "ui/main/Resolution.h"
 
 namespace {
 
@@ -78,7 +74,7 @@ double RunExport(const picture::PictureParams& p, const QString& file, int threa
     o.threads = threads;
     const auto r = picture::ExportPicture(p, file.toStdString(), picture::PictureFormat::Png, o);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    if (!r.ok()) {
+    if (!r.Ok()) {
         std::fprintf(stderr, "veltrin-bench: export failed: %s\n", r.error.c_str());
         std::exit(1);
     }
@@ -107,42 +103,29 @@ QImage ToQImage(const Image& img) {
     return q;
 }
 
-// A control of the main window, found by its object name as a screen reader
-// finds it.
-template <typename W>
-W* Control(ui::FracWindow& w, const char* name) {
-    return w.findChild<W*>(QString::fromUtf8(name));
-}
-
-// Sets the main window's controls for a scene, as a user would.
+// Sets the main window's options and fields for a scene through its port,
+// as a command would; the animation's fields through the window's own.
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
-    (sc.view.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
-    w.SelectMode(sc.mode);
-    if (sc.mode == ColorMode::Colors256) w.SharedFileDialog().fileName = QStringLiteral("ramp");  // any palette will do
-    Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.view.limit));
-    QComboBox* resolution = Control<QComboBox>(w, "Resolution");
-    const QString entry = ui::ResolutionText(sc.width, sc.height);
-    int index = resolution->findText(entry);
-    if (index < 0) {
-        resolution->addItem(entry);
-        index = resolution->count() - 1;
-    }
-    resolution->setCurrentIndex(index);
-    Control<QComboBox>(w, "CxInput")->setEditText(platform::NumberText(sc.view.cx));
-    Control<QComboBox>(w, "CyInput")->setEditText(platform::NumberText(sc.view.cy));
+    ui::WindowPort& port = w;
+    port.SelectKind(sc.view.kind);
+    port.SelectMode(sc.mode);
+    // Any palette will do: the one in the state, which the oracle reads.
+    if (sc.mode == ColorMode::Colors256) port.SetPalette(ColorsOf(s.palette256), QStringLiteral("ramp"));
+    port.SetLimitText(QString::number(sc.view.limit));
+    port.ChooseResolution(sc.width, sc.height);
+    port.SetConstantTexts(platform::NumberText(sc.view.cx), platform::NumberText(sc.view.cy));
     if (sc.viewGiven) {
-        s.xMin = sc.view.xMin;
-        s.xMax = sc.view.xMax;
-        s.yMin = sc.view.yMin;
-        s.yMax = sc.view.yMax;
+        View v = port.CurrentView();
+        v.xMin = sc.view.xMin;
+        v.xMax = sc.view.xMax;
+        v.yMin = sc.view.yMin;
+        v.yMax = sc.view.yMax;
+        port.SelectView(v);
         s.zoomReset = false;  // and the question is answered No
     } else {
         s.zoomReset = true;
     }
-    if (sc.frames > 0) {
-        Control<QLineEdit>(w, "nbFrames")->setText(QString::number(sc.frames));
-        Control<QLineEdit>(w, "inputOut")->setText(QStringLiteral("Frame"));
-    }
+    if (sc.frames > 0) w.SetAnimationTexts(QString::number(sc.frames), QStringLiteral("Frame"));
 }
 
 struct RunResult {

@@ -94,7 +94,7 @@ bool Numbers(std::string_view s, std::size_t n, double* out) {
 // A refused palette on one line: the message boxes' texts break lines with
 // '\r', which a terminal would take as a return to the line's start.
 std::string Refusal(const PaletteResult& r) {
-    std::string text = r.message();
+    std::string text = r.Message();
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (!r.error.empty())
         text += ' ' + r.error;
@@ -107,17 +107,18 @@ std::string Refusal(const PaletteResult& r) {
 std::optional<picture::Palette> LoadPalette(const std::string& path, std::string* why) {
     // Read and stored as the window's Choose Palette does: every format it
     // takes, told apart by content, then by name.
-    const PaletteFile file = ReadPalette(path);
-    if (!file.result.ok()) {
+    Palette256 p{};
+    BitmapFileHeader fh;
+    BitmapInfoHeader ih;
+    const PaletteResult loaded = LoadPaletteFile(p, fh, ih, path);
+    if (!loaded.Ok()) {
         // Like --from, a file that cannot be read says only why.
-        if (file.result.status == PaletteStatus::Unreadable)
-            *why = file.result.error.empty() ? std::string(texts::kCliCannotRead) : file.result.error;
+        if (loaded.status == PaletteStatus::Unreadable)
+            *why = loaded.error.empty() ? std::string(texts::kCliCannotRead) : loaded.error;
         else
-            *why = Refusal(file.result);
+            *why = Refusal(loaded);
         return std::nullopt;
     }
-    Palette256 p{};
-    StorePalette(file, p);
     return ColorsOf(p);
 }
 
@@ -406,7 +407,7 @@ int Run(const Job& job) {
             bar.End();
             return EndedBySignal();
         }
-        if (!r.ok()) {
+        if (!r.Ok()) {
             bar.End();
             std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotWrite, path.c_str(), r.error.c_str());
             return 1;

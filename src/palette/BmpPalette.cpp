@@ -118,19 +118,9 @@ PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, B
     std::string bytes;
     bool complete = false;
     PaletteResult r = ReadFileHead(path, kBmpMaxReadBytes, bytes, complete);
-    if (!r.ok()) return r;
+    if (!r.Ok()) return r;
     return ParseBmpColorTable(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), fh, ih,
                               colors);
-}
-
-PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
-                                const std::string& path) {
-    std::array<PalEntry, 256> colors{};
-    PaletteResult r = ReadBmpColorTable(path, fh, ih, colors);
-    if (r.ok()) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(r.colorsRead); ++k) palette256[k + 1] = colors[k];
-    }
-    return r;
 }
 
 }  // namespace veltrin

@@ -16,9 +16,8 @@ namespace veltrin {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+using textlines::kUtf8Bom;
+using textlines::StartsWith;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -42,22 +41,21 @@ PaletteFile ReadBmp(const std::string& path) {
     BitmapFileHeader fh;
     BitmapInfoHeader ih;
     out.result = ReadBmpColorTable(path, fh, ih, table);
-    if (out.result.ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
+    if (out.result.Ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
         out.headersRead = true;
         out.fileHeader = fh;
         out.infoHeader = ih;
     }
-    if (out.result.ok())
+    if (out.result.Ok())
         for (int k = 0; k < out.result.colorsRead; ++k) out.colors.push_back(FromEntry(table[static_cast<std::size_t>(k)]));
     return out;
 }
 
-PaletteFile ReadJasc(const std::string& path) {
+// The colours of a JASC-PAL file open after its header, as read (signed
+// 16-bit, for the viewer); a read error leaves none.
+PaletteFile ReadJascColors(JascFile& file) {
     PaletteFile out;
     out.format = PaletteFormat::Jasc;
-    JascFile file;
-    out.result = file.Open(path);
-    if (!out.result.ok()) return out;
     std::vector<FileColor> colors;
     std::int16_t r = 0, g = 0, b = 0;
     while (colors.size() < 256 && file.NextColor(r, g, b)) colors.push_back(FileColor{r, g, b});
@@ -70,6 +68,37 @@ PaletteFile ReadJasc(const std::string& path) {
     return out;
 }
 
+PaletteFile ReadJasc(const std::string& path) {
+    JascFile file;
+    const PaletteResult opened = file.Open(path);
+    if (!opened.Ok()) {
+        PaletteFile out;
+        out.format = PaletteFormat::Jasc;
+        out.result = opened;
+        return out;
+    }
+    return ReadJascColors(file);
+}
+
+// The file's format, from its first bytes and its name; Loaded, or
+// Unreadable when those bytes cannot be read.
+PaletteResult RecognizeFormat(const std::string& path, PaletteFormat& format) {
+    std::string head;
+    bool complete = false;
+    // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
+    const PaletteResult opened = ReadFileHead(path, 16, head, complete);
+    format = opened.Ok() ? PaletteFormatOf(head, path) : PaletteFormatOfName(path);
+    return opened;
+}
+
+// A file read by its format's reader and stored: the result says how many
+// entries were written.
+PaletteResult Store(const PaletteFile& file, Palette256& palette256) {
+    PaletteResult r = file.result;
+    if (r.Ok()) r.colorsRead = StorePalette(file, palette256);
+    return r;
+}
+
 template <class Parse>
 PaletteFile ReadWhole(const std::string& path, PaletteFormat format, std::size_t max, Parse parse) {
     PaletteFile out;
@@ -77,10 +106,10 @@ PaletteFile ReadWhole(const std::string& path, PaletteFormat format, std::size_t
     std::string bytes;
     bool complete = false;
     out.result = ReadFileHead(path, max, bytes, complete);
-    if (!out.result.ok()) return out;
+    if (!out.result.Ok()) return out;
     std::vector<PalEntry> colors;
     out.result = parse(bytes, complete, colors);
-    if (out.result.ok()) TakeColors(out, colors);
+    if (out.result.Ok()) TakeColors(out, colors);
     return out;
 }
 
@@ -133,21 +162,19 @@ PaletteFile ReadPaletteAs(const std::string& path, PaletteFormat format) {
 }
 
 PaletteFile ReadPalette(const std::string& path) {
-    std::string head;
-    bool complete = false;
-    // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
-    const PaletteResult opened = ReadFileHead(path, 16, head, complete);
-    if (!opened.ok()) {
+    PaletteFormat format = PaletteFormat::Bmp;
+    const PaletteResult opened = RecognizeFormat(path, format);
+    if (!opened.Ok()) {
         PaletteFile out;
-        out.format = PaletteFormatOfName(path);
+        out.format = format;
         out.result = opened;
         return out;
     }
-    return ReadPaletteAs(path, PaletteFormatOf(head, path));
+    return ReadPaletteAs(path, format);
 }
 
 int StorePalette(const PaletteFile& file, Palette256& palette256) {
-    if (!file.result.ok() || file.colors.empty()) return 0;
+    if (!file.result.Ok() || file.colors.empty()) return 0;
     const auto byte = [](std::int16_t v) { return v >= 0 && v <= 255; };
     const auto entry = [](const FileColor& c) {
         return PalEntry{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
@@ -170,6 +197,38 @@ int StorePalette(const PaletteFile& file, Palette256& palette256) {
             break;
     }
     return static_cast<int>(n);
+}
+
+PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                                const std::string& path) {
+    const PaletteFile file = ReadPaletteAs(path, PaletteFormat::Bmp);
+    if (file.headersRead) {
+        fh = file.fileHeader;
+        ih = file.infoHeader;
+    }
+    return Store(file, palette256);
+}
+
+PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f) { return Store(ReadJascColors(f), palette256); }
+
+PaletteResult LoadPaletteFile(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                              const std::string& path) {
+    PaletteFormat format = PaletteFormat::Bmp;
+    const PaletteResult opened = RecognizeFormat(path, format);
+    if (!opened.Ok()) return opened;
+    switch (format) {
+        case PaletteFormat::Bmp: return LoadBitmapPalette(palette256, fh, ih, path);
+        case PaletteFormat::Jasc: {
+            JascFile f;  // closed on every way out
+            const PaletteResult header = f.Open(path);
+            if (!header.Ok()) return header;
+            return LoadJascEntries(palette256, f);
+        }
+        case PaletteFormat::Riff:
+        case PaletteFormat::Gimp:
+        case PaletteFormat::Map: break;
+    }
+    return Store(ReadPaletteAs(path, format), palette256);
 }
 
 std::string FormatPalette(PaletteFormat format, const std::vector<PalEntry>& colors256, std::string_view name) {

@@ -1,4 +1,4 @@
-// RIFF, GIMP and Fractint palettes, read through ReadPalette as the windows do.
+// RIFF, GIMP and Fractint palettes, loaded as Choose Palette loads them and read as the viewer reads them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,9 +17,14 @@ using testing::PaletteFiles;
 
 class Formats : public PaletteFiles {
 protected:
+    // palette256 as Choose Palette loads the file, and the file as the viewer
+    // reads it; both say the same of it.
     PaletteFile Load(const std::string& name, const std::string& bytes) {
-        PaletteFile f = ReadPalette(Write(name, bytes));
-        StorePalette(f, s_.palette256);
+        const std::string path = Write(name, bytes);
+        const PaletteResult loaded = LoadPaletteFile(s_, path);
+        PaletteFile f = ReadPalette(path);
+        EXPECT_EQ(loaded.status, f.result.status);
+        EXPECT_EQ(loaded.error, f.result.error);
         return f;
     }
     // palette256 entries 1..256 are colors repeated in order; entry 0 untouched.
@@ -50,7 +55,7 @@ TEST_F(Formats, FewerThan256ColoursRepeatAndMoreGiveTheFirst256) {
             SCOPED_TRACE(name);
             testing::MarkPalette(s_);
             const PaletteFile f = Load(name, bytes);
-            ASSERT_TRUE(f.result.ok()) << f.result.error;
+            ASSERT_TRUE(f.result.Ok()) << f.result.error;
             EXPECT_EQ(f.colors.size(), first256.size());
             ExpectCycled(first256);
         }
@@ -64,7 +69,7 @@ TEST_F(Formats, RiffPaletteSkipsOtherChunksAndIsFoundByItsMarks) {
             SCOPED_TRACE(std::string(name) + " after '" + before + "'");
             testing::MarkPalette(s_);
             const PaletteFile f = Load(name, fixtures::RiffFile(colors, before));
-            ASSERT_TRUE(f.result.ok()) << f.result.error;
+            ASSERT_TRUE(f.result.Ok()) << f.result.error;
             EXPECT_EQ(f.format, PaletteFormat::Riff);
             ExpectCycled(colors);
         }
@@ -123,7 +128,7 @@ TEST_F(Formats, GimpPaletteLayouts) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
         const PaletteFile f = Load("layout.gpl", c.text);
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         ASSERT_EQ(f.colors.size(), 4u);
         if (c.text.find("Untitled") == std::string::npos) {
             EXPECT_EQ(f.colors[3], (FileColor{10, 11, 12}));
@@ -170,7 +175,7 @@ TEST_F(Formats, FractintMapIs256LinesWithOptionalTrailingText) {
     for (const std::string& text : cases) {
         testing::MarkPalette(s_);
         const PaletteFile f = Load("test.map", text);
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         EXPECT_EQ(f.format, PaletteFormat::Map);
         ExpectCycled(colors);
     }

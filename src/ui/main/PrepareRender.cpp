@@ -5,7 +5,6 @@
 #include <QRadioButton>
 
 #include "ui/main/FracWindow.h"
-#include "ui/main/Resolution.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -25,14 +24,14 @@ void FracWindow::PrepareRender() {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui_.colors256Option->isChecked() && fileDialog_.fileName.isEmpty()) {
+    if (ui_.colors256Option->isChecked() && !PaletteChosen()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
 
-    const Resolution size = ResolutionOf(ui_.resolutionList->currentText());
-    state_.resWidth = size.width;
-    state_.resHeight = size.height;
+    const auto [width, height] = ResolutionOf(ui_.resolutionList->currentText());
+    state_.resWidth = static_cast<std::int16_t>(width);
+    state_.resHeight = static_cast<std::int16_t>(height);
 
     const auto iterations = platform::ParseNumber(ui_.maxIterField->text());
     if (!iterations) {
