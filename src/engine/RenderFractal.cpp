@@ -47,6 +47,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     if (!s.animating) t0 = host.Seconds();
     const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
+    Palettes palettes{};
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
@@ -76,7 +77,12 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
             const bool stopNow = s.renderStopped && colEnd > 1;
             drawn = stopNow ? 1 : colEnd;
-            ColorRow(s, mode, counts, mags, drawn, job.limit, rowColors.data(), host.SmoothDensity());
+            if (mode == ColorMode::Colors256) {
+                palettes.colors = s.palette256;
+            } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
+                palettes.ramp = s.truePalette;
+            }
+            ColorRow(palettes, mode, counts, mags, drawn, job.limit, rowColors.data(), host.SmoothDensity());
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
             s.pixCol = static_cast<std::int16_t>(drawn + 1);
@@ -107,6 +113,9 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     // still on the stack finds the rows it had computed ahead dropped.
     const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
+    // The state's palettes as the pump leaves them: each row takes the one
+    // its mode reads.
+    Palettes palettes;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
         s.planeY = PixelToPlane(s.yMin, s.yMax, s.pixRow, s.resHeight);
@@ -143,7 +152,12 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {
-                ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
+                if (mode == ColorMode::Colors256) {
+                    palettes.colors = s.palette256;
+                } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
+                    palettes.ramp = s.truePalette;
+                }
+                ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());
             }
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);

@@ -58,7 +58,7 @@ EngineState StateOf(int w, int h) {
 }
 
 // The colours the deep engine's counts give, as the window colours a row.
-std::vector<std::uint32_t> ExpectedRow(const EngineState& s, const DeepPicture& pic, ColorMode mode, int row,
+std::vector<std::uint32_t> ExpectedRow(const Palettes& s, const DeepPicture& pic, ColorMode mode, int row,
                                        int c0, int c1) {
     std::vector<std::int32_t> counts(static_cast<std::size_t>(c1 - c0));
     std::vector<double> mags(counts.size());
@@ -82,7 +82,9 @@ TEST(DeepRender, TheWindowDrawsTheDeepEnginesRowsAfterPreparingOnAWorker) {
         const auto pic = PrepareDeep(DeepJobOf(host.view, kind, 40, 24, false), cancel);
         ASSERT_TRUE(pic);
         for (int row = 1; row < 24; ++row) {
-            const auto want = ExpectedRow(s, *pic, host.mode, row, 1, 40);
+            Palettes pal{};
+            pal.ramp = s.truePalette;
+            const auto want = ExpectedRow(pal, *pic, host.mode, row, 1, 40);
             for (int col = 1; col < 40; ++col) {
                 ASSERT_EQ(host.pixels.at({col, row}), want[static_cast<std::size_t>(col - 1)]) << col << "," << row;
             }
@@ -144,7 +146,7 @@ TEST(DeepRender, ExportsDrawEveryRowAndColumnOfTheDeepView) {
     EXPECT_GT(reports, 0);
     const std::atomic<bool> cancel{false};
     const auto pic = PrepareDeep(*o.deep, cancel);
-    const EngineState s = picture::PaletteStateOf(p);
+    const Palettes s = picture::PalettesOf(p);
     for (int row = 0; row < p.height; ++row) {
         const auto want = ExpectedRow(s, *pic, p.mode, row, 0, p.width);
         for (int col = 0; col < p.width; ++col) {
