@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -72,11 +73,28 @@ void PictureCommands::ExportPicture() {
         services_.messages->Show(T(texts::kDrawFirst), texts::MessageStyle::Information);
         return;
     }
-    if (!dialog_) dialog_ = new ExportDialog(&window_, services_, QString::fromStdString(state_.startDir));
+    if (!dialog_) {
+        dialog_ = new ExportDialog(&window_, services_, QString::fromStdString(state_.startDir));
+        dialog_->SetSource([this] { return CurrentParams(); });
+        // A dialog left open follows the window: a Draw at another
+        // resolution resizes the render window.
+        window_.Render()->installEventFilter(this);
+    }
     if (!dialog_->Running()) dialog_->SetPicture(CurrentParams());
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+}
+
+bool PictureCommands::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize && watched == window_.Render() && dialog_ && dialog_->isVisible() &&
+        !dialog_->Running()) {
+        const picture::PictureParams now = CurrentParams();
+        if (now.width >= picture::kMinSide && now.height >= picture::kMinSide &&
+            (now.width != dialog_->PictureSize().width() || now.height != dialog_->PictureSize().height()))
+            dialog_->SetPicture(now);
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void PictureCommands::OpenPicture() {

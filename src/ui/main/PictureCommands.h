@@ -38,6 +38,9 @@ public:
 
     ExportDialog* Dialog() const { return dialog_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     FracWindow& window_;
     const FracControls& controls_;
