@@ -252,6 +252,7 @@ void ExportDialog::StartExport() {
         QMetaObject::invokeMethod(this, &ExportDialog::Finish, Qt::QueuedConnection);
     });
     progressTimer_.start();
+    emit RunningChanged();
 }
 
 void ExportDialog::CancelExport() {
@@ -275,6 +276,7 @@ void ExportDialog::Finish() {
     progressTimer_.stop();
     worker_->join();
     worker_.reset();
+    emit RunningChanged();
     const picture::ExportResult result = job_->result;
     job_.reset();
     SetSettingsEnabled(true);
