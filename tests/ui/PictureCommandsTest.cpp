@@ -304,7 +304,7 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     p.width = 40;
     p.height = 30;
     const QString path = Path("view.png");
-    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
 
     f.dialogs.answers.push_back(path);
     Child<QAction>("openPicture")->trigger();
@@ -355,7 +355,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
     picture::PictureParams p;
     p.width = 20;
     p.height = 20;
-    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).Ok());
     QFile cut(Path("cut.png"));
     ASSERT_TRUE(cut.resize(cut.size() - 8));
     QFile text(Path("text.png"));
@@ -574,7 +574,7 @@ TEST_F(PictureCommands, OpenPictureOpensAResizedCopy) {
     p.width = 40;
     p.height = 30;
     picture::ResetView(p);
-    ASSERT_TRUE(picture::ExportPicture(p, Path("small.png").toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, Path("small.png").toStdString(), picture::PictureFormat::Png).Ok());
     QImage copy = QImage(Path("small.png")).scaled(80, 60);
     copy.setText(QString::fromUtf8(picture::kParamsKey), QString::fromStdString(picture::ToText(p)).replace(
                                                              QLatin1Char('\n'), QStringLiteral("\r\n")));

@@ -280,7 +280,7 @@ void ExportDialog::Finish() {
     const picture::ExportResult result = job_->result;
     job_.reset();
     SetSettingsEnabled(true);
-    if (!result.ok()) {
+    if (!result.Ok()) {
         // Nothing like success: the bar back at its start.
         progress_->SetValue(0);
         progress_->SetCaption(T(texts::kProgressStart));
@@ -289,7 +289,7 @@ void ExportDialog::Finish() {
         status_->setText(T(texts::kExportCancelled));
         return;
     }
-    if (!result.ok()) {
+    if (!result.Ok()) {
         status_->setText(T(texts::kExportFailed));
         services_.messages->Show(platform::FileFault(texts::kCannotExport, jobPath_, QString::fromStdString(result.error)),
                                  texts::MessageStyle::Critical);
