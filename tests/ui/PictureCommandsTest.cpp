@@ -573,7 +573,7 @@ TEST_F(PictureCommands, OpenPictureOpensAResizedCopy) {
     p.limit = 100;
     p.width = 40;
     p.height = 30;
-    picture::ResetView(p);
+    ResetView(p);
     ASSERT_TRUE(picture::ExportPicture(p, Path("small.png").toStdString(), picture::PictureFormat::Png).Ok());
     QImage copy = QImage(Path("small.png")).scaled(80, 60);
     copy.setText(QString::fromUtf8(picture::kParamsKey), QString::fromStdString(picture::ToText(p)).replace(
