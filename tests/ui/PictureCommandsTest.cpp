@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -145,7 +146,7 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
             const double px = s.xMin + i * (s.xMax - s.xMin) / 319;
             const auto n = kind == FractalKind::JuliaSet ? JuliaCount(s.juliaCx, s.juliaCy, px, s.yMin, s.maxIter)
                                                          : MandelbrotCount(px, s.yMin, s.maxIter);
-            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(s, c.m, n, s.maxIter)) << i;
+            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(Palettes::Of(s), c.m, n, s.maxIter)) << i;
         }
         f.messages.shown.clear();
     }
@@ -226,6 +227,36 @@ TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
     EXPECT_EQ(old.readAll(), QByteArray("old"));
 }
 
+// While an export runs, the commands that draw wait for it: the View menu
+// and Open Picture are refused, and come back when it is over.
+TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
+    Draw();
+    QAction* zoomOut = Child<QAction>("viewZoomOut");
+    ASSERT_TRUE(zoomOut->isEnabled());
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QComboBox>(d, "exportPreset")->setCurrentIndex(5);
+    emit Find<QComboBox>(d, "exportPreset")->activated(5);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("big.png"));
+    Find<QPushButton>(d, "exportGo")->click();
+    ASSERT_TRUE(d->Running());
+    EXPECT_FALSE(zoomOut->isEnabled());
+    const auto view = std::array{s.xMin, s.xMax, s.yMin, s.yMax};
+    f.dialogs.answers = {Path("any.png")};
+    Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();  // the queued trigger
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kRenderActive));
+    EXPECT_TRUE(f.dialogs.seen.empty());
+    EXPECT_EQ(view, (std::array{s.xMin, s.xMax, s.yMin, s.yMax}));
+    Find<QPushButton>(d, "exportCancel")->click();
+    QElapsedTimer t;
+    t.start();
+    while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(d->Running());
+    EXPECT_TRUE(zoomOut->isEnabled());
+}
+
 TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     picture::PictureParams p;
@@ -244,7 +275,7 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     p.width = 40;
     p.height = 30;
     const QString path = Path("view.png");
-    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
 
     f.dialogs.answers.push_back(path);
     Child<QAction>("openPicture")->trigger();
@@ -295,7 +326,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
     picture::PictureParams p;
     p.width = 20;
     p.height = 20;
-    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).Ok());
     QFile cut(Path("cut.png"));
     ASSERT_TRUE(cut.resize(cut.size() - 8));
     QFile text(Path("text.png"));

@@ -14,14 +14,17 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "engine/RowPipeline.h"
+#include "engine/View.h"
 #include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
 #include "ui/main/ExploreCommands.h"
+#include "ui/main/ModeOptions.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -31,6 +34,16 @@
 #include "platform/Widgets.h"
 
 namespace veltrin::ui {
+
+namespace {
+// The digits of a start-up text as a number, where the compiler can see it.
+constexpr int Digits(const char* s) {
+    int v = 0;
+    for (; *s; ++s) v = v * 10 + (*s - '0');
+    return v;
+}
+static_assert(Digits(texts::kMaxIterDefault) == kDefaultLimit, "the field starts at every picture's limit");
+}  // namespace
 
 using platform::Named;
 using platform::Place;
@@ -50,7 +63,8 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     : QMainWindow(parent, platform::kFixedWindowFlags),
       state_(state),
       services_(services),
-      pipeline_(std::make_unique<RowPipeline>(0)) {
+      pipeline_(std::make_unique<RowPipeline>(0)),
+      activity_(state) {
     setObjectName(QStringLiteral("FracWindow"));
     setWindowTitle(T(texts::kAppTitle));
     setAccessibleName(T(texts::kAppTitle));
@@ -60,6 +74,14 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     pal.setColor(QPalette::Window, Qt::black);
 
     fileDialog_.title = T(texts::kDialogTitle);
+
+    render_ = new RenderWindow(this);
+    render_->SetMouseHandler(this);
+    // Closing the render window stops a running render at its next pixel.
+    render_->onClosed = [this] {
+        state_.renderStopped = true;
+        activity_.Changed();
+    };
 
     CreateMenus();
     auto* central = new QWidget(this);
@@ -97,13 +119,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     CreateAnimationTab(animation);
     CreateAboutTab(about);
 
-    render_ = new RenderWindow(this);
-    render_->SetMouseHandler(this);
-    // Closing the render window stops a running render at its next pixel.
-    render_->onClosed = [this] { state_.renderStopped = true; };
-
     ConnectHandlers();
-    explore_ = std::make_unique<ExploreCommands>(*this, ui_, state_, services_);
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
                                                *ui_.renderProgress, *render_, services_);
     adjustSize();
@@ -115,21 +131,15 @@ FracWindow::~FracWindow() {
     // Closing only hides the window, so nothing can destroy it from inside
     // the event pump of its own render; if something ever did, the loop
     // would go on calling a destroyed host.
-    if (renderDepth_ != 0) qFatal("FracWindow destroyed while a render of it is running");
+    if (activity_.Depth() != 0) qFatal("FracWindow destroyed while a render of it is running");
 }
 
 void FracWindow::RunRender() {
-    ++renderDepth_;
-    explore_->RenderStarting();
-    // The end is reported on every way out, an exception included, so the
-    // View menu never stays as if the render still ran.
-    bool returned = false;
-    const files::ScopeExit leave([this, &returned] {
-        --renderDepth_;
-        explore_->RenderEnded(returned);
-    });
+    // Its end is told on every way out, an exception included, so no command
+    // stays refused as if the render still ran.
+    RenderActivity::Render render(activity_);
     if (RenderFractal(state_, *host_, *pipeline_)) host_->ShowDone();
-    returned = true;
+    render.Returned();
 }
 
 void FracWindow::CreateMenus() {
@@ -140,7 +150,26 @@ void FracWindow::CreateMenus() {
     ui_.savePictureAction->setObjectName(QStringLiteral("savPic"));
     ui_.paletteViewerAction = bar->addAction(T(texts::kMenuPalView));
     ui_.paletteViewerAction->setObjectName(QStringLiteral("menuPalView"));
-    AddPictureMenu(*this, ui_, state_, services_, bar);
+    pictures_ = std::make_unique<PictureCommands>(*this, state_, services_, bar);
+    explore_ = std::make_unique<ExploreCommands>(*this, state_, services_, bar);
+
+    // Keys people expect, in both windows; none is a menu item of its own.
+    // Standard keys where every desktop gives the same one: the standard
+    // Quit has none on some, and Refresh adds Ctrl+R on others.
+    connect(AddKey("keyStop", QKeySequence(QKeySequence::Cancel)), &QAction::triggered, this, &FracWindow::Stop);
+    connect(AddKey("keyDraw", QKeySequence(Qt::Key_F5)), &QAction::triggered, this, [this] { ui_.drawButton->click(); });
+    connect(AddKey("keySave", QKeySequence(QKeySequence::Save)), &QAction::triggered, this, &FracWindow::SavePicture);
+    connect(AddKey("keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this, &QWidget::close);
+}
+
+QAction* FracWindow::AddKey(const char* name, const QKeySequence& keys) {
+    auto* a = new QAction(this);
+    a->setObjectName(QString::fromUtf8(name));
+    a->setShortcut(keys);
+    // Active in the main window and over the picture.
+    addAction(a);
+    render_->addAction(a);
+    return a;
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
@@ -164,20 +193,13 @@ void FracWindow::CreateFractalTab(QWidget* page) {
 
     ui_.colorsFrame = Frame(page, "frnCol", texts::kFrnCol);
     Place(ui_.colorsFrame, 240, 1680, 5655, 1215, strip);
-    ui_.blackWhiteOption = Option(ui_.colorsFrame, "ColBW", texts::kColBW);
-    ui_.banded16Option = Option(ui_.colorsFrame, "Col16Ban", texts::kCol16Ban);
-    ui_.folded16Option = Option(ui_.colorsFrame, "Col16Fol", texts::kCol16Fol);
-    ui_.colors256Option = Option(ui_.colorsFrame, "Col256", texts::kCol256);
-    ui_.trueColorsOption = Option(ui_.colorsFrame, "ColTrueOpt", texts::kColTrue);
-    Place(ui_.blackWhiteOption, 120, 270, 2100, 285);
-    Place(ui_.banded16Option, 120, 570, 2100, 285);
-    Place(ui_.folded16Option, 120, 870, 2100, 285);
-    Place(ui_.colors256Option, 2280, 270, 1700, 285);
-    Place(ui_.trueColorsOption, 2280, 570, 1700, 285);
-    // Smooth Colors takes the free room below True Colors; the other five
-    // options keep their places.
-    ui_.smoothOption = Option(ui_.colorsFrame, "ColSmooth", texts::kColSmooth);
-    Place(ui_.smoothOption, 2280, 870, 1700, 285);
+    QList<QRadioButton*> modeOptions;  // in tab order
+    for (const ModeOption& m : kModeOptions) {
+        QRadioButton* o = Option(ui_.colorsFrame, m.name, m.caption);
+        Place(o, m.x, m.y, m.width, m.height);
+        ui_.*m.option = o;
+        modeOptions << o;
+    }
     ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
     Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
     ui_.trueColorsOption->setChecked(true);
@@ -212,8 +234,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     Place(ui_.cxField, 480, 270, 2175, 330);
     Place(ui_.cyLabel, 120, 630, 360, 315);
     Place(ui_.cyField, 480, 615, 2175, 330);
-    ui_.cxField->setEditText(platform::NumberText(texts::kDefaultCx));
-    ui_.cyField->setEditText(platform::NumberText(texts::kDefaultCy));
+    ui_.cxField->setEditText(platform::NumberText(kDefaultCx));
+    ui_.cyField->setEditText(platform::NumberText(kDefaultCy));
     ui_.cxField->setEnabled(false);
     ui_.cyField->setEnabled(false);
 
@@ -235,8 +257,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
 
     QWidget::setTabOrder(ui_.mandelbrotOption, ui_.juliaOption);
     QWidget::setTabOrder(ui_.juliaOption, ui_.resolutionList);
-    QWidget::setTabOrder(ui_.resolutionList, ui_.blackWhiteOption);
-    QWidget::setTabOrder(ui_.blackWhiteOption, ui_.choosePaletteButton);
+    QWidget::setTabOrder(ui_.resolutionList, modeOptions.front());
+    QWidget::setTabOrder(modeOptions.front(), ui_.choosePaletteButton);
     QWidget::setTabOrder(ui_.choosePaletteButton, ui_.zoom2Option);
     QWidget::setTabOrder(ui_.zoom2Option, ui_.cxField);
     QWidget::setTabOrder(ui_.cxField, ui_.cyField);
@@ -244,8 +266,7 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui_.maxIterField, ui_.drawButton);
     QWidget::setTabOrder(ui_.drawButton, ui_.stopButton);
     TabToCheckedOption({ui_.mandelbrotOption, ui_.juliaOption});
-    TabToCheckedOption({ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
-                        ui_.trueColorsOption, ui_.smoothOption});
+    TabToCheckedOption(modeOptions);
     TabToCheckedOption({ui_.zoom2Option, ui_.zoom4Option, ui_.zoom8Option});
 }
 
@@ -350,9 +371,8 @@ void FracWindow::ConnectHandlers() {
         ui_.cxField->setEnabled(true);
         ui_.cyField->setEnabled(true);
     });
-    for (QRadioButton* o : {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
-                            ui_.trueColorsOption, ui_.smoothOption}) {
-        connect(o, &QRadioButton::toggled, this, [this, o](bool on) { OnColorMode(o, on); });
+    for (const ModeOption& m : kModeOptions) {
+        connect(ui_.*m.option, &QRadioButton::toggled, this, [this, mode = m.mode](bool on) { OnColorMode(mode, on); });
     }
     connect(ui_.choosePaletteButton, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
     connect(ui_.animateButton, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
@@ -369,16 +389,10 @@ void FracWindow::ConnectHandlers() {
     connect(ui_.paletteViewerAction, &QAction::triggered, this, &FracWindow::ShowPaletteViewer);
 }
 
-void FracWindow::OnColorMode(QRadioButton* option, bool checked) {
+void FracWindow::OnColorMode(ColorMode mode, bool checked) {
     if (!checked) return;
-    ui_.choosePaletteButton->setEnabled(option == ui_.colors256Option);
-    if (option == ui_.colors256Option) {
-        ui_.maxIterField->setText(T(texts::kMaxIter256));
-    } else if (option == ui_.trueColorsOption || option == ui_.smoothOption) {  // the ramp of True Colors
-        ui_.maxIterField->setText(T(texts::kMaxIterCap));
-    } else {
-        ui_.maxIterField->setText(T(texts::kMaxIterLow));
-    }
+    ui_.choosePaletteButton->setEnabled(mode == ColorMode::Colors256);
+    ui_.maxIterField->setText(T(ModeOptionOf(mode).limitDefault));
 }
 
 void FracWindow::LoadWindow() {
@@ -392,6 +406,7 @@ void FracWindow::LoadWindow() {
 
 void FracWindow::closeEvent(QCloseEvent* e) {
     state_.renderStopped = true;
+    activity_.Changed();
     render_->close();
     e->accept();
 }
@@ -404,7 +419,16 @@ void FracWindow::Draw() {
 }
 
 void FracWindow::DrawView() {
-    PrepareRenderWindow();
+    // A picture of another size (Open Picture's) is prepared as Draw
+    // prepares it; otherwise the surface is cleared where the window is, as
+    // a zoom does.
+    if (render_->SurfaceWidth() != state_.resWidth || render_->SurfaceHeight() != state_.resHeight) {
+        PrepareRenderWindow();
+    } else {
+        if (render_->isMinimized()) render_->showNormal();
+        if (!render_->isVisible()) render_->show();
+        render_->ClearSurface();
+    }
     state_.renderStopped = false;
     RunRender();
 }
@@ -414,21 +438,80 @@ FractalKind FracWindow::SelectedKind() const {
 }
 
 ColorMode FracWindow::SelectedMode() const {
-    if (ui_.blackWhiteOption->isChecked()) return ColorMode::BlackNWhite;
-    if (ui_.banded16Option->isChecked()) return ColorMode::Colors16Banded;
-    if (ui_.folded16Option->isChecked()) return ColorMode::Colors16Folded;
-    if (ui_.colors256Option->isChecked()) return ColorMode::Colors256;
-    if (ui_.smoothOption->isChecked()) return ColorMode::SmoothColors;
-    return ColorMode::TrueColors;
+    for (const ModeOption& m : kModeOptions) {
+        if ((ui_.*m.option)->isChecked()) return m.mode;
+    }
+    return ColorMode::TrueColors;  // none checked: the start-up mode
 }
 
-void FracWindow::SelectMode(ColorMode mode) {
-    QRadioButton* const options[] = {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option,
-                                     ui_.colors256Option,  ui_.trueColorsOption, ui_.smoothOption};
-    options[static_cast<int>(mode)]->setChecked(true);
+void FracWindow::SelectKind(FractalKind kind) {
+    // Exclusive: checking one unchecks the other.
+    (kind == FractalKind::JuliaSet ? ui_.juliaOption : ui_.mandelbrotOption)->setChecked(true);
 }
 
-void FracWindow::Stop() { state_.renderStopped = true; }
+void FracWindow::SelectMode(ColorMode mode) { (ui_.*ModeOptionOf(mode).option)->setChecked(true); }
+
+QString FracWindow::LimitText() const { return ui_.maxIterField->text(); }
+
+void FracWindow::SetLimitText(const QString& text) { ui_.maxIterField->setText(text); }
+
+QString FracWindow::CxText() const { return ui_.cxField->currentText(); }
+
+QString FracWindow::CyText() const { return ui_.cyField->currentText(); }
+
+void FracWindow::SetConstantTexts(const QString& cx, const QString& cy) {
+    ui_.cxField->setEditText(cx);
+    ui_.cyField->setEditText(cy);
+}
+
+std::array<int, 2> FracWindow::ResolutionOf(const QString& entry) {
+    const int star = entry.indexOf(QLatin1Char('*'));
+    return {entry.left(star).toInt(), entry.mid(star + 1).toInt()};
+}
+
+std::array<int, 2> FracWindow::ChosenResolution() {
+    QComboBox* list = ui_.resolutionList;
+    if (list->currentIndex() < 0) list->setCurrentIndex(texts::kDefaultResolutionIndex);
+    return ResolutionOf(list->currentText());
+}
+
+void FracWindow::ChooseResolution(int width, int height) {
+    QComboBox* list = ui_.resolutionList;
+    const QString entry = QString::number(width) + QLatin1Char('*') + QString::number(height);
+    int index = list->findText(entry);
+    if (index < 0) {
+        list->addItem(entry);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(index);
+}
+
+View FracWindow::CurrentView() const {
+    View v = View::Of(state_, SelectedKind());
+    // The fields' constant, for a Mandelbrot view too: a picture keeps it.
+    v.cx = state_.juliaCx;
+    v.cy = state_.juliaCy;
+    return v;
+}
+
+void FracWindow::SelectView(const View& v) {
+    SelectKind(v.kind);
+    v.ApplyTo(state_);
+    state_.juliaCx = v.cx;
+    state_.juliaCy = v.cy;
+}
+
+bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty(); }
+
+void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) {
+    StoreColors(colours, state_.palette256);
+    fileDialog_.fileName = source;
+}
+
+void FracWindow::Stop() {
+    state_.renderStopped = true;
+    activity_.Changed();
+}
 
 int FracWindow::Message(const QString& text, texts::MessageStyle style) { return services_.messages->Show(text, style); }
 
