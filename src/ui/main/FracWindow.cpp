@@ -17,7 +17,6 @@
 #include <algorithm>
 
 #include "engine/RowPipeline.h"
-#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
