@@ -35,6 +35,11 @@ inline constexpr const char* kCol16Fol = "16 Colors Folded";
 inline constexpr const char* kCol256 = "256 Colors";
 inline constexpr const char* kColTrue = "True Colors";
 inline constexpr const char* kColSmooth = "Smooth Colors";
+// Smooth Colors' density, in the free room right of its option.
+inline constexpr const char* kLblDensity = "Density:";
+inline constexpr const char* kAccDensity = "Density";
+inline constexpr const char* kDensityDefault = "16";
+inline constexpr const char* kDensityTip = "Ramp entries one count spans, 1 to 4096";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";

@@ -105,7 +105,8 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     ConnectHandlers();
     explore_ = std::make_unique<ExploreCommands>(*this, ui_, state_, services_);
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
-                                               *ui_.renderProgress, *render_, services_);
+                                               [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
+                                               services_);
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -178,6 +179,15 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     // options keep their places.
     ui_.smoothOption = Option(ui_.colorsFrame, "ColSmooth", texts::kColSmooth);
     Place(ui_.smoothOption, 2280, 870, 1700, 285);
+    // Its density takes the free room right of it, under Choose Palette.
+    ui_.densityLabel = Named(new QLabel(T(texts::kLblDensity), ui_.colorsFrame), "lblDensity", T(texts::kLblDensity));
+    ui_.densityField = Named(new QLineEdit(T(texts::kDensityDefault), ui_.colorsFrame), "Density", T(texts::kAccDensity));
+    ui_.densityField->setToolTip(T(texts::kDensityTip));
+    ui_.densityLabel->setBuddy(ui_.densityField);
+    Place(ui_.densityLabel, 4020, 885, 780, 285);
+    Place(ui_.densityField, 4800, 855, 735, 315);
+    ui_.densityLabel->setEnabled(false);
+    ui_.densityField->setEnabled(false);
     ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
     Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
     ui_.trueColorsOption->setChecked(true);
@@ -237,7 +247,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui_.juliaOption, ui_.resolutionList);
     QWidget::setTabOrder(ui_.resolutionList, ui_.blackWhiteOption);
     QWidget::setTabOrder(ui_.blackWhiteOption, ui_.choosePaletteButton);
-    QWidget::setTabOrder(ui_.choosePaletteButton, ui_.zoom2Option);
+    QWidget::setTabOrder(ui_.choosePaletteButton, ui_.densityField);
+    QWidget::setTabOrder(ui_.densityField, ui_.zoom2Option);
     QWidget::setTabOrder(ui_.zoom2Option, ui_.cxField);
     QWidget::setTabOrder(ui_.cxField, ui_.cyField);
     QWidget::setTabOrder(ui_.cyField, ui_.maxIterField);
@@ -358,7 +369,7 @@ void FracWindow::ConnectHandlers() {
     connect(ui_.animateButton, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
     // A main window has no default-button handling of its own: Enter in a
     // field presses the button of its tab, as it would in a dialog.
-    for (QLineEdit* e : {ui_.maxIterField, ui_.cxField->lineEdit(), ui_.cyField->lineEdit()}) {
+    for (QLineEdit* e : {ui_.maxIterField, ui_.cxField->lineEdit(), ui_.cyField->lineEdit(), ui_.densityField}) {
         connect(e, &QLineEdit::returnPressed, ui_.drawButton, &QPushButton::click);
     }
     for (QLineEdit* e : {ui_.framesField, ui_.stepField, ui_.outputField}) {
@@ -372,6 +383,8 @@ void FracWindow::ConnectHandlers() {
 void FracWindow::OnColorMode(QRadioButton* option, bool checked) {
     if (!checked) return;
     ui_.choosePaletteButton->setEnabled(option == ui_.colors256Option);
+    ui_.densityLabel->setEnabled(option == ui_.smoothOption);
+    ui_.densityField->setEnabled(option == ui_.smoothOption);
     if (option == ui_.colors256Option) {
         ui_.maxIterField->setText(T(texts::kMaxIter256));
     } else if (option == ui_.trueColorsOption || option == ui_.smoothOption) {  // the ramp of True Colors
@@ -426,6 +439,11 @@ void FracWindow::SelectMode(ColorMode mode) {
     QRadioButton* const options[] = {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option,
                                      ui_.colors256Option,  ui_.trueColorsOption, ui_.smoothOption};
     options[static_cast<int>(mode)]->setChecked(true);
+}
+
+void FracWindow::SetSmoothDensity(int density) {
+    smoothDensity_ = density;
+    ui_.densityField->setText(platform::NumberText(density));
 }
 
 void FracWindow::Stop() { state_.renderStopped = true; }

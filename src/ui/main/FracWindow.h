@@ -44,6 +44,10 @@ public:
     ColorMode SelectedMode() const;
     // Checks the option of a colouring mode (which sets its limit default).
     void SelectMode(ColorMode mode);
+    // Smooth Colors' density as last accepted by Draw (or set here, with
+    // its field), which the renders use.
+    int SmoothDensity() const { return smoothDensity_; }
+    void SetSmoothDensity(int density);
     // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
     std::int16_t SelectedZoomFactor() const;
 
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     int renderDepth_ = 0;                    // renders of this window on the stack
+    int smoothDensity_ = kDefaultDensity;
     bool pressTaken_ = false;                // the last press in the render window began a zoom
     std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point, keys
 };
