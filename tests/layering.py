@@ -3,7 +3,8 @@
 
 Includes are rooted at src/, so the folder an include names is the layer it
 crosses into. The table is the rule of docs/architecture.md; a new folder or
-a new dependency is added here on purpose, never by accident.
+a new dependency is added here on purpose, never by accident. An entry is a
+layer, or one header of a layer when only that header may be used.
 """
 import pathlib
 import re
@@ -13,7 +14,7 @@ ALLOWED = {
     "texts": set(),
     "deep": set(),  # arbitrary precision and perturbation, on its own
     "files": {"texts"},
-    "engine": {"palette", "files"},  # the palette records the engine state holds; the scope guard
+    "engine": {"palette/Records.h", "files"},  # only the palette records the engine state holds; the scope guard
     "palette": {"files", "texts"},
     "picture": {"engine", "palette", "files", "texts"},
     "platform": {"palette", "picture", "engine", "files", "texts"},
@@ -53,7 +54,7 @@ def main() -> int:
                 faults.append(f"{rel}: include \"{name}\" is not rooted at src/")
                 continue
             target = layer_of(name)
-            if target != layer and target not in ALLOWED[layer]:
+            if target != layer and target not in ALLOWED[layer] and name not in ALLOWED[layer]:
                 faults.append(f"{rel}: {layer} must not include {name}")
     for line in faults:
         print(line)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "palette/PaletteFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
+#include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
 
@@ -27,12 +29,6 @@ using picture::PictureParams;
 std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
-
-constexpr std::string_view kOptions[] = {"--export", "--size",  "--kind",   "--view",  "--c",
-                                         "--limit",  "--mode",  "--palette", "--from",  "--frames",
-                                         "--step",   "--threads", "--quiet", "--help", "--version"};
-
-bool TakesValue(std::string_view o) { return o != "--quiet" && o != "--help" && o != "--version"; }
 
 // Bad arguments: one line naming the argument and what is wrong with it.
 struct BadArgument {
@@ -101,123 +97,211 @@ struct Job {
     PictureParams params;
     std::string path;
     picture::PictureFormat format = picture::PictureFormat::Png;
-    bool viewSet = false;
     long long frames = 0;
     std::optional<double> step;
     int threads = 0;
     bool quiet = false;
 };
 
-Job Parse(const std::vector<std::string_view>& args) {
+// What the options said, before they are put together.
+struct Parsed {
     Job job;
-    bool kindGiven = false;
-    std::optional<FractalKind> kindAsked;
-    std::string constantArg;  // "--c cx,cy" as given
-    std::vector<std::string_view> seen;
+    bool viewGiven = false;    // --view
+    bool fromGiven = false;    // --from
+    bool stretch = false;      // --stretch: the view exactly as given
+    std::optional<FractalKind> kindAsked;  // by --kind
+    std::optional<ColorMode> modeAsked;    // by --mode
+    bool paletteGiven = false;
+    std::string constantArg;   // "--c cx,cy" as given
+    std::string paletteArg;    // "--palette FILE" as given
+    int fromWidth = 0, fromHeight = 0;  // the size the picture of --from was drawn at
+};
+
+// One option: its name, whether a value follows it, and what it does. The
+// argument as given ("--limit 0") names the option in its refusal.
+struct Option {
+    std::string_view name;
+    bool takesValue;
+    void (*apply)(Parsed& s, std::string_view value, const std::string& arg);
+};
+
+void Check(const std::string& arg, const std::string& why) {
+    if (!why.empty()) Bad(arg, why);
+}
+
+constexpr Option kOptionTable[] = {
+    {"--export", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         s.job.path = std::string(v);
+         const auto f = picture::FormatOfPath(s.job.path);
+         if (!f) Bad(arg, texts::kCliFileType);
+         s.job.format = *f;
+     }},
+    {"--size", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto size = picture::ParseSize(v);
+         if (!size) Bad(arg, texts::kBadSize);
+         Check(arg, picture::CheckSize(size->first, size->second));
+         s.job.params.width = size->first;
+         s.job.params.height = size->second;
+     }},
+    {"--kind", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto k = picture::KindFromText(v);
+         if (!k) Bad(arg, texts::kBadKind);
+         s.job.params.kind = *k;
+         s.kindAsked = *k;
+     }},
+    {"--view", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         double n[4] = {};
+         if (!Numbers(v, 4, n)) Bad(arg, texts::kBadView);
+         Check(arg, picture::CheckView(n[0], n[1], n[2], n[3]));
+         PictureParams& p = s.job.params;
+         p.xMin = n[0];
+         p.xMax = n[1];
+         p.yMin = n[2];
+         p.yMax = n[3];
+         s.viewGiven = true;
+     }},
+    {"--stretch", false, [](Parsed& s, std::string_view, const std::string&) { s.stretch = true; }},
+    {"--c", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         double n[2] = {};
+         if (!Numbers(v, 2, n)) Bad(arg, texts::kBadConstant);
+         Check(arg, picture::CheckConstant(n[0], n[1]));
+         s.job.params.cx = n[0];
+         s.job.params.cy = n[1];
+         s.constantArg = arg;
+     }},
+    {"--limit", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n) Bad(arg, texts::kBadLimit);
+         Check(arg, picture::CheckLimit(*n));
+         s.job.params.limit = *n;
+     }},
+    {"--mode", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto m = picture::ModeFromText(v);
+         if (!m) Bad(arg, texts::kBadMode);
+         s.job.params.mode = *m;
+         s.modeAsked = *m;
+     }},
+    {"--palette", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         std::string why;
+         const auto pal = LoadPalette(std::string(v), &why);
+         if (!pal) Bad(arg, why);
+         s.job.params.palette = *pal;
+         s.paletteGiven = true;
+         s.paletteArg = arg;
+     }},
+    {"--from", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const picture::PngParamsResult r = picture::ReadPngParamsFile(std::string(v));
+         if (!r.params) Bad(arg, r.error);
+         // Every parameter from the picture, drawn at the picture's own
+         // size unless --size says otherwise.
+         s.job.params = *r.params;
+         s.fromWidth = r.params->width;
+         s.fromHeight = r.params->height;
+         s.job.params.width = r.width;
+         s.job.params.height = r.height;
+         s.fromGiven = true;
+     }},
+    {"--frames", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n || *n < 1 || *n > 9999999) Bad(arg, texts::kCliBadFrames);
+         s.job.frames = *n;
+     }},
+    {"--step", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseNumber(v);
+         if (!n) Bad(arg, texts::kCliBadStep);
+         s.job.step = *n;
+     }},
+    {"--threads", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n || *n < 1 || *n > 1024) Bad(arg, texts::kCliBadThreads);
+         s.job.threads = *n;
+     }},
+    {"--quiet", false, [](Parsed& s, std::string_view, const std::string&) { s.job.quiet = true; }},
+    // Answered before any other option is read.
+    {"--help", false, [](Parsed&, std::string_view, const std::string&) {}},
+    {"--version", false, [](Parsed&, std::string_view, const std::string&) {}},
+};
+
+const Option* FindOption(std::string_view name) {
+    for (const Option& o : kOptionTable)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+Job Parse(const std::vector<std::string_view>& args) {
+    struct Given {
+        const Option* option;
+        std::string_view value;
+        std::string arg;
+    };
+    std::vector<Given> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        if (std::find(std::begin(kOptions), std::end(kOptions), a) == std::end(kOptions)) Bad(a, texts::kCliUnknown);
-        if (std::find(seen.begin(), seen.end(), a) != seen.end()) Bad(a, texts::kCliGiven);
-        seen.push_back(a);
+        const Option* o = FindOption(a);
+        if (!o) Bad(a, texts::kCliUnknown);
+        for (const Given& g : given)
+            if (g.option == o) Bad(a, texts::kCliGiven);
         std::string_view v;
-        if (TakesValue(a)) {
+        if (o->takesValue) {
             if (i + 1 >= args.size()) Bad(a, texts::kCliNeedsValue);
             v = args[++i];
         }
-        auto check = [&](const std::string& why) {
-            if (!why.empty()) Bad(std::string(a) + ' ' + std::string(v), why);
-        };
-        PictureParams& p = job.params;
-        if (a == "--export") {
-            job.path = std::string(v);
-            const auto f = picture::FormatOfPath(job.path);
-            if (!f) Bad(std::string(a) + ' ' + std::string(v), texts::kCliFileType);
-            job.format = *f;
-        } else if (a == "--size") {
-            const auto s = picture::ParseSize(v);
-            if (!s) check(texts::kBadSize);
-            check(picture::CheckSize(s->first, s->second));
-            p.width = s->first;
-            p.height = s->second;
-        } else if (a == "--kind") {
-            const auto k = picture::KindFromText(v);
-            if (!k) check(texts::kBadKind);
-            p.kind = *k;
-            kindGiven = true;
-            kindAsked = *k;
-        } else if (a == "--view") {
-            double n[4] = {};
-            if (!Numbers(v, 4, n)) check(texts::kBadView);
-            check(picture::CheckView(n[0], n[1], n[2], n[3]));
-            p.xMin = n[0];
-            p.xMax = n[1];
-            p.yMin = n[2];
-            p.yMax = n[3];
-            job.viewSet = true;
-        } else if (a == "--c") {
-            double n[2] = {};
-            if (!Numbers(v, 2, n)) check(texts::kBadConstant);
-            check(picture::CheckConstant(n[0], n[1]));
-            p.cx = n[0];
-            p.cy = n[1];
-            constantArg = std::string(a) + ' ' + std::string(v);
-        } else if (a == "--limit") {
-            const auto n = picture::ParseInt(v);
-            if (!n) check(texts::kBadLimit);
-            check(picture::CheckLimit(*n));
-            p.limit = *n;
-        } else if (a == "--mode") {
-            const auto m = picture::ModeFromText(v);
-            if (!m) check(texts::kBadMode);
-            p.mode = *m;
-        } else if (a == "--palette") {
-            std::string why;
-            const auto pal = LoadPalette(std::string(v), &why);
-            if (!pal) check(why);
-            p.palette = *pal;
-        } else if (a == "--from") {
-            const picture::ParseResult r = picture::ReadPngParamsFile(std::string(v));
-            if (!r.params) check(r.error);
-            // Every parameter from the picture; the options after it win.
-            const auto keepPalette = p.palette;
-            p = *r.params;
-            if (!p.palette) p.palette = keepPalette;
-            job.viewSet = true;
-            kindGiven = true;
-        } else if (a == "--frames") {
-            const auto n = picture::ParseInt(v);
-            if (!n || *n < 1 || *n > 9999999) check(texts::kCliBadFrames);
-            job.frames = *n;
-        } else if (a == "--step") {
-            const auto s = picture::ParseNumber(v);
-            if (!s) check(texts::kCliBadStep);
-            job.step = *s;
-        } else if (a == "--threads") {
-            const auto n = picture::ParseInt(v);
-            if (!n || *n < 1 || *n > 1024) check(texts::kCliBadThreads);
-            job.threads = *n;
-        } else if (a == "--quiet") {
-            job.quiet = true;
-        }
+        given.push_back({o, v, o->takesValue ? std::string(a) + ' ' + std::string(v) : std::string(a)});
     }
+    // --from first, so that every option given with it overrides it,
+    // whatever their order.
+    std::stable_partition(given.begin(), given.end(), [](const Given& g) { return g.option->name == "--from"; });
+    Parsed s;
+    for (const Given& g : given) g.option->apply(s, g.value, g.arg);
+
+    Job& job = s.job;
+    PictureParams& p = job.params;
     if (job.path.empty()) throw BadArgument{texts::kCliNeedsExport};
     if (job.frames > 0 && !job.step) Bad("--frames", texts::kCliFramesNeedStep);
     if (job.step && job.frames == 0) Bad("--step", texts::kCliStepNeedsFrames);
     if (job.frames > 0) {
         // Create Animation always draws the Julia set.
-        if (kindAsked == FractalKind::MandelbrotSet) Bad("--kind mandelbrot", texts::kCliFramesJulia);
-        if (!kindGiven || !kindAsked) job.params.kind = FractalKind::JuliaSet;
-        if (job.params.kind != FractalKind::JuliaSet) Bad("--frames", texts::kCliFramesJulia);
+        if (s.kindAsked == FractalKind::MandelbrotSet) Bad("--kind mandelbrot", texts::kCliFramesJulia);
+        p.kind = FractalKind::JuliaSet;
     }
+    // A palette is for 256 Colors: given alone it chooses that mode.
+    if (s.paletteGiven) {
+        if (!s.modeAsked) p.mode = ColorMode::Colors256;
+        if (p.mode != ColorMode::Colors256) Bad(s.paletteArg, texts::kCliPaletteMode);
+    }
+    const bool viewChosen = s.viewGiven || s.fromGiven;
     // The start-up view of the kind, with the constant of the first frame.
-    if (!job.viewSet) picture::ResetView(job.params);
-    if (job.params.mode == ColorMode::Colors256 && !job.params.palette) Bad("--mode 256", texts::kNeedPalette);
+    if (!viewChosen) picture::ResetView(p);
+    // Square pixels, or the pixels of the picture of --from, unless the view
+    // is to be stretched over the picture exactly as given.
+    if (!s.stretch) {
+        if (s.fromGiven && !s.viewGiven)
+            picture::KeepPixelShape(p, s.fromWidth, s.fromHeight, p.width, p.height);
+        else
+            picture::SquarePixels(p, p.width, p.height);
+    }
+    if (p.mode == ColorMode::Colors256 && !p.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
-    if (job.params.mode != ColorMode::Colors256) job.params.palette.reset();
+    if (p.mode != ColorMode::Colors256) p.palette.reset();
     // Each option was checked on its own, so what is left comes from them
     // together: the Julia set's start-up view is centred on the constant.
-    if (const std::string why = picture::Validate(job.params); !why.empty())
-        Bad(!job.viewSet && !constantArg.empty() ? constantArg : std::string(texts::kCliTogether), why);
+    if (const std::string why = picture::Validate(p); !why.empty()) {
+        if (!viewChosen && !s.constantArg.empty() && why == texts::kBadView)
+            Bad(s.constantArg, texts::kCliConstantNoView);
+        Bad(texts::kCliTogether, why);
+    }
     return job;
 }
 
@@ -308,11 +392,57 @@ int Run(const Job& job) {
 }  // namespace
 
 bool IsCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::find(std::begin(kOptions), std::end(kOptions), std::string_view(argv[i])) != std::end(kOptions))
-            return true;
-    }
+    for (int i = 1; i < argc; ++i)
+        if (FindOption(argv[i])) return true;
     return false;
+}
+
+namespace {
+// The options Qt takes for itself when it opens the windows (from
+// QCoreApplication, QGuiApplication, QApplication and the display
+// plugins), with one dash or two; the named ones take the next argument.
+constexpr std::string_view kQtWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                             "qwindowgeometry", "geometry", "qwindowtitle", "title",
+                                             "qwindowicon", "icon", "session", "display", "name",
+                                             "style", "stylesheet", "visual"};
+constexpr std::string_view kQtFlags[] = {"reverse", "testability", "widgetcount", "sync", "nograb", "dograb"};
+constexpr std::string_view kQtJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+template <std::size_t N>
+bool In(const std::string_view (&list)[N], std::string_view s) {
+    return std::find(std::begin(list), std::end(list), s) != std::end(list);
+}
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+}  // namespace
+
+int CheckWindowArguments(int argc, char** argv) {
+    bool platformGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string_view bare = a;
+        if (bare.size() > 1 && bare[0] == '-') bare.remove_prefix(bare.size() > 2 && bare[1] == '-' ? 2 : 1);
+        const bool dashed = bare.size() < a.size();
+        if (dashed && In(kQtWithValue, bare) && i + 1 < argc) {
+            platformGiven = platformGiven || bare == "platform";
+            ++i;
+            continue;
+        }
+        if (dashed && In(kQtFlags, bare)) continue;
+        if (dashed && std::any_of(std::begin(kQtJoined), std::end(kQtJoined),
+                                  [&](std::string_view j) { return bare.substr(0, j.size()) == j; }))
+            continue;
+        std::fprintf(stderr, "%s: %s: %s\n", texts::kCliName, argv[i], texts::kCliUnknown);
+        return 2;
+    }
+    if (!platformGiven && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliNoDisplay);
+        return 1;
+    }
+    return -1;
 }
 
 int RunCommandLine(int argc, char** argv) {

@@ -6,6 +6,11 @@ namespace veltrin::app {
 // version) rather than the windows.
 bool IsCommandLine(int argc, char** argv);
 
+// Before the windows open: every argument must be one of Qt's own options,
+// and there must be a display. Returns -1 to go on, else the exit status
+// after a one-line message: 2 for an unknown argument, 1 for no display.
+int CheckWindowArguments(int argc, char** argv);
+
 // The command-line renderer: needs no display and no Qt. Returns the exit
 // status: 0 done, 1 a file could not be written, 2 bad arguments or an
 // unreadable picture or palette, 130 interrupted.

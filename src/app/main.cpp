@@ -21,6 +21,7 @@ QIcon AppIcon() {
 int main(int argc, char** argv) {
     // The command-line renderer runs with no display and no Qt at all.
     if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
+    if (const int status = veltrin::app::CheckWindowArguments(argc, argv); status >= 0) return status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(veltrin::texts::kAppTitle));

@@ -13,6 +13,11 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#include <condition_variable>
+#include <thread>
+#endif
+
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/RowKernels.h"
@@ -62,22 +67,15 @@ public:
         pool_.resize(static_cast<std::size_t>(live));
         for (auto& b : pool_) b = std::make_unique<Band>();
         for (auto& b : pool_) free_.push_back(b.get());
-        int next = 0;
+#if defined(__SANITIZE_THREAD__)
+        RunOnPlainThreads(std::min(threads, live));
+#else
         tbb::parallel_pipeline(
             static_cast<std::size_t>(live),
             tbb::make_filter<void, Band*>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& fc) -> Band* {
-                                              if (next >= bands_ || Stopped()) {
-                                                  fc.stop();
-                                                  return nullptr;
-                                              }
-                                              Band* b = nullptr;
-                                              {
-                                                  std::lock_guard<std::mutex> lock(freeLock_);
-                                                  b = free_.back();
-                                                  free_.pop_back();
-                                              }
-                                              Assign(*b, next++);
+                                              Band* b = Take();
+                                              if (!b) fc.stop();
                                               return b;
                                           }) &
                 tbb::make_filter<Band*, Band*>(tbb::filter_mode::parallel,
@@ -85,19 +83,8 @@ public:
                                                    Compute(*b);
                                                    return b;
                                                }) &
-                tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) {
-                    if (!Stopped()) {
-                        if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
-                            sinkFailed_ = true;
-                        } else {
-                            done_ += b->rows;
-                            if (o_.progress) o_.progress(done_);
-                        }
-                    }
-                    // The pipeline keeps at most `live` bands in flight, so
-                    // the input always finds one free.
-                    Release(b);
-                }));
+                tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) { Deliver(b); }));
+#endif
         if (sinkFailed_) return RenderOutcome::SinkFailed;
         if (Cancelled() || done_ < p_.height) return RenderOutcome::Cancelled;
         return RenderOutcome::Done;
@@ -106,6 +93,69 @@ public:
 private:
     bool Cancelled() const { return o_.cancel && o_.cancel->load(std::memory_order_relaxed); }
     bool Stopped() const { return sinkFailed_ || Cancelled(); }
+
+    // The next band in the sink's order, or none when all are out or the
+    // render stops. Called by one thread at a time.
+    Band* Take() {
+        if (next_ >= bands_ || Stopped()) return nullptr;
+        Band* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(freeLock_);
+            b = free_.back();
+            free_.pop_back();
+        }
+        Assign(*b, next_++);
+        return b;
+    }
+
+    // Hands a computed band to the sink; bands arrive here one at a time, in
+    // the order Take gave them out.
+    void Deliver(Band* b) {
+        if (!Stopped()) {
+            if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
+                sinkFailed_ = true;
+            } else {
+                done_ += b->rows;
+                if (o_.progress) o_.progress(done_);
+            }
+        }
+        // At most `live` bands are in flight, so Take always finds one free.
+        Release(b);
+    }
+
+#if defined(__SANITIZE_THREAD__)
+    // oneTBB's library is not built for ThreadSanitizer, which then cannot
+    // see its hand-offs and reports every access of a worker as a race. In
+    // that build the same three stages run on plain threads (as the row
+    // pipeline's do), so what is checked is this renderer's own hand-offs:
+    // each thread takes the next band, computes it, and waits for its turn at
+    // the sink. The band of the earliest turn is always being computed, so
+    // the waits end.
+    void RunOnPlainThreads(int threads) {
+        std::mutex takeLock, turnLock;
+        std::condition_variable turn;
+        int delivered = 0;
+        auto work = [&] {
+            for (;;) {
+                Band* b = nullptr;
+                {
+                    std::lock_guard<std::mutex> lock(takeLock);
+                    b = Take();
+                }
+                if (!b) return;
+                Compute(*b);
+                std::unique_lock<std::mutex> lock(turnLock);
+                turn.wait(lock, [&] { return delivered == b->index; });
+                Deliver(b);
+                ++delivered;
+                turn.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+        for (auto& w : workers) w.join();
+    }
+#endif
 
     void Assign(Band& b, int index) {
         b.index = index;
@@ -134,15 +184,21 @@ private:
         b.pixels.resize(n * 3);
         if (Stopped()) return;
         const int work = b.rows * pieces_;
-        tbb::parallel_for(tbb::blocked_range<int>(0, work, 1), [&](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i != r.end(); ++i) {
+        const auto pieces = [&](int begin, int end) {
+            for (int i = begin; i != end; ++i) {
                 if (Stopped()) return;
                 const int rowInBand = i / pieces_;
                 const int colBegin = (i % pieces_) * kPieceColumns;
                 const int colEnd = std::min(p_.width, colBegin + kPieceColumns);
                 ComputePiece(b, rowInBand, colBegin, colEnd);
             }
-        });
+        };
+#if defined(__SANITIZE_THREAD__)
+        pieces(0, work);  // the bands are what runs in parallel there
+#else
+        tbb::parallel_for(tbb::blocked_range<int>(0, work, 1),
+                          [&](const tbb::blocked_range<int>& r) { pieces(r.begin(), r.end()); });
+#endif
     }
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
@@ -195,18 +251,28 @@ private:
     std::vector<Band*> free_;
     std::mutex freeLock_;
     std::atomic<bool> sinkFailed_{false};
+    int next_ = 0;  // the next band Take gives out
     long long done_ = 0;
 };
 
 }  // namespace
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    const int threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
     Renderer r(p, sink, options);
+#if defined(__SANITIZE_THREAD__)
+    const int threads =
+        options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return r.Run(threads);
+#else
+    // More threads than the machine runs at once gain nothing, and the thread
+    // library would warn about them on the terminal.
+    const int cores = tbb::this_task_arena::max_concurrency();
+    const int threads = options.threads > 0 ? std::min(options.threads, cores) : cores;
     tbb::task_arena arena(threads);
     RenderOutcome out = RenderOutcome::Done;
     arena.execute([&] { out = r.Run(threads); });
     return out;
+#endif
 }
 
 EngineState PaletteStateOf(const PictureParams& p) {

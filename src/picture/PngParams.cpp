@@ -75,18 +75,84 @@ private:
     std::uint64_t at_ = 0;
 };
 
-ParseResult Fail(const char* why) { return {std::nullopt, why}; }
+PngParamsResult Fail(std::string why) {
+    PngParamsResult r;
+    r.error = std::move(why);
+    return r;
+}
+
+// Inflates zlib data of at most `limit` bytes; more is refused.
+enum class Inflated { Ok, TooLong, Damaged };
+Inflated Inflate(const std::uint8_t* data, std::size_t n, std::size_t limit, std::string& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return Inflated::Damaged;
+    out.assign(limit + 1, '\0');
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const std::size_t got = out.size() - z.avail_out;
+    inflateEnd(&z);
+    if (got > limit) return Inflated::TooLong;
+    if (rc != Z_STREAM_END) return Inflated::Damaged;
+    out.resize(got);
+    return Inflated::Ok;
+}
+
+// The text of a parameter chunk after its keyword and NUL: plain (tEXt), a
+// compression method and zlib data (zTXt), or a compression flag and method,
+// a language tag, a translated keyword and the text, compressed or not
+// (iTXt). Empty with the reason when it cannot be had.
+std::optional<std::string> ChunkText(const std::string& type, const std::uint8_t* d, std::size_t n, std::string& why) {
+    const std::uint8_t* end = d + n;
+    bool compressed = false;
+    if (type == "zTXt") {
+        if (n < 1 || d[0] != 0) return why = texts::kPngDamaged, std::nullopt;
+        compressed = true;
+        d += 1;
+    } else if (type == "iTXt") {
+        if (n < 2 || d[0] > 1 || (d[0] == 1 && d[1] != 0)) return why = texts::kPngDamaged, std::nullopt;
+        compressed = d[0] == 1;
+        d += 2;
+        for (int field = 0; field < 2; ++field) {  // the language tag, the translated keyword
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(d, 0, static_cast<std::size_t>(end - d)));
+            if (!nul) return why = texts::kPngDamaged, std::nullopt;
+            d = nul + 1;
+        }
+    }
+    if (!compressed) return std::string(reinterpret_cast<const char*>(d), static_cast<std::size_t>(end - d));
+    std::string text;
+    switch (Inflate(d, static_cast<std::size_t>(end - d), 2 * kMaxTextBytes, text)) {
+        case Inflated::Ok: return text;
+        case Inflated::TooLong: why = texts::kParamsTooLong; return std::nullopt;
+        case Inflated::Damaged: break;
+    }
+    why = texts::kPngDamaged;
+    return std::nullopt;
+}
+
+// Lines ended by CR LF, as a text tool may write them, read as LF.
+std::string WithoutCarriageReturns(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
 
 bool CrcMatches(const std::uint8_t* typeAndData, std::size_t n, const std::uint8_t* crc) {
     const uLong c = crc32(crc32(0L, Z_NULL, 0), typeAndData, static_cast<uInt>(n));
     return static_cast<std::uint32_t>(c) == Be32(crc);
 }
 
-ParseResult Walk(Source& src) {
+PngParamsResult Walk(Source& src) {
     std::uint8_t sig[8];
     if (src.Left() < 8 || !src.Read(sig, 8) || std::memcmp(sig, kSignature, 8) != 0) return Fail(texts::kNotPng);
     const std::string key = kParamsKey;
-    const std::size_t maxParams = key.size() + 1 + kMaxTextBytes;
+    // Compressed text may grow a little beyond its plain size; the iTXt
+    // fields before it are short.
+    const std::size_t maxParams = key.size() + 1 + kMaxTextBytes + kMaxTextBytes / 64 + 1024;
     std::optional<std::string> text;
     bool first = true;
     std::uint32_t width = 0, height = 0;
@@ -103,7 +169,8 @@ ParseResult Walk(Source& src) {
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (src.Left() < std::uint64_t{length} + 4) return Fail(texts::kPngTruncated);
         if (first != (type == "IHDR")) return Fail(texts::kPngDamaged);
-        const bool wanted = type == "IHDR" || type == "tEXt";
+        const bool isText = type == "tEXt" || type == "zTXt" || type == "iTXt";
+        const bool wanted = type == "IHDR" || isText;
         if (!wanted) {
             if (!src.Skip(std::uint64_t{length} + 4)) return Fail(texts::kPngTruncated);
             if (type == "IEND") break;
@@ -111,7 +178,7 @@ ParseResult Walk(Source& src) {
         }
         // A text chunk is read whole only when its keyword is ours.
         chunk.assign(head + 4, head + 8);
-        if (type == "tEXt") {
+        if (isText) {
             const std::size_t peek = std::min<std::size_t>(length, key.size() + 1);
             chunk.resize(4 + peek);
             if (!src.Read(chunk.data() + 4, peek)) return Fail(texts::kPngTruncated);
@@ -138,28 +205,30 @@ ParseResult Walk(Source& src) {
             height = Be32(chunk.data() + 8);
             first = false;
         } else {
-            text.emplace(reinterpret_cast<const char*>(chunk.data() + 4 + key.size() + 1), length - key.size() - 1);
+            std::string why;
+            text = ChunkText(type, chunk.data() + 4 + key.size() + 1, length - key.size() - 1, why);
+            if (!text) return Fail(why);
         }
     }
     if (!text) return Fail(texts::kNoParams);
-    ParseResult r = ParseText(*text);
-    if (!r.params) return r;
-    // The parameters belong to this picture only if they say its size.
-    if (static_cast<std::uint32_t>(r.params->width) != width || static_cast<std::uint32_t>(r.params->height) != height)
-        return Fail(texts::kParamsOtherSize);
+    if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) return Fail(texts::kBadSize);
+    PngParamsResult r;
+    static_cast<ParseResult&>(r) = ParseText(WithoutCarriageReturns(std::move(*text)));
+    r.width = static_cast<int>(width);
+    r.height = static_cast<int>(height);
     return r;
 }
 
 }  // namespace
 
-ParseResult ReadPngParams(std::span<const std::uint8_t> bytes) {
+PngParamsResult ReadPngParams(std::span<const std::uint8_t> bytes) {
     MemorySource src(bytes);
     return Walk(src);
 }
 
-ParseResult ReadPngParamsFile(const std::string& path) {
+PngParamsResult ReadPngParamsFile(const std::string& path) {
     files::InputFile file;
-    if (!file.Open(path)) return {std::nullopt, file.Error()};
+    if (!file.Open(path)) return Fail(file.Error());
     FileSource src(file);
     return Walk(src);
 }

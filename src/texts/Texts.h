@@ -288,6 +288,12 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
+inline constexpr const char* kCliConstantNoView =
+    "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
+inline constexpr const char* kCliNoDisplay =
+    "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+    "to render with no display, use --export FILE (see veltrin --help)";
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
@@ -299,18 +305,25 @@ inline constexpr const char* kCliHelp =
     "  --size WxH             its size in pixels, 2 to 1000000 a side (256x256)\n"
     "  --kind mandelbrot|julia  the fractal (mandelbrot)\n"
     "  --view xMin,xMax,yMin,yMax  the part of the plane shown (the kind's\n"
-    "                         start-up view)\n"
+    "                         start-up view), widened along one axis around\n"
+    "                         its centre so that the pixels are square; for the\n"
+    "                         Julia set it is in the plane shifted by c: its\n"
+    "                         start-up view is the square of side 3 centred on\n"
+    "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
+    "  --stretch              the view exactly as given, stretched over the size\n"
     "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
     "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
-    "  --palette FILE         the palette of 256 Colors: an 8-bit BMP, a JASC or\n"
-    "                         RIFF palette, a GIMP palette or a Fractint map\n"
-    "  --from PICTURE.png     every parameter from a picture Veltrin wrote; the\n"
-    "                         options after it override it\n"
+    "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
+    "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
+    "                         palette, a GIMP palette or a Fractint map\n"
+    "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
+    "                         at the picture's own size with its pixel shape;\n"
+    "                         the options given with it override it\n"
     "  --frames N --step S    a Julia animation of N frames, the constant moving\n"
     "                         by S on both axes from frame to frame, written to\n"
     "                         numbered files (Julia.png: Julia01.png, ...)\n"
-    "  --threads N            threads to use (every core)\n"
+    "  --threads N            threads to use, at most one per core (every core)\n"
     "  --quiet                no progress bar\n"
     "  --help                 this text\n"
     "  --version              the version\n"

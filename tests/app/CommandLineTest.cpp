@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "picture/PictureFile.h"
 #include "picture/PictureFixtures.h"
+#include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
 
@@ -109,23 +111,93 @@ TEST_F(CommandLine, RendersWithNoDisplayAndSaysNothingWhenNotATerminal) {
     p.mode = ColorMode::Colors16Banded;
     p.width = 64;
     p.height = 48;
-    picture::ResetView(p);  // the start-up view of the Julia set
+    picture::ResetView(p);  // the start-up view of the Julia set, with square pixels
+    picture::SquarePixels(p, 64, 48);
     EXPECT_EQ(test::ReadPng(File("j.png")), test::LiteralPicture(p));
     EXPECT_EQ(picture::ReadPngParamsFile(File("j.png")).params, p);
 }
 
-TEST_F(CommandLine, FromTakesEveryParameterAndLaterOptionsWin) {
+TEST_F(CommandLine, FromTakesEveryParameterAndTheOptionsGivenWithItWin) {
     ASSERT_EQ(Veltrin({"--export", File("a.png"), "--size", "40x30", "--view", "-0.753,-0.737,0.096,0.108", "--limit",
-                       "500", "--mode", "folded", "--quiet"})
+                       "500", "--mode", "folded", "--quiet", "--stretch"})
                   .status,
               0);
-    const Outcome r = Veltrin({"--mode", "bw", "--from", File("a.png"), "--size", "80x60", "--export", File("b.bmp")});
-    EXPECT_EQ(r.status, 0) << r.err;
-    picture::PictureParams p = *picture::ReadPngParamsFile(File("a.png")).params;
-    EXPECT_EQ(p.mode, ColorMode::Colors16Folded);  // --mode before --from gives way to it
-    p.width = 80;
-    p.height = 60;
-    EXPECT_EQ(test::ReadBmp24(File("b.bmp")), test::LiteralPicture(p));
+    const picture::PictureParams a = *picture::ReadPngParamsFile(File("a.png")).params;
+    // Before --from or after it, an option given overrides the picture.
+    for (const auto& args : {std::vector<std::string>{"--mode", "bw", "--from", File("a.png")},
+                             std::vector<std::string>{"--from", File("a.png"), "--mode", "bw"}}) {
+        std::vector<std::string> all = args;
+        for (const char* more : {"--size", "80x60", "--export"}) all.push_back(more);
+        all.push_back(File("b.bmp"));
+        const Outcome r = Veltrin(all);
+        EXPECT_EQ(r.status, 0) << r.err;
+        picture::PictureParams p = a;
+        p.mode = ColorMode::BlackNWhite;
+        p.width = 80;
+        p.height = 60;
+        // The picture's own pixel shape at the new size.
+        picture::KeepPixelShape(p, 40, 30, 80, 60);
+        EXPECT_NE(p.yMax, a.yMax);
+        EXPECT_EQ(test::ReadBmp24(File("b.bmp")), test::LiteralPicture(p));
+    }
+}
+
+// Square pixels: the view is widened around its centre along one axis, unless
+// --stretch keeps it exactly; --from keeps the pixels of its picture.
+TEST_F(CommandLine, TheViewIsWidenedToSquarePixelsUnlessStretched) {
+    struct Case {
+        std::vector<std::string> args;
+        double xMin, xMax, yMin, yMax;
+    };
+    const double w = 2.0 * 959 / 539;  // the default view's height, 2, over 539 rows, across 959 columns
+    const double v = 0.012 * 399 / 299;  // --view's height over 299 rows, across 399 columns
+    const Case cases[] = {
+        {{"--size", "960x540"}, -0.5 - w / 2, -0.5 + w / 2, -1, 1},
+        {{"--size", "960x540", "--stretch"}, -1.5, 0.5, -1, 1},
+        {{"--size", "400x300", "--view", "-0.753,-0.737,0.096,0.108"}, -0.745 - v / 2, -0.745 + v / 2, 0.096, 0.108},
+        {{"--size", "400x300", "--view", "-0.753,-0.737,0.096,0.108", "--stretch"}, -0.753, -0.737, 0.096, 0.108},
+        {{"--size", "300x300", "--view", "-1,1,-1,1"}, -1, 1, -1, 1},  // square already: to the bit
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--export", File("v.png"), "--limit", "20"});
+        const Outcome r = Veltrin(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const picture::PictureParams p = *picture::ReadPngParamsFile(File("v.png")).params;
+        SCOPED_TRACE(args[1] + " " + args[args.size() - 5]);
+        EXPECT_DOUBLE_EQ(p.xMin, c.xMin);
+        EXPECT_DOUBLE_EQ(p.xMax, c.xMax);
+        EXPECT_DOUBLE_EQ(p.yMin, c.yMin);
+        EXPECT_DOUBLE_EQ(p.yMax, c.yMax);
+        const double shape = (p.xMax - p.xMin) / (p.width - 1) / ((p.yMax - p.yMin) / (p.height - 1));
+        if (c.args.back() != "--stretch") EXPECT_NEAR(shape, 1, 1e-12);
+        EXPECT_EQ(test::ReadPng(File("v.png")), test::LiteralPicture(p));
+    }
+}
+
+// A copy that another program resized keeps its parameters: --from draws it
+// at its own size, with the view of the parameters.
+TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
+    picture::PictureParams p;
+    p.width = 32;
+    p.height = 32;
+    p.limit = 40;
+    ASSERT_TRUE(picture::ExportPicture(p, File("small.png"), picture::PictureFormat::Png).ok());
+    auto bytes = test::ReadBytes(File("small.png"));
+    // The header's width and height, as a resize writes them, and its CRC.
+    bytes[16 + 3] = 64;
+    bytes[20 + 3] = 64;
+    const uLong crc = crc32(0L, bytes.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) bytes[29 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    {
+        std::ofstream f(File("copy.png"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const Outcome r = Veltrin({"--from", File("copy.png"), "--export", File("big.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    p.width = 64;
+    p.height = 64;
+    EXPECT_EQ(test::ReadPng(File("big.png")), test::LiteralPicture(p));
 }
 
 TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
@@ -139,6 +211,7 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.height = 24;
     p.limit = 64;
     picture::ResetView(p);  // the first frame's view stays for every frame
+    picture::SquarePixels(p, 32, 24);
     const double cx0 = p.cx, cy0 = p.cy;
     for (int i = 1; i <= 3; ++i) {
         p.cx = cx0 + 0.01 * (i - 1);
@@ -191,13 +264,15 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
         // A constant so large that the Julia set's start-up view around it has no width.
-        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kBadView},
+        {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kCliConstantNoView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "2147483648"}, std::string("--limit 2147483648: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
         {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
         {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kBadMode},
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
+        {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
+         "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
         // The refusal and its reason on the one line, where the window puts them on two.
@@ -216,6 +291,10 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--limit", "5", "--limit", "6"}, std::string("--limit: ") + texts::kCliGiven},
         {{"--export", out, "--colour", "red"}, std::string("--colour: ") + texts::kCliUnknown},
         {{"--size", "10x10"}, texts::kCliNeedsExport},
+        // With no option of the command line, for the windows: only Qt's own.
+        {{"--frobnicate"}, std::string("--frobnicate: ") + texts::kCliUnknown},
+        {{"-export", out}, std::string("-export: ") + texts::kCliUnknown},
+        {{"-style", "fusion", "-reverse", "stray"}, std::string("stray: ") + texts::kCliUnknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -224,6 +303,28 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         EXPECT_EQ(r.err, "veltrin: " + c.line + "\n");
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"text.png"});
+}
+
+TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-style", "fusion"}}) {
+        const Outcome r = Veltrin(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
+    }
+}
+
+// A palette alone means 256 Colors; more threads than cores are one per core,
+// without a word from the thread library.
+TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
+    const std::string ocean = std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal";
+    const Outcome alone = Veltrin({"--export", File("a.png"), "--size", "40x40", "--palette", ocean, "--threads", "1024"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "");
+    const Outcome explicitMode =
+        Veltrin({"--export", File("b.png"), "--size", "40x40", "--palette", ocean, "--mode", "256"});
+    EXPECT_EQ(explicitMode.status, 0) << explicitMode.err;
+    EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->mode, ColorMode::Colors256);
+    EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
 }
 
 TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {

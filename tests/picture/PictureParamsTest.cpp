@@ -194,7 +194,7 @@ std::string Params(const std::string& text, bool goodCrc = true) {
     return Chunk("tEXt", std::string(picture::kParamsKey) + '\0' + text, goodCrc);
 }
 
-picture::ParseResult Read(const std::string& bytes) {
+picture::PngParamsResult Read(const std::string& bytes) {
     return picture::ReadPngParams({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
@@ -228,7 +228,6 @@ TEST(PngParams, ReadsTheChunkAndRefusesDamagedFiles) {
         {"no header first", kSig + Params(text) + Ihdr(64, 48) + end, texts::kPngDamaged},
         {"bad chunk type", kSig + Ihdr(64, 48) + Chunk("I D@", "x") + end, texts::kPngDamaged},
         {"parameters twice", kSig + Ihdr(64, 48) + Params(text) + Params(text) + end, texts::kPngDamaged},
-        {"another picture's size", kSig + Ihdr(65, 48) + Params(text) + end, texts::kParamsOtherSize},
         {"parameters in UTF-8", kSig + Ihdr(64, 48) + Params("kind=\xc3\xa9") + end, texts::kParamsNotText},
         {"unreadable parameters", kSig + Ihdr(64, 48) + Params("limit=big") + end, texts::kBadLimit},
     };
@@ -237,6 +236,66 @@ TEST(PngParams, ReadsTheChunkAndRefusesDamagedFiles) {
         const auto r = Read(c.bytes);
         EXPECT_FALSE(r.params);
         EXPECT_EQ(r.error, c.why);
+    }
+}
+
+std::string Deflated(const std::string& text) {
+    uLongf n = compressBound(static_cast<uLong>(text.size()));
+    std::string out(n, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
+                        static_cast<uLong>(text.size()), 9),
+              Z_OK);
+    out.resize(n);
+    return out;
+}
+
+// Other programs rewrite the text chunks: compressed, international, with
+// CR LF line ends, or of a picture they resized. The parameters stay.
+TEST(PngParams, ParametersAsOtherProgramsRewriteThem) {
+    PictureParams p;
+    p.width = 64;
+    p.height = 48;
+    p.mode = ColorMode::Colors16Folded;
+    const std::string text = picture::ToText(p);
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string key = std::string(picture::kParamsKey) + '\0';
+    const std::string end = Chunk("IEND", "");
+    struct Case {
+        const char* name;
+        std::string chunk;
+    };
+    const Case cases[] = {
+        {"CR LF", Params(crlf)},
+        {"zTXt", Chunk("zTXt", key + '\0' + Deflated(text))},
+        {"iTXt", Chunk("iTXt", key + std::string("\0\0en\0Parameter\0", 15) + crlf)},
+        {"compressed iTXt", Chunk("iTXt", key + std::string("\1\0\0\0", 4) + Deflated(text))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Read(kSig + Ihdr(64, 48) + c.chunk + end);
+        ASSERT_TRUE(r.params) << r.error;
+        EXPECT_EQ(*r.params, p);
+    }
+    // A copy resized to 128 x 80: the view's own size, and the picture's.
+    const auto r = Read(kSig + Ihdr(128, 80) + Params(text) + end);
+    ASSERT_TRUE(r.params) << r.error;
+    EXPECT_EQ(*r.params, p);
+    EXPECT_EQ(r.width, 128);
+    EXPECT_EQ(r.height, 80);
+
+    const Case refused[] = {
+        {"zTXt of no deflate", Chunk("zTXt", key + '\0' + "not deflate")},
+        {"zTXt of another method", Chunk("zTXt", key + '\1' + Deflated(text))},
+        {"a zTXt that inflates past any parameters", Chunk("zTXt", key + '\0' + Deflated(std::string(1 << 20, 'a')))},
+        {"iTXt without its tags", Chunk("iTXt", key + std::string("\0\0en", 4))},
+    };
+    const char* why[] = {texts::kPngDamaged, texts::kPngDamaged, texts::kParamsTooLong, texts::kPngDamaged};
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(refused[i].name);
+        const auto bad = Read(kSig + Ihdr(64, 48) + refused[i].chunk + end);
+        EXPECT_FALSE(bad.params);
+        EXPECT_EQ(bad.error, why[i]);
     }
 }
 
