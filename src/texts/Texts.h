@@ -289,6 +289,7 @@ inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
 inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
+inline constexpr const char* kCliDensityMode = "a density is for --mode smooth only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
 inline constexpr const char* kCliNoDisplay =
@@ -312,11 +313,14 @@ inline constexpr const char* kCliHelp =
     "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
     "  --stretch              the view exactly as given, stretched over the size\n"
     "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
-    "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
+    "  --limit N              the iteration limit, 1 to 2147483647 (2048)\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
     "                         palette, a GIMP palette or a Fractint map\n"
+    "  --density D            Smooth Colors' density, the ramp entries one\n"
+    "                         count spans, 1 to 4096 (16; and that mode when no\n"
+    "                         --mode is given)\n"
     "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
     "                         at the picture's own size with its pixel shape;\n"
     "                         the options given with it override it\n"

@@ -56,7 +56,7 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     p.cx = state_.juliaCx;
     p.cy = state_.juliaCy;
     p.limit = state_.maxIter;
-    p.density = window_.SmoothDensity();
+    if (p.mode == ColorMode::SmoothColors) p.density = window_.SmoothDensity();
     p.width = state_.resWidth;
     p.height = state_.resHeight;
     if (p.mode == ColorMode::Colors256) {
@@ -108,6 +108,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.SelectMode(p.mode);
     // After the mode: choosing a mode puts its own limit into the field.
     controls_.maxIterField->setText(QString::number(p.limit));
+    // Pictures in other modes carry the default density.
     window_.SetSmoothDensity(p.density);
     controls_.cxField->setEditText(platform::ExactNumberText(p.cx));
     controls_.cyField->setEditText(platform::ExactNumberText(p.cy));
