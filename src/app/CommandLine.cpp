@@ -26,9 +26,39 @@ namespace {
 
 using picture::PictureParams;
 
-std::atomic<bool> gInterrupted{false};
+// The signals that end an export: closing the terminal, Ctrl+C, kill, a
+// reader of the output gone, a timer, the user's own. Each stops the render
+// at once; the partial file is removed and the program ends with 128 + the
+// signal's number, as if the signal had ended it.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+std::atomic<bool> gInterrupted{false};
+std::atomic<int> gSignal{0};  // the first ending signal that came
+
+extern "C" void OnEndingSignal(int sig) {
+    int none = 0;
+    gSignal.compare_exchange_strong(none, sig);
+    gInterrupted.store(true);
+}
+
+// A signal ignored when the program started (nohup, a shell's background
+// job) stays ignored.
+void CatchEndingSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : kEndingSignals) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// After an ending signal: the line that says so, and its status.
+int EndedBySignal() {
+    std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliInterrupted);
+    return 128 + gSignal.load();
+}
 
 // Bad arguments: one line naming the argument and what is wrong with it.
 struct BadArgument {
@@ -355,13 +385,8 @@ private:
 };
 
 int Run(const Job& job) {
-    // Ctrl+C stops the render at once; the partial file is removed. A write
-    // beyond the file size limit fails with a reason instead of a signal.
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    // A write beyond the file size limit fails with a reason instead of a signal.
+    CatchEndingSignals();
     std::signal(SIGXFSZ, SIG_IGN);
 
     const long long frames = std::max<long long>(job.frames, 1);
@@ -369,6 +394,11 @@ int Run(const Job& job) {
     PictureParams p = job.params;
     const double cx0 = p.cx, cy0 = p.cy;
     for (long long i = 1; i <= frames; ++i) {
+        // A signal between two frames ends the run before the next one.
+        if (gInterrupted.load()) {
+            bar.End();
+            return EndedBySignal();
+        }
         std::string path = job.path;
         if (job.frames > 0) {
             path = picture::FrameName(job.path, i);
@@ -392,8 +422,7 @@ int Run(const Job& job) {
         const picture::ExportResult r = picture::ExportPicture(p, path, job.format, o);
         if (r.outcome == picture::RenderOutcome::Cancelled) {
             bar.End();
-            std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliInterrupted);
-            return 130;
+            return EndedBySignal();
         }
         if (!r.ok()) {
             bar.End();

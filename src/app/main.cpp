@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 
 #include "app/CommandLine.h"
 #include "engine/EngineState.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
     if (const int status = veltrin::app::CheckWindowArguments(argc, argv); status >= 0) return status;
 
+    // A file size limit fails a save with its reason, as a full disk does,
+    // instead of ending the program with the user's work.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(veltrin::texts::kAppTitle));
     QApplication::setDesktopFileName(QStringLiteral("veltrin"));

@@ -235,6 +235,20 @@ inline constexpr const char* kNoParams = "The picture holds no Veltrin parameter
 inline constexpr const char* kParamsOtherSize = "The parameters do not match the size of the picture.";
 inline constexpr const char* kBmpTooLarge = "A BMP file cannot hold a picture this large (4 GiB at most); use PNG.";
 
+// Deep locations: the reasons a centre, a radius, a limit or a .kfr file is
+// refused. The window and the command line put the field's name before them.
+inline constexpr const char* kLocTooLong = "The text is longer than 1000000 characters.";
+inline constexpr const char* kLocNotNumber =
+    "It is not a number: digits with one decimal separator and an optional exponent, as in 1.5e-300.";
+inline constexpr const char* kLocExponent = "Its exponent lies beyond -1000000 to 1000000.";
+inline constexpr const char* kLocCentreRange = "The centre must lie from -4 to 4.";
+inline constexpr const char* kLocRadiusRange = "The radius must be greater than 0 and at most 10.";
+inline constexpr const char* kLocRadiusTooDeep = "The radius must be at least 1e-10000, the deepest view Veltrin draws.";
+inline constexpr const char* kLocLimitRange = "The limit must be a whole number from 1 to 2147483647.";
+inline constexpr const char* kKfrUtf16 = "The location file is in UTF-16; Veltrin reads plain text (ASCII or UTF-8).";
+inline constexpr const char* kKfrMissing = "The location file has no line ";
+inline constexpr const char* kKfrTwice = "The location file gives a line twice: ";
+
 // Main window: the picture menu and its dialogs
 inline constexpr const char* kMenuPicture = "P&icture";
 inline constexpr const char* kExportPicture = "&Export Picture\u2026";
@@ -333,7 +347,8 @@ inline constexpr const char* kCliHelp =
     "  --version              the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or a\n"
-    "picture that cannot be read, 130 interrupted.\n";
+    "picture that cannot be read, 128 + N ended by signal N (130 Ctrl+C, 129 the\n"
+    "terminal closed), leaving no partial file.\n";
 
 // Message box styles and results
 // The values are the classic message-box codes, so logs and tests read alike.

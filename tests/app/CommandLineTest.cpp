@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -69,8 +70,19 @@ pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, io.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, io.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Every signal at its default and none blocked, whatever the test runner
+    // ignores or blocks.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), env.data());
+    const int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), env.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     EXPECT_EQ(rc, 0);
     return pid;
@@ -379,21 +391,64 @@ TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
     EXPECT_EQ(missing.err, "veltrin: cannot write " + File("no/such.png") + ": " + std::strerror(ENOENT) + "\n");
 }
 
-TEST_F(CommandLine, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+// Closing the terminal, Ctrl+C, kill and the others each stop a large
+// export at once, remove its partial file and end with 128 + the signal.
+TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
+    const auto underWay = [this](pid_t pid) {
+        // The partial file is there: the render is under way.
+        const auto t0 = std::chrono::steady_clock::now();
+        while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (dir.Names().empty()) kill(pid, SIGKILL);
+        return !dir.Names().empty();
+    };
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(strsignal(sig));
+        test::TempDir io;
+        const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
+        ASSERT_TRUE(underWay(pid));
+        kill(pid, sig);
+        const auto t1 = std::chrono::steady_clock::now();
+        const Outcome r = Finish(pid, io);
+        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+        EXPECT_TRUE(dir.Names().empty());
+    }
+
+    // Started under nohup, the program stays deaf to the terminal closing.
     test::TempDir io;
-    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
-    // Wait for the partial file, so the render is under way.
-    const auto t0 = std::chrono::steady_clock::now();
-    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(dir.Names().empty());
+    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io, "trap '' HUP");
+    ASSERT_TRUE(underWay(pid));
+    kill(pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGINT);
-    const auto t1 = std::chrono::steady_clock::now();
-    const Outcome r = Finish(pid, io);
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
-    EXPECT_EQ(r.status, 130);
-    EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+    EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
+}
+
+// A folder gets the words the windows use; a link is written through, and
+// stays a link.
+TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
+    std::filesystem::create_directories(dir.path / "folder.png");
+    std::filesystem::create_directories(dir.path / "folder.bmp");
+    const std::string folder = File("folder.png");
+    const Outcome out = Veltrin({"--export", folder, "--size", "8x8"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.err, "veltrin: cannot write " + folder + ": " + texts::kIsFolder + "\n");
+    const Outcome from = Veltrin({"--export", File("a.png"), "--from", folder});
+    EXPECT_EQ(from.err, "veltrin: --from " + folder + ": " + texts::kIsFolder + "\n");
+    const Outcome palette = Veltrin({"--export", File("a.png"), "--palette", File("folder.bmp")});
+    EXPECT_EQ(palette.err, "veltrin: --palette " + File("folder.bmp") + ": " + texts::kIsFolder + "\n");
+
+    std::filesystem::create_directories(dir.path / "real");
+    std::filesystem::create_symlink("real/pic.png", dir.path / "link.png");
+    for (const char* name : {"link.png", "direct.png"}) {
+        const Outcome r = Veltrin({"--export", File(name), "--size", "16x12", "--limit", "50"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link.png"));
+    EXPECT_EQ(test::ReadBytes(File("real/pic.png")), test::ReadBytes(File("direct.png")));
 }
 
 // Every option of --help is in the man page, and the other way round.

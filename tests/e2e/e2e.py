@@ -1,5 +1,6 @@
 """End-to-end checks of the real program: start it, drive it through the
 accessibility bus like a screen reader would, and read back what it drew."""
+import errno
 import os
 import re
 import shutil
@@ -549,6 +550,58 @@ def check_palette_formats(binary):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def check_palette_save_full(binary):
+    """The viewer's Save As on a disk that fills up (a file size limit set on
+    the running program): the message names the file and the reason, an
+    existing palette is left as it was and a new name gets no file."""
+    import resource
+    work = tempfile.mkdtemp()
+    folder = os.path.join(work, "Palettes")
+    os.makedirs(folder)
+    sixteen = [(k * 16, 255 - k * 16, (k * 7 + 3) % 256) for k in range(16)]
+    with open(os.path.join(folder, "riff16.pal"), "wb") as f:
+        f.write(riff_palette(sixteen))
+    old = b"JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"
+    with open(os.path.join(folder, "old.pal"), "wb") as f:
+        f.write(old)
+    app = App(binary, work)
+    try:
+        app.press("menu item", "Palettes Viewer")
+        viewer = top_window(app, "256 Colors Palette Viewer")
+        app.press("push button", "Open", viewer)
+        choose_file(app, "Open a 256 colors Palette file", "riff16.pal")
+        app.need("list item", "%d,%d,%d" % sixteen[15], viewer, timeout=10)
+        _, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+        resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (1024, hard))
+        for name in ("new.map", "old.pal"):
+            app.press("push button", "Save As\u2026", viewer)
+            app.need("dialog", "Save the palette as")
+            time.sleep(0.5)
+            type_text(name)
+            key("Return")
+            box, text = app.dialog_with_text(r"already exists|could not be saved")
+            if "already exists" in text:
+                app.press("push button", "Yes", box)
+                box, text = app.dialog_with_text(r"could not be saved")
+            want = "The palette could not be saved:\n" + os.path.join(folder, name) + "\n" + os.strerror(errno.EFBIG)
+            if text.replace("\r", "\n") != want:
+                fail(f"{name}: {text!r}, not {want!r}")
+            app.press("push button", "OK", box)
+        resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (hard, hard))
+        with open(os.path.join(folder, "old.pal"), "rb") as f:
+            if f.read() != old:
+                fail("old.pal was changed by the failed save")
+        left = sorted(os.listdir(folder))
+        if left != ["old.pal", "riff16.pal"]:
+            fail(f"the folder holds {left}")
+        if app.proc.poll() is not None:
+            fail("the program ended")
+        print("e2e palette save on a full disk: ok; named with its reason, nothing lost or left")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def rgb_bytes(png):
     return subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
 
@@ -691,7 +744,7 @@ def check_right_to_left_locale(binary, lang):
 
 CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
-          "palette-formats": check_palette_formats, "export-open": check_export_open, "explore": check_explore,
+          "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open, "explore": check_explore,
           "screenshots": screenshots}
 
 if __name__ == "__main__":

@@ -312,6 +312,40 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.bmp"});  // no temporary left
 }
 
+// A folder where a file is expected gets the same words from every command
+// that reads or writes one.
+TEST(FileCommands, AFolderIsCalledAFolderEverywhere) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    for (const char* name : {"folder.pal", "folder.png", "folder.bmp"}) ASSERT_TRUE(d.mkdir(name));
+    Fixture x;
+    x.w.Draw();
+    const QString folder = QStringLiteral("\rIt is a folder.");
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"Choose Palette", "folder.pal", [&] { x.w.ChoosePalette(); }},
+        {"the viewer's Open", "folder.pal", [&] {
+             x.w.ShowPaletteViewer();
+             x.w.Viewer()->Open();
+         }},
+        {"Open Picture", "folder.png", [&] { x.w.findChild<QAction*>(QStringLiteral("openPicture"))->trigger(); }},
+        {"Save Picture", "folder.bmp", [&] { x.w.SavePicture(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        x.f.messages.shown.clear();
+        x.f.dialogs.answers.push_back(d.filePath(QString::fromUtf8(c.name)));
+        c.run();
+        QApplication::processEvents();
+        ASSERT_EQ(x.f.messages.shown.size(), 1u);
+        EXPECT_TRUE(x.f.messages.shown[0].first.endsWith(QDir::toNativeSeparators(d.filePath(c.name)) + folder))
+            << x.f.messages.shown[0].first.toStdString();
+    }
+}
+
 TEST(PaletteViewerCommand, OpensOneTopLevelViewerThatOutlivesTheMainWindow) {
     EngineState s{};
     test::FakeServices f;

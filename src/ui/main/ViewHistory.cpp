@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/Mapping.h"
+#include "engine/Location.h"
 
 namespace veltrin::ui {
 
@@ -51,22 +51,8 @@ std::optional<ViewRecord> ViewHistory::Forward() {
     return views_[++pos_];
 }
 
-namespace {
-// The render loop's mapping, with its 16-bit counters.
-bool Collide(double lo, double hi, std::int16_t res) {
-    if (res < 3) return false;  // one pixel or none: no neighbours
-    double prev = 0;
-    for (std::int16_t i = 1; i <= res - 1; ++i) {
-        const double at = PixelToPlane(lo, hi, i, res);
-        if (i > 1 && at == prev) return true;
-        prev = at;
-    }
-    return false;
-}
-}  // namespace
-
 bool BeyondPrecision(const EngineState& s) {
-    return Collide(s.xMin, s.xMax, s.resWidth) || Collide(s.yMin, s.yMax, s.resHeight);
+    return veltrin::BeyondPrecision(s.xMin, s.xMax, s.yMin, s.yMax, s.resWidth, s.resHeight);
 }
 
 }  // namespace veltrin::ui

@@ -1,0 +1,95 @@
+#include "picture/LocationFile.h"
+
+#include "files/InputFile.h"
+#include "texts/Texts.h"
+
+namespace veltrin::picture {
+
+const char* LocationErrorText(LocationError e) {
+    switch (e) {
+        case LocationError::kNone: return "";
+        case LocationError::kTooLong: return texts::kLocTooLong;
+        case LocationError::kNotNumber: return texts::kLocNotNumber;
+        case LocationError::kExponent: return texts::kLocExponent;
+        case LocationError::kCentreRange: return texts::kLocCentreRange;
+        case LocationError::kRadiusRange: return texts::kLocRadiusRange;
+        case LocationError::kRadiusTooDeep: return texts::kLocRadiusTooDeep;
+        case LocationError::kLimitRange: return texts::kLocLimitRange;
+    }
+    return "";
+}
+
+namespace {
+KfrResult Fail(std::string why) {
+    KfrResult r;
+    r.error = std::move(why);
+    return r;
+}
+
+std::string_view Trim(std::string_view v) {
+    const std::size_t a = v.find_first_not_of(" \t\r");
+    if (a == std::string_view::npos) return {};
+    return v.substr(a, v.find_last_not_of(" \t\r") - a + 1);
+}
+}  // namespace
+
+KfrResult ReadKfr(std::string_view bytes) {
+    if (bytes.size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
+    // UTF-16 shows as its byte-order mark, or as the zero byte of every
+    // ASCII character.
+    if (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff" ||
+        bytes.find('\0') != std::string_view::npos)
+        return Fail(texts::kKfrUtf16);
+    if (bytes.substr(0, 3) == "\xef\xbb\xbf") bytes.remove_prefix(3);
+
+    enum { Re, Im, Zoom, Iter, KeyCount };
+    static constexpr const char* kKeys[KeyCount] = {"Re", "Im", "Zoom", "Iterations"};
+    std::string_view values[KeyCount];
+    bool seen[KeyCount] = {};
+    for (std::size_t pos = 0; pos <= bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = Trim(line.substr(0, colon));
+        for (int k = 0; k < KeyCount; ++k) {
+            if (key != kKeys[k]) continue;
+            if (seen[k]) return Fail(std::string(texts::kKfrTwice) + kKeys[k] + ':');
+            seen[k] = true;
+            values[k] = Trim(line.substr(colon + 1));
+        }
+    }
+    for (int k = 0; k < KeyCount; ++k) {
+        if (!seen[k]) return Fail(std::string(texts::kKfrMissing) + kKeys[k] + ':');
+    }
+    auto bad = [](int k, LocationError e) { return Fail(std::string(kKeys[k]) + ": " + LocationErrorText(e)); };
+
+    const DecimalText re = ReadCentre(values[Re]), im = ReadCentre(values[Im]);
+    if (re.error != LocationError::kNone) return bad(Re, re.error);
+    if (im.error != LocationError::kNone) return bad(Im, im.error);
+    const DecimalText radius = RadiusOfZoom(values[Zoom]);
+    if (radius.error != LocationError::kNone) return bad(Zoom, radius.error);
+    const auto limit = ReadDeepLimit(values[Iter]);
+    if (!limit) return bad(Iter, LocationError::kLimitRange);
+    KfrResult ok;
+    ok.location = Location{re.text, im.text, radius.text, 1, {}, {}};
+    ok.limit = *limit;
+    return ok;
+}
+
+KfrResult ReadKfrFile(const std::string& path) {
+    files::InputFile in;
+    if (!in.Open(path)) return Fail(in.Error());
+    if (in.Size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
+    std::string bytes(static_cast<std::size_t>(in.Size()) + 1, '\0');
+    std::size_t got = 0;
+    // One byte more than the size, so a file grown since the look is seen.
+    if (!in.ReadUpTo(bytes.data(), bytes.size(), got)) return Fail(in.Error());
+    if (got > kMaxKfrBytes) return Fail(texts::kTooLarge);
+    bytes.resize(got);
+    return ReadKfr(bytes);
+}
+
+}  // namespace veltrin::picture

@@ -1,0 +1,85 @@
+// The .kfr location files: published ones open as they are, bad ones are
+// refused with one line naming the fault.
+#include "picture/LocationFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace veltrin::picture {
+namespace {
+
+std::string Slurp(const std::string& name) {
+    std::ifstream in(std::string(VELTRIN_TEST_DATA) + "/locations/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Kfr, PublishedLocationsOpenAsTheyAre) {
+    struct Case {
+        const char* file;
+        std::int32_t limit;
+        const char* depth;
+    };
+    for (const Case& c : {Case{"l433.kfr", 100000000, "1.4e433"}, Case{"flake.kfr", 60000, "2.6e157"},
+                          Case{"e1000.kfr", 32000, "1.0e1000"}}) {
+        SCOPED_TRACE(c.file);
+        const KfrResult k = ReadKfr(Slurp(c.file));
+        ASSERT_TRUE(k.location) << k.error;
+        EXPECT_EQ(k.limit, c.limit);
+        EXPECT_EQ(ZoomDepthText(k.location->radius), c.depth);
+        // The centre as written, every digit.
+        const std::string file = Slurp(c.file);
+        EXPECT_NE(file.find("Re: " + k.location->re + "\r\n"), std::string::npos);
+        EXPECT_NE(file.find("Im: " + k.location->im + "\r\n"), std::string::npos);
+        EXPECT_EQ(CheckLocation(*k.location).error, LocationError::kNone);
+    }
+    const KfrResult e = ReadKfr(Slurp("e1000.kfr"));
+    EXPECT_EQ(e.location->radius, "2e-1000");
+}
+
+TEST(Kfr, BadFilesAreRefusedWithOneLineNamingTheFault) {
+    const std::string good = "Re: -0.75\r\nIm: 0.1\r\nZoom: 1E20\r\nIterations: 5000\r\nColorMethod: 7\r\n";
+    ASSERT_TRUE(ReadKfr(good).location);
+    EXPECT_EQ(ReadKfr(good).location->radius, "2e-20");
+    EXPECT_EQ(ReadKfr("\xef\xbb\xbf" + good).limit, 5000);  // a UTF-8 mark
+    std::string utf16 = "\xff\xfe";
+    for (char ch : good) utf16 += std::string{ch, '\0'};
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Re: -0.75\nIm: 0.1\nIterations: 5000\n", "The location file has no line Zoom:"},
+        {good + "Re: 0\n", "The location file gives a line twice: Re:"},
+        {utf16, "The location file is in UTF-16; Veltrin reads plain text (ASCII or UTF-8)."},
+        {utf16.substr(2), "The location file is in UTF-16; Veltrin reads plain text (ASCII or UTF-8)."},
+        {"Re: -4.5\nIm: 0\nZoom: 1\nIterations: 1\n", "Re: The centre must lie from -4 to 4."},
+        {"Re: 0\nIm: x\nZoom: 1\nIterations: 1\n",
+         "Im: It is not a number: digits with one decimal separator and an optional exponent, as in 1.5e-300."},
+        {"Re: 0\nIm: 0\nZoom: 0\nIterations: 1\n", "Zoom: The radius must be greater than 0 and at most 10."},
+        {"Re: 0\nIm: 0\nZoom: 0.1\nIterations: 1\n", "Zoom: The radius must be greater than 0 and at most 10."},
+        {"Re: 0\nIm: 0\nZoom: 1e10001\nIterations: 1\n",
+         "Zoom: The radius must be at least 1e-10000, the deepest view Veltrin draws."},
+        {"Re: 0\nIm: 0\nZoom: 1e9999999\nIterations: 1\n", "Zoom: Its exponent lies beyond -1000000 to 1000000."},
+        {"Re: 0\nIm: 0\nZoom: 1\nIterations: 0\n", "Iterations: The limit must be a whole number from 1 to 2147483647."},
+        {"Re: 0\nIm: 0\nZoom: 1\nIterations: 2147483648\n",
+         "Iterations: The limit must be a whole number from 1 to 2147483647."},
+    };
+    for (const Case& c : cases) {
+        const KfrResult k = ReadKfr(c.text);
+        EXPECT_FALSE(k.location) << c.error;
+        EXPECT_EQ(k.error, c.error);
+    }
+}
+
+TEST(Kfr, FilesAreReadByPathAndWhatIsNotAFileIsRefused) {
+    const KfrResult k = ReadKfrFile(std::string(VELTRIN_TEST_DATA) + "/locations/flake.kfr");
+    ASSERT_TRUE(k.location) << k.error;
+    EXPECT_EQ(k.limit, 60000);
+    EXPECT_EQ(ReadKfrFile(VELTRIN_TEST_DATA).error, "It is a folder.");
+    EXPECT_FALSE(ReadKfrFile("/nonexistent/x.kfr").error.empty());
+}
+
+}  // namespace
+}  // namespace veltrin::picture
