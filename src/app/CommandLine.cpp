@@ -107,17 +107,18 @@ std::string Refusal(const PaletteResult& r) {
 std::optional<picture::Palette> LoadPalette(const std::string& path, std::string* why) {
     // Read and stored as the window's Choose Palette does: every format it
     // takes, told apart by content, then by name.
-    const PaletteFile file = ReadPalette(path);
-    if (!file.result.ok()) {
+    Palette256 p{};
+    BitmapFileHeader fh;
+    BitmapInfoHeader ih;
+    const PaletteResult loaded = LoadPaletteFile(p, fh, ih, path);
+    if (!loaded.ok()) {
         // Like --from, a file that cannot be read says only why.
-        if (file.result.status == PaletteStatus::Unreadable)
-            *why = file.result.error.empty() ? std::string(texts::kCliCannotRead) : file.result.error;
+        if (loaded.status == PaletteStatus::Unreadable)
+            *why = loaded.error.empty() ? std::string(texts::kCliCannotRead) : loaded.error;
         else
-            *why = Refusal(file.result);
+            *why = Refusal(loaded);
         return std::nullopt;
     }
-    Palette256 p{};
-    StorePalette(file, p);
     picture::Palette out{};
     for (std::size_t i = 0; i < 256; ++i) out[i] = p[i + 1];
     return out;

@@ -123,14 +123,4 @@ PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, B
                               colors);
 }
 
-PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
-                                const std::string& path) {
-    std::array<PalEntry, 256> colors{};
-    PaletteResult r = ReadBmpColorTable(path, fh, ih, colors);
-    if (r.ok()) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(r.colorsRead); ++k) palette256[k + 1] = colors[k];
-    }
-    return r;
-}
-
 }  // namespace veltrin

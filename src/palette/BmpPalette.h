@@ -40,9 +40,4 @@ PaletteResult ParseBmpColorTable(std::span<const std::uint8_t> bytes, BitmapFile
 PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, BitmapInfoHeader& ih,
                                 std::array<PalEntry, 256>& colors);
 
-// Headers into fh / ih, colour k into palette256[k + 1] for the entries the
-// file holds. A rejected or unreadable file leaves palette256 as it was.
-PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
-                                const std::string& path);
-
 }  // namespace veltrin

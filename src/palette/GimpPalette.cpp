@@ -6,9 +6,6 @@ namespace veltrin {
 
 namespace {
 constexpr std::string_view kMagic = "GIMP Palette";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 }  // namespace
 
 PaletteResult ParseGimpPalette(std::string_view text, bool complete, std::vector<PalEntry>& colors) {

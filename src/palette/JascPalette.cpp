@@ -1,7 +1,8 @@
 #include "palette/JascPalette.h"
 
 #include <charconv>
-#include <cstring>
+
+#include "palette/TextLines.h"
 
 namespace veltrin {
 
@@ -9,7 +10,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr std::string_view kMagic = "JASC-PAL";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsSeparator(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -62,9 +62,8 @@ void JascFile::Close() {
 
 PaletteResult JascFile::CheckHeader() {
     char c = 0;
-    if (Peek(c) && len_ - pos_ >= kUtf8Bom.size() &&
-        std::memcmp(data_ + pos_, kUtf8Bom.data(), kUtf8Bom.size()) == 0) {
-        pos_ += kUtf8Bom.size();
+    if (Peek(c) && textlines::StartsWith(std::string_view(data_ + pos_, len_ - pos_), textlines::kUtf8Bom)) {
+        pos_ += textlines::kUtf8Bom.size();
     }
 
     PaletteResult r = PaletteResult::Success(0);
@@ -145,29 +144,6 @@ bool JascFile::NextColor(std::int16_t& r, std::int16_t& g, std::int16_t& b) {
     g = cg;
     b = cb;
     return true;
-}
-
-PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f) {
-    std::array<PalEntry, 256> read{};
-    int n = 0;
-    for (; n < 256; ++n) {
-        std::int16_t r = 0, g = 0, b = 0;
-        if (!f.NextColor(r, g, b)) break;
-        const auto inByte = [](std::int16_t v) { return v >= 0 && v <= 255; };
-        if (!inByte(r) || !inByte(g) || !inByte(b)) break;
-        read[static_cast<std::size_t>(n)] =
-            PalEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
-    }
-    if (f.ReadFailed()) return PaletteResult::Failure(PaletteStatus::Unreadable, f.ReadError());
-    for (int i = 0; i < n; ++i) palette256[static_cast<std::size_t>(i) + 1] = read[static_cast<std::size_t>(i)];
-    return PaletteResult::Success(n);
-}
-
-PaletteResult LoadJascPalette(Palette256& palette256, const std::string& path) {
-    JascFile f;
-    PaletteResult opened = f.Open(path);
-    if (!opened.ok()) return opened;
-    return LoadJascEntries(palette256, f);
 }
 
 }  // namespace veltrin

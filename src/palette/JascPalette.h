@@ -81,15 +81,4 @@ private:
     bool failed_ = false;
 };
 
-// Reads colour i (0..255) into palette256[i + 1]. A colour that is not
-// three integers 0..255, or the end of the file, ends the read there: the
-// colours already read stay, the later entries keep their values. Returns
-// Loaded with colorsRead set; the caller closes the file. A read error is
-// Unreadable and leaves palette256 as it was: a file cut short by the disk
-// is not a shorter palette.
-PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f);
-
-// Open, then LoadJascEntries; the file is closed on return.
-PaletteResult LoadJascPalette(Palette256& palette256, const std::string& path);
-
 }  // namespace veltrin

@@ -16,9 +16,8 @@ namespace veltrin {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+using textlines::kUtf8Bom;
+using textlines::StartsWith;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -52,12 +51,11 @@ PaletteFile ReadBmp(const std::string& path) {
     return out;
 }
 
-PaletteFile ReadJasc(const std::string& path) {
+// The colours of a JASC-PAL file open after its header, as read (signed
+// 16-bit, for the viewer); a read error leaves none.
+PaletteFile ReadJascColors(JascFile& file) {
     PaletteFile out;
     out.format = PaletteFormat::Jasc;
-    JascFile file;
-    out.result = file.Open(path);
-    if (!out.result.ok()) return out;
     std::vector<FileColor> colors;
     std::int16_t r = 0, g = 0, b = 0;
     while (colors.size() < 256 && file.NextColor(r, g, b)) colors.push_back(FileColor{r, g, b});
@@ -68,6 +66,37 @@ PaletteFile ReadJasc(const std::string& path) {
     out.colors = std::move(colors);
     out.result = PaletteResult::Success(static_cast<int>(out.colors.size()));
     return out;
+}
+
+PaletteFile ReadJasc(const std::string& path) {
+    JascFile file;
+    const PaletteResult opened = file.Open(path);
+    if (!opened.ok()) {
+        PaletteFile out;
+        out.format = PaletteFormat::Jasc;
+        out.result = opened;
+        return out;
+    }
+    return ReadJascColors(file);
+}
+
+// The file's format, from its first bytes and its name; Loaded, or
+// Unreadable when those bytes cannot be read.
+PaletteResult RecognizeFormat(const std::string& path, PaletteFormat& format) {
+    std::string head;
+    bool complete = false;
+    // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
+    const PaletteResult opened = ReadFileHead(path, 16, head, complete);
+    format = opened.ok() ? PaletteFormatOf(head, path) : PaletteFormatOfName(path);
+    return opened;
+}
+
+// A file read by its format's reader and stored: the result says how many
+// entries were written.
+PaletteResult Store(const PaletteFile& file, Palette256& palette256) {
+    PaletteResult r = file.result;
+    if (r.ok()) r.colorsRead = StorePalette(file, palette256);
+    return r;
 }
 
 template <class Parse>
@@ -133,17 +162,15 @@ PaletteFile ReadPaletteAs(const std::string& path, PaletteFormat format) {
 }
 
 PaletteFile ReadPalette(const std::string& path) {
-    std::string head;
-    bool complete = false;
-    // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
-    const PaletteResult opened = ReadFileHead(path, 16, head, complete);
+    PaletteFormat format = PaletteFormat::Bmp;
+    const PaletteResult opened = RecognizeFormat(path, format);
     if (!opened.ok()) {
         PaletteFile out;
-        out.format = PaletteFormatOfName(path);
+        out.format = format;
         out.result = opened;
         return out;
     }
-    return ReadPaletteAs(path, PaletteFormatOf(head, path));
+    return ReadPaletteAs(path, format);
 }
 
 int StorePalette(const PaletteFile& file, Palette256& palette256) {
@@ -170,6 +197,38 @@ int StorePalette(const PaletteFile& file, Palette256& palette256) {
             break;
     }
     return static_cast<int>(n);
+}
+
+PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                                const std::string& path) {
+    const PaletteFile file = ReadPaletteAs(path, PaletteFormat::Bmp);
+    if (file.headersRead) {
+        fh = file.fileHeader;
+        ih = file.infoHeader;
+    }
+    return Store(file, palette256);
+}
+
+PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f) { return Store(ReadJascColors(f), palette256); }
+
+PaletteResult LoadPaletteFile(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                              const std::string& path) {
+    PaletteFormat format = PaletteFormat::Bmp;
+    const PaletteResult opened = RecognizeFormat(path, format);
+    if (!opened.ok()) return opened;
+    switch (format) {
+        case PaletteFormat::Bmp: return LoadBitmapPalette(palette256, fh, ih, path);
+        case PaletteFormat::Jasc: {
+            JascFile f;  // closed on every way out
+            const PaletteResult header = f.Open(path);
+            if (!header.ok()) return header;
+            return LoadJascEntries(palette256, f);
+        }
+        case PaletteFormat::Riff:
+        case PaletteFormat::Gimp:
+        case PaletteFormat::Map: break;
+    }
+    return Store(ReadPaletteAs(path, format), palette256);
 }
 
 std::string FormatPalette(PaletteFormat format, const std::vector<PalEntry>& colors256, std::string_view name) {

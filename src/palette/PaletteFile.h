@@ -12,6 +12,8 @@
 
 namespace veltrin {
 
+class JascFile;
+
 enum class PaletteFormat { Bmp, Jasc, Riff, Gimp, Map };
 
 // A colour as the file holds it. Only JASC-PAL numbers may lie outside a
@@ -57,6 +59,26 @@ PaletteFile ReadPaletteAs(const std::string& path, PaletteFormat format);
 // order until all 256 are filled. Returns the number of entries written;
 // nothing is written unless the file loaded.
 int StorePalette(const PaletteFile& file, Palette256& palette256);
+
+// The engine state's loaders, built on the two above: the file read as its
+// format's reader reads it, then stored by its format's rule. A rejected or
+// unreadable file leaves palette256 as it was; colorsRead is the number of
+// entries written.
+//
+// A BMP colour table: the headers into fh / ih when they could be read
+// (Loaded or RejectedNot8Bit).
+PaletteResult LoadBitmapPalette(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                                const std::string& path);
+// The colour lines of a JASC-PAL file whose header has been checked (f is
+// open at the first colour); the caller closes it. A read error is
+// Unreadable: a file cut short by the disk is not a shorter palette.
+PaletteResult LoadJascEntries(Palette256& palette256, JascFile& f);
+// What Choose Palette and the command line load: the format recognised as
+// ReadPalette does, then a BMP through LoadBitmapPalette, a JASC-PAL file
+// through its header check and LoadJascEntries, the other formats read and
+// stored.
+PaletteResult LoadPaletteFile(Palette256& palette256, BitmapFileHeader& fh, BitmapInfoHeader& ih,
+                              const std::string& path);
 
 // 256 colours as the text of a palette file: JASC-PAL in the layout of the
 // shipped palettes (CRLF), a GIMP palette named name, or a Fractint map.

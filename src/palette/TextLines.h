@@ -1,7 +1,8 @@
 #pragma once
 
-// What the line-based palette readers (GIMP, Fractint map) share: lines cut
-// at LF with a CR before it dropped, and strict byte values.
+// What the text palette readers share: the byte order mark a text may start
+// with, and for the line-based ones (GIMP, Fractint map) lines cut at LF with
+// a CR before it dropped, and strict byte values.
 #include <charconv>
 #include <cstddef>
 #include <string>
@@ -11,6 +12,11 @@
 #include "texts/Texts.h"
 
 namespace veltrin::textlines {
+
+// The UTF-8 byte order mark, skipped before a text palette's first field.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+inline bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // Longer lines are refused rather than read: no palette needs them.
 inline constexpr std::size_t kMaxLineBytes = 16 * 1024;

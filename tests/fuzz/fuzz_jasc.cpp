@@ -1,11 +1,13 @@
-// Any text as a JASC-PAL file: the header check and the colour reads must
-// terminate, stay in bounds and never write palette entry 0.
+// Any text as a JASC-PAL file, through the header check and the loader that
+// Choose Palette runs: they must terminate, stay in bounds and never write
+// palette entry 0.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "palette/JascPalette.h"
+#include "palette/PaletteFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -62,7 +62,7 @@ TEST_F(PaletteFiles, JascLayoutsThatAllLoadTheSame256Colors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
-        const PaletteResult r = LoadJascPalette(s_, Write("layout.pal", c.text));
+        const PaletteResult r = LoadPaletteFile(s_, Write("layout.pal", c.text));
         ASSERT_EQ(r.status, PaletteStatus::Loaded);
         EXPECT_EQ(r.colorsRead, 256);
         ExpectLoadedUpTo(s_, 256);
@@ -79,7 +79,7 @@ TEST_F(PaletteFiles, JascBadHeaderIsRejectedAndClosed) {
         {"other word", "JASC-PALETTE\r\n0100\r\n256\r\n", PaletteStatus::RejectedNotJasc},
         {"empty", "", PaletteStatus::RejectedNotJasc},
         {"only separators", " \r\n\t,", PaletteStatus::RejectedNotJasc},
-        {"binary", std::string("BM\x36\x04\0\0", 6), PaletteStatus::RejectedNotJasc},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), PaletteStatus::RejectedNotJasc},
         {"16 colours", Jasc(0).replace(Jasc(0).find("256"), 3, "16") + ColorLine(0),
          PaletteStatus::RejectedNot256Jasc},
         {"no count", "JASC-PAL\r\n0100\r\n", PaletteStatus::RejectedNot256Jasc},
@@ -98,7 +98,7 @@ TEST_F(PaletteFiles, JascBadHeaderIsRejectedAndClosed) {
         EXPECT_FALSE(f.NextColor(red, green, blue));
 
         testing::MarkPalette(s_);
-        EXPECT_EQ(LoadJascPalette(s_, Path("header.pal")).status, c.status);
+        EXPECT_EQ(LoadPaletteFile(s_, Path("header.pal")).status, c.status);
         for (const PalEntry& e : s_.palette256) ASSERT_EQ(e, kUntouched);
     }
     JascFile f;
@@ -116,7 +116,7 @@ TEST_F(PaletteFiles, JascBadColorEndsTheLoadAndKeepsWhatWasRead) {
         t += std::string("10 ") + token + "\r\n";
         for (int k = 100; k < 256; ++k) t += ColorLine(k) + "\r\n";
         testing::MarkPalette(s_);
-        const PaletteResult r = LoadJascPalette(s_, Write("bad.pal", t));
+        const PaletteResult r = LoadPaletteFile(s_, Write("bad.pal", t));
         EXPECT_EQ(r.status, PaletteStatus::Loaded);
         EXPECT_EQ(r.colorsRead, 99);
         ExpectLoadedUpTo(s_, 99);
@@ -136,7 +136,7 @@ TEST_F(PaletteFiles, JascShortFileStopsAtItsLastColor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
-        const PaletteResult r = LoadJascPalette(s_, Write("short.pal", c.text));
+        const PaletteResult r = LoadPaletteFile(s_, Write("short.pal", c.text));
         EXPECT_TRUE(r.ok());
         EXPECT_EQ(r.colorsRead, c.colors);
         ExpectLoadedUpTo(s_, c.colors);
@@ -148,14 +148,14 @@ TEST_F(PaletteFiles, JascHugeLinesAreStreamed) {
     // Ten MiB of blanks inside the colours: read through.
     std::string blanks = Jasc(5) + tenMiB + "\r\n";
     for (int k = 5; k < 256; ++k) blanks += ColorLine(k) + "\r\n";
-    PaletteResult r = LoadJascPalette(s_, Write("blanks.pal", blanks));
+    PaletteResult r = LoadPaletteFile(s_, Write("blanks.pal", blanks));
     EXPECT_EQ(r.colorsRead, 256);
     ExpectLoadedUpTo(s_, 256);
 
     // A ten MiB number: not a number, the read ends there.
     testing::MarkPalette(s_);
     std::string digits = Jasc(5) + std::string(10u << 20, '7') + " 1 2\r\n" + ColorLine(6) + "\r\n";
-    r = LoadJascPalette(s_, Write("digits.pal", digits));
+    r = LoadPaletteFile(s_, Write("digits.pal", digits));
     EXPECT_EQ(r.colorsRead, 5);
     ExpectLoadedUpTo(s_, 5);
 }

@@ -20,6 +20,7 @@
 #include "engine/EngineState.h"
 #include "palette/BmpPalette.h"
 #include "palette/JascPalette.h"
+#include "palette/PaletteFile.h"
 #include "palette/PaletteResult.h"
 
 namespace veltrin {
@@ -27,10 +28,11 @@ namespace veltrin {
 inline PaletteResult LoadBitmapPalette(EngineState& s, const std::string& path) {
     return LoadBitmapPalette(s.palette256, s.bmpFileHeader, s.bmpInfoHeader, path);
 }
-inline PaletteResult LoadJascPalette(EngineState& s, const std::string& path) {
-    return LoadJascPalette(s.palette256, path);
-}
 inline PaletteResult LoadJascEntries(EngineState& s, JascFile& f) { return LoadJascEntries(s.palette256, f); }
+// What Choose Palette loads a chosen file with.
+inline PaletteResult LoadPaletteFile(EngineState& s, const std::string& path) {
+    return LoadPaletteFile(s.palette256, s.bmpFileHeader, s.bmpInfoHeader, path);
+}
 
 inline void PrintTo(PaletteStatus status, std::ostream* os) {
     static const char* const names[] = {"Loaded",          "RejectedNot8Bit",   "RejectedNotJasc",

@@ -1,4 +1,4 @@
-// RIFF, GIMP and Fractint palettes, read through ReadPalette as the windows do.
+// RIFF, GIMP and Fractint palettes, loaded as Choose Palette loads them and read as the viewer reads them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,9 +17,14 @@ using testing::PaletteFiles;
 
 class Formats : public PaletteFiles {
 protected:
+    // palette256 as Choose Palette loads the file, and the file as the viewer
+    // reads it; both say the same of it.
     PaletteFile Load(const std::string& name, const std::string& bytes) {
-        PaletteFile f = ReadPalette(Write(name, bytes));
-        StorePalette(f, s_.palette256);
+        const std::string path = Write(name, bytes);
+        const PaletteResult loaded = LoadPaletteFile(s_, path);
+        PaletteFile f = ReadPalette(path);
+        EXPECT_EQ(loaded.status, f.result.status);
+        EXPECT_EQ(loaded.error, f.result.error);
         return f;
     }
     // palette256 entries 1..256 are colors repeated in order; entry 0 untouched.

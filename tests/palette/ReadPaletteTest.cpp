@@ -85,7 +85,7 @@ TEST_F(PaletteFiles, StorePaletteFollowsEachFormatsRule) {
     EXPECT_EQ(s_.palette256[4], kUntouched);
     EXPECT_EQ(s_.palette256[0], kUntouched);
 
-    // The same as LoadJascPalette and LoadBitmapPalette leave.
+    // The same as LoadBitmapPalette leaves.
     EngineState direct{};
     testing::MarkPalette(direct);
     testing::MarkPalette(s_);
@@ -150,13 +150,16 @@ TEST_F(PaletteFiles, JascCutShortByAReadErrorIsUnreadableNotShorter) {
     FailingSource early("JASC-PAL\r\n01");
     EXPECT_EQ(f.OpenSource(early).status, PaletteStatus::Unreadable);
 
-    // A real file whose reads fail: every reader says so.
+    // A real file whose reads fail: every reader says so, and Choose Palette's
+    // load changes nothing.
     for (PaletteFormat format :
          {PaletteFormat::Jasc, PaletteFormat::Bmp, PaletteFormat::Riff, PaletteFormat::Gimp, PaletteFormat::Map}) {
         const PaletteFile p = ReadPaletteAs("/proc/self/mem", format);
         EXPECT_EQ(p.result.status, PaletteStatus::Unreadable) << static_cast<int>(format);
         EXPECT_FALSE(p.result.error.empty());
     }
+    EXPECT_EQ(LoadPaletteFile(s_, "/proc/self/mem").status, PaletteStatus::Unreadable);
+    for (const PalEntry& e : s_.palette256) ASSERT_EQ(e, kUntouched);
 }
 
 // What Save As writes reads back as the same 256 colours, in every format.

@@ -23,7 +23,7 @@ TEST(ShippedPalettes, EachLoadsInBothFormatsWithTheSameColors) {
         EngineState fromJasc{}, fromBmp{};
         testing::MarkPalette(fromJasc);
         testing::MarkPalette(fromBmp);
-        const PaletteResult j = LoadJascPalette(fromJasc, entry.path().string());
+        const PaletteResult j = LoadPaletteFile(fromJasc, entry.path().string());
         const PaletteResult b = LoadBitmapPalette(fromBmp, bmp.string());
         ASSERT_TRUE(j.ok());
         ASSERT_TRUE(b.ok());
@@ -56,7 +56,7 @@ TEST(ShippedPalettes, OtherFormatsHoldTheSameColors) {
         EngineState fromFile{}, fromJasc{};
         StorePalette(f, fromFile.palette256);
         const auto jasc = std::filesystem::path(entry.path()).replace_extension(".pal");
-        ASSERT_TRUE(LoadJascPalette(fromJasc, jasc.string()).ok());
+        ASSERT_TRUE(LoadPaletteFile(fromJasc, jasc.string()).ok());
         EXPECT_EQ(fromFile.palette256, fromJasc.palette256);
         ++copies;
     }

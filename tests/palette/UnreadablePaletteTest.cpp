@@ -24,7 +24,7 @@ const struct {
     Loader load;
 } kLoaders[] = {
     {"bmp", [](EngineState& s, const std::string& p) { return LoadBitmapPalette(s, p); }},
-    {"jasc", [](EngineState& s, const std::string& p) { return LoadJascPalette(s, p); }},
+    {"chosen", [](EngineState& s, const std::string& p) { return LoadPaletteFile(s, p); }},
 };
 
 void ExpectUnreadableAndUnchanged(const PaletteResult& r, const EngineState& s) {

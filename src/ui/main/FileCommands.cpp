@@ -6,7 +6,7 @@
 #include "ui/main/FracWindow.h"
 #include "ui/viewer/PalForm.h"
 #include "palette/PaletteReaders.h"
-#include "platform/PaletteFiles.h"
+#include "platform/PaletteDialogs.h"
 #include "texts/Texts.h"
 #include "platform/Widgets.h"
 
@@ -26,18 +26,13 @@ void FracWindow::ChoosePalette() {
     // The chosen path stays in the dialog even when the file is refused:
     // render preparation reads it as "a palette was chosen".
     const QString name = fileDialog_.fileName;
-    PaletteFile file;
+    PaletteResult loaded;
     {
         platform::BusyGuard busy(*services_.busy);
-        file = ReadPalette(LocalPath(name));
-        if (file.headersRead) {
-            state_.bmpFileHeader = file.fileHeader;
-            state_.bmpInfoHeader = file.infoHeader;
-        }
-        StorePalette(file, state_.palette256);
+        loaded = LoadPaletteFile(state_.palette256, state_.bmpFileHeader, state_.bmpInfoHeader, LocalPath(name));
     }
     // Shown with the normal pointer back, so the box never looks busy.
-    const QString fault = PaletteFault(file.result, name);
+    const QString fault = PaletteFault(loaded, name);
     if (!fault.isEmpty()) Message(fault, texts::MessageStyle::Critical);
 }
 

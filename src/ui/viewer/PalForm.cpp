@@ -18,7 +18,7 @@
 #include "files/PendingFile.h"
 #include "files/ScopeExit.h"
 #include "palette/PaletteReaders.h"
-#include "platform/PaletteFiles.h"
+#include "platform/PaletteDialogs.h"
 #include "ui/viewer/PictureBox.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"

@@ -1,4 +1,4 @@
-#include "platform/PaletteFiles.h"
+#include "platform/PaletteDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,6 +6,9 @@
 
 namespace veltrin::platform {
 
+// What the palette dialogs need around the readers of palette/PaletteFile.h:
+// the folder they open in, and the message for a file they refuse.
+
 // Where the palette dialogs open: the folder `relative` (written with either
 // separator, e.g. "Palettes" or ".\Palettes") below the current directory.
 // When the current directory has no such folder, the palettes shipped with
