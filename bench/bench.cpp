@@ -2,13 +2,10 @@
 // window and render loop on the offscreen platform, and compares each with
 // the literal one-pixel-at-a-time loop run in the same process.
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLineEdit>
 #include <QLocale>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -112,42 +109,33 @@ QImage ToQImage(const Image& img) {
     return q;
 }
 
-// A control of the main window, found by its object name as a screen reader
-// finds it.
-template <typename W>
-W* Control(ui::FracWindow& w, const char* name) {
-    return w.findChild<W*>(QString::fromUtf8(name));
-}
-
-// Sets the main window's controls for a scene, as a user would.
+// Sets the main window's options and fields for a scene through its port,
+// as a command would; the animation's fields through the window's own.
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
-    (sc.kind == FractalKind::JuliaSet ? Control<QRadioButton>(w, "OptJulia") : Control<QRadioButton>(w, "OptMandel"))->setChecked(true);
-    w.SelectMode(sc.mode);
-    if (sc.mode == ColorMode::Colors256) w.SharedFileDialog().fileName = QStringLiteral("ramp");  // any palette will do
-    Control<QLineEdit>(w, "mxIter")->setText(QString::number(sc.limit));
-    QComboBox* resolution = Control<QComboBox>(w, "Resolution");
-    const QString entry = QString::number(sc.width) + QLatin1Char('*') + QString::number(sc.height);
-    int index = resolution->findText(entry);
-    if (index < 0) {
-        resolution->addItem(entry);
-        index = resolution->count() - 1;
+    ui::WindowPort& port = w;
+    port.SelectKind(sc.kind);
+    port.SelectMode(sc.mode);
+    if (sc.mode == ColorMode::Colors256) {
+        // Any palette will do: the one in the state, which the oracle reads.
+        std::array<PalEntry, 256> colours{};
+        std::copy(s.palette256.begin() + 1, s.palette256.end(), colours.begin());
+        port.SetPalette(colours, QStringLiteral("ramp"));
     }
-    resolution->setCurrentIndex(index);
-    Control<QComboBox>(w, "CxInput")->setEditText(platform::NumberText(sc.cx));
-    Control<QComboBox>(w, "CyInput")->setEditText(platform::NumberText(sc.cy));
+    port.SetLimitText(QString::number(sc.limit));
+    port.ChooseResolution(sc.width, sc.height);
+    port.SetConstantTexts(platform::NumberText(sc.cx), platform::NumberText(sc.cy));
     if (sc.view) {
-        s.xMin = (*sc.view)[0];
-        s.xMax = (*sc.view)[1];
-        s.yMin = (*sc.view)[2];
-        s.yMax = (*sc.view)[3];
+        View v = port.CurrentView();
+        v.xMin = (*sc.view)[0];
+        v.xMax = (*sc.view)[1];
+        v.yMin = (*sc.view)[2];
+        v.yMax = (*sc.view)[3];
+        port.SelectView(v);
         s.zoomReset = false;  // and the question is answered No
     } else {
         s.zoomReset = true;
     }
-    if (sc.frames > 0) {
-        Control<QLineEdit>(w, "nbFrames")->setText(QString::number(sc.frames));
-        Control<QLineEdit>(w, "inputOut")->setText(QStringLiteral("Frame"));
-    }
+    if (sc.frames > 0) w.SetAnimationTexts(QString::number(sc.frames), QStringLiteral("Frame"));
 }
 
 struct RunResult {

@@ -24,6 +24,11 @@ ALLOWED = {
     "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
 }
 NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
+# The main window's commands reach it through its port (ui/main/WindowPort.h):
+# only the files that define the window's own members include the window.
+WINDOW = "ui/main/FracWindow.h"
+WINDOW_FILES = {"ui/main/FracWindow.cpp", "ui/main/ZoomCommand.cpp", "ui/main/FileCommands.cpp",
+                "ui/main/AnimationCommand.cpp", "ui/main/PrepareRender.cpp", "app/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.M)
 
 
@@ -53,6 +58,8 @@ def main() -> int:
             if "/" not in name:
                 faults.append(f"{rel}: include \"{name}\" is not rooted at src/")
                 continue
+            if name == WINDOW and rel not in WINDOW_FILES:
+                faults.append(f"{rel}: includes the main window; a command goes through ui/main/WindowPort.h")
             target = layer_of(name)
             if target != layer and target not in ALLOWED[layer] and name not in ALLOWED[layer]:
                 faults.append(f"{rel}: {layer} must not include {name}")

@@ -474,13 +474,47 @@ TEST_F(Explore, StoppedRendersAndAnimationsAreRecorded) {
     // One entry for the frame set: its last frame, with the constant it was drawn with.
     const double lastCx = -0.74543 + texts::kDefaultStep * 2;
     Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
-    s.renderStopped = true;
+    // Refused after an animation, as the drag zoom is, until Stop.
+    EXPECT_FALSE(Action("viewBack")->isEnabled());
+    Child<QPushButton>("btnStop")->click();
     Action("viewBack")->trigger();
     EXPECT_EQ(View(), stopped);
     Action("viewForward")->trigger();
     EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
     EXPECT_DOUBLE_EQ(s.juliaCx, lastCx);
     EXPECT_FALSE(Action("viewForward")->isEnabled());
+}
+
+// After an animation the drag zoom is ignored until the next render ends or
+// Stop (the rule of the engine state's renderStopped): the View menu, the
+// wheel and Ctrl+click are refused exactly then too.
+TEST_F(Explore, RefusedExactlyWhenTheDragZoomIs) {
+    Draw();
+    QTemporaryDir dir;
+    s.startDir = dir.path().toStdString();
+    Line("nbFrames")->setText(QStringLiteral("2"));
+    w->CreateAnimation();
+    ASSERT_FALSE(s.renderStopped);
+    f.messages.shown.clear();
+    const auto view = View();
+    const int pumps = f.pump.pumps;
+    Zoom(30, 30);
+    EXPECT_EQ(View(), view) << "the drag zoom";
+    for (const char* name : {"viewBack", "viewZoomOut"}) {
+        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+        Action(name)->trigger();
+    }
+    Wheel(120, 64, 64);
+    CtrlClick(64, 64);
+    EXPECT_EQ(View(), view);
+    EXPECT_EQ(f.pump.pumps, pumps) << "nothing drawn";
+
+    Child<QPushButton>("btnStop")->click();
+    EXPECT_TRUE(Action("viewZoomOut")->isEnabled());
+    Wheel(120, 64, 64);
+    EXPECT_NE(View(), view);
+    Zoom(30, 30);
+    EXPECT_TRUE(s.renderStopped);
 }
 
 // A render left by an exception (out of memory, say) still ends for the View

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -224,6 +225,36 @@ TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+// While an export runs, the commands that draw wait for it: the View menu
+// and Open Picture are refused, and come back when it is over.
+TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
+    Draw();
+    QAction* zoomOut = Child<QAction>("viewZoomOut");
+    ASSERT_TRUE(zoomOut->isEnabled());
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QComboBox>(d, "exportPreset")->setCurrentIndex(5);
+    emit Find<QComboBox>(d, "exportPreset")->activated(5);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("big.png"));
+    Find<QPushButton>(d, "exportGo")->click();
+    ASSERT_TRUE(d->Running());
+    EXPECT_FALSE(zoomOut->isEnabled());
+    const auto view = std::array{s.xMin, s.xMax, s.yMin, s.yMax};
+    f.dialogs.answers = {Path("any.png")};
+    Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();  // the queued trigger
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kRenderActive));
+    EXPECT_TRUE(f.dialogs.seen.empty());
+    EXPECT_EQ(view, (std::array{s.xMin, s.xMax, s.yMin, s.yMax}));
+    Find<QPushButton>(d, "exportCancel")->click();
+    QElapsedTimer t;
+    t.start();
+    while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(d->Running());
+    EXPECT_TRUE(zoomOut->isEnabled());
 }
 
 TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {

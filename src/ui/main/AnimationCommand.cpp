@@ -5,7 +5,6 @@
 #include <QRadioButton>
 
 #include "ui/main/AnimationRun.h"
-#include "ui/main/ExploreCommands.h"
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/ProgressPanel.h"
@@ -15,6 +14,11 @@
 namespace veltrin::ui {
 
 using platform::T;
+
+void FracWindow::SetAnimationTexts(const QString& frames, const QString& outputName) {
+    ui_.framesField->setText(frames);
+    ui_.outputField->setText(outputName);
+}
 
 void FracWindow::CreateAnimation() {
     if (!platform::IsNumber(ui_.framesField->text())) {
@@ -45,7 +49,7 @@ void FracWindow::CreateAnimation() {
     }
 
     // The frames are recorded in the view history as one set.
-    const ExploreCommands::AnimationScope recordFrames(*explore_);
+    const RenderActivity::Animation animation(activity_);
     AnimationHost host;
     host.renderFrame = [this] { RunRender(); };
     host.currentStep = [this] { return platform::ParseNumber(ui_.stepField->text()); };

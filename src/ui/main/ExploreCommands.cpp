@@ -3,15 +3,9 @@
 #include "ui/main/ExploreCommands.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QKeySequence>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +16,6 @@
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
-#include "ui/main/FracControls.h"
-#include "ui/main/FracWindow.h"
 
 namespace veltrin::ui {
 
@@ -74,15 +66,16 @@ bool Finite(const EngineState& s) {
 }
 }  // namespace
 
-ExploreCommands::ExploreCommands(FracWindow& window, const FracControls& controls, EngineState& state,
-                                 platform::Services services)
-    : QObject(&window), w_(window), c_(controls), s_(state), services_(services) {
-
-    QMenu* view = w_.menuBar()->addMenu(T(texts::kMenuView));
+ExploreCommands::ExploreCommands(WindowPort& window, EngineState& state, platform::Services services,
+                                 QMenuBar* bar)
+    : QObject(&window.Widget()), w_(window), s_(state), services_(services) {
+    QMenu* view = bar->addMenu(T(texts::kMenuView));
     view->setObjectName(QStringLiteral("menuView"));
+    // Alt+Left and Alt+Right by name: the standard Back and Forward add
+    // Backspace on some desktops.
     back_ = AddCommand("viewBack", texts::kViewBack, QKeySequence(Qt::ALT | Qt::Key_Left));
     forward_ = AddCommand("viewForward", texts::kViewForward, QKeySequence(Qt::ALT | Qt::Key_Right));
-    zoomOut_ = AddCommand("viewZoomOut", texts::kViewZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    zoomOut_ = AddCommand("viewZoomOut", texts::kViewZoomOut, QKeySequence(QKeySequence::ZoomOut));
     juliaHere_ = AddCommand("viewJuliaHere", texts::kViewJuliaHere, QKeySequence());
     view->addAction(back_);
     view->addAction(forward_);
@@ -93,41 +86,35 @@ ExploreCommands::ExploreCommands(FracWindow& window, const FracControls& control
     connect(forward_, &QAction::triggered, this, &ExploreCommands::Forward);
     connect(zoomOut_, &QAction::triggered, this, &ExploreCommands::ZoomOut);
     connect(juliaHere_, &QAction::triggered, this, &ExploreCommands::JuliaSetHere);
-    // Stop and closing a window end a render's busy state before the render
-    // reports its end: check again before showing.
+    // The flags are the engine state's, which anything may set: check again
+    // before showing.
     connect(view, &QMenu::aboutToShow, this, &ExploreCommands::UpdateActions);
 
-    // Keys people expect, in both windows; none is a menu item of its own.
-    auto key = [this](const char* name, const QKeySequence& keys, auto&& run) {
-        QAction* a = AddCommand(name, "", keys);
-        connect(a, &QAction::triggered, this, run);
-    };
-    key("keyStop", QKeySequence(Qt::Key_Escape), [this] { w_.Stop(); });
-    key("keyDraw", QKeySequence(Qt::Key_F5), [this] { c_.drawButton->click(); });
-    key("keySave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { w_.SavePicture(); });
-    key("keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { w_.close(); });
-
-    w_.Render()->SetExploreHandler(this);
+    w_.RenderSurface().SetExploreHandler(this);
+    w_.Activity().AddListener(this);
     UpdateActions();
 }
 
-ExploreCommands::~ExploreCommands() { w_.Render()->SetExploreHandler(nullptr); }
+ExploreCommands::~ExploreCommands() {
+    w_.Activity().RemoveListener(this);
+    w_.RenderSurface().SetExploreHandler(nullptr);
+}
 
 QAction* ExploreCommands::AddCommand(const char* name, const char* caption, const QKeySequence& keys) {
-    auto* a = new QAction(T(caption), &w_);
+    QWidget& window = w_.Widget();
+    auto* a = new QAction(T(caption), &window);
     a->setObjectName(QString::fromUtf8(name));
     a->setShortcut(keys);
     // Active in the main window and over the picture.
-    w_.addAction(a);
-    w_.Render()->addAction(a);
+    window.addAction(a);
+    w_.RenderSurface().addAction(a);
     return a;
 }
 
-
-bool ExploreCommands::Running() const { return depth_ > 0 || s_.animating; }
+bool ExploreCommands::Refused() const { return w_.Activity().Busy(); }
 
 void ExploreCommands::UpdateActions() {
-    const bool idle = !Running();
+    const bool idle = !Refused();
     const ViewRecord* current = history_.Current();
     back_->setEnabled(idle && history_.CanGoBack());
     forward_->setEnabled(idle && history_.CanGoForward());
@@ -135,73 +122,66 @@ void ExploreCommands::UpdateActions() {
     juliaHere_->setEnabled(idle && current && current->kind == FractalKind::MandelbrotSet);
 }
 
-void ExploreCommands::RenderStarting() {
-    ++depth_;
-    UpdateActions();
-}
+void ExploreCommands::RenderStarting() { UpdateActions(); }
 
 void ExploreCommands::RenderEnded(bool returned) {
-    --depth_;
-    if (!returned) {
-        UpdateActions();
-        return;
-    }
-    const ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
-    if (s_.animating) {
-        lastFrame_ = v;
-    } else {
-        history_.Record(v);
-        const bool beyond = BeyondPrecision(s_);
-        const bool crossed = beyond && !beyondPrecision_;
-        beyondPrecision_ = beyond;
-        if (crossed) services_.messages->Show(T(texts::kPrecisionLimit), texts::MessageStyle::Information);
+    if (returned) {
+        const ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
+        if (s_.animating) {
+            lastFrame_ = v;
+        } else {
+            history_.Record(v);
+            const bool beyond = BeyondPrecision(s_);
+            const bool crossed = beyond && !beyondPrecision_;
+            beyondPrecision_ = beyond;
+            if (crossed) services_.messages->Show(T(texts::kPrecisionLimit), texts::MessageStyle::Information);
+        }
     }
     UpdateActions();
 }
 
-ExploreCommands::AnimationScope::AnimationScope(ExploreCommands& e) : e_(e) {
-    ++e_.depth_;
-    e_.lastFrame_.reset();
-    e_.UpdateActions();
+void ExploreCommands::AnimationStarting() {
+    lastFrame_.reset();
+    UpdateActions();
 }
 
-ExploreCommands::AnimationScope::~AnimationScope() {
-    --e_.depth_;
-    if (e_.lastFrame_) e_.history_.Record(*e_.lastFrame_);
-    e_.lastFrame_.reset();
-    e_.UpdateActions();
+void ExploreCommands::AnimationEnded() {
+    // The frames are one entry: the last one drawn.
+    if (lastFrame_) history_.Record(*lastFrame_);
+    lastFrame_.reset();
+    UpdateActions();
 }
+
+void ExploreCommands::BusyChanged() { UpdateActions(); }
 
 void ExploreCommands::RenderView() {
-    RenderWindow* r = w_.Render();
-    if (!r->isVisible()) r->show();
-    r->ClearSurface();
-    s_.renderStopped = false;
-    w_.RunRender();
+    w_.DrawView();
     s_.zoomReset = false;
 }
 
 void ExploreCommands::ShowRecord(const ViewRecord& v) {
-    const bool julia = v.kind == FractalKind::JuliaSet;
-    (julia ? c_.juliaOption : c_.mandelbrotOption)->setChecked(true);
-    if (julia) {
-        // The fields show the constant drawn, so Draw keeps it.
-        auto* cx = c_.cxField;
-        auto* cy = c_.cyField;
-        if (platform::ParseNumber(cx->currentText()) != v.cx) cx->setEditText(platform::ExactNumberText(v.cx));
-        if (platform::ParseNumber(cy->currentText()) != v.cy) cy->setEditText(platform::ExactNumberText(v.cy));
+    w_.SelectKind(v.kind);
+    if (v.kind == FractalKind::JuliaSet) {
+        // The fields show the constant drawn, so Draw keeps it; a text that
+        // already reads as it stays as the user typed it.
+        const bool same = platform::ParseNumber(w_.CxText()) == v.cx && platform::ParseNumber(w_.CyText()) == v.cy;
+        if (!same) {
+            const QString cx = platform::ParseNumber(w_.CxText()) == v.cx ? w_.CxText() : platform::ExactNumberText(v.cx);
+            const QString cy = platform::ParseNumber(w_.CyText()) == v.cy ? w_.CyText() : platform::ExactNumberText(v.cy);
+            w_.SetConstantTexts(cx, cy);
+        }
     }
     v.ApplyTo(s_);
     RenderView();
 }
 
 void ExploreCommands::Back() {
-    if (Running()) return;
+    if (Refused()) return;
     if (const auto v = history_.Back()) ShowRecord(*v);
 }
 
 void ExploreCommands::Forward() {
-    if (Running()) return;
+    if (Refused()) return;
     if (const auto v = history_.Forward()) ShowRecord(*v);
 }
 
@@ -235,17 +215,17 @@ void ExploreCommands::ShowView(const EngineState& next) {
 }
 
 void ExploreCommands::ZoomOut() {
-    if (Running() || !history_.Current()) return;
+    if (Refused() || !history_.Current()) return;
     const double f = static_cast<double>(w_.SelectedZoomFactor());
-    RenderWindow* r = w_.Render();
+    const RenderWindow& r = w_.RenderSurface();
     EngineState next = s_;
-    std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r->SurfaceWidth());
-    std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r->SurfaceHeight());
+    std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r.SurfaceWidth());
+    std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r.SurfaceHeight());
     ShowView(next);
 }
 
 void ExploreCommands::RenderWheel(int delta, float x, float y) {
-    if (Running() || !history_.Current()) {
+    if (Refused() || !history_.Current()) {
         wheel_ = 0;
         return;
     }
@@ -254,25 +234,25 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
     const bool in = wheel_ > 0;
     wheel_ = 0;
     // The point under the pointer, mapped as the zoom maps it, stays there.
-    RenderWindow* r = w_.Render();
-    const double px = PointerToPlane(s_.xMin, s_.xMax, x, r->SurfaceWidth());
-    const double py = PointerToPlane(s_.yMin, s_.yMax, y, r->SurfaceHeight());
+    const RenderWindow& r = w_.RenderSurface();
+    const double px = PointerToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth());
+    const double py = PointerToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight());
     const double f = static_cast<double>(w_.SelectedZoomFactor());
     ScaleAbout(px, py, in ? 1 / f : f);
 }
 
 bool ExploreCommands::RenderPick(float x, float y) {
     const ViewRecord* current = history_.Current();
-    if (Running() || !current || current->kind != FractalKind::MandelbrotSet) return false;
-    RenderWindow* r = w_.Render();
-    JuliaFrom(PointerToPlane(s_.xMin, s_.xMax, x, r->SurfaceWidth()),
-              PointerToPlane(s_.yMin, s_.yMax, y, r->SurfaceHeight()));
+    if (Refused() || !current || current->kind != FractalKind::MandelbrotSet) return false;
+    const RenderWindow& r = w_.RenderSurface();
+    JuliaFrom(PointerToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth()),
+              PointerToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight()));
     return true;
 }
 
 void ExploreCommands::JuliaSetHere() {
     const ViewRecord* current = history_.Current();
-    if (Running() || !current || current->kind != FractalKind::MandelbrotSet) return;
+    if (Refused() || !current || current->kind != FractalKind::MandelbrotSet) return;
     JuliaFrom(s_.xMin + (s_.xMax - s_.xMin) / 2, s_.yMin + (s_.yMax - s_.yMin) / 2);
 }
 
@@ -286,9 +266,8 @@ void ExploreCommands::JuliaFrom(double cx, double cy) {
         services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
         return;
     }
-    c_.cxField->setEditText(platform::ExactNumberText(cx));
-    c_.cyField->setEditText(platform::ExactNumberText(cy));
-    c_.juliaOption->setChecked(true);
+    w_.SetConstantTexts(platform::ExactNumberText(cx), platform::ExactNumberText(cy));
+    w_.SelectKind(FractalKind::JuliaSet);
     s_.juliaCx = cx;
     s_.juliaCy = cy;
     ResetJuliaView(s_);

@@ -5,47 +5,29 @@
 
 #include "engine/EngineState.h"
 #include "platform/Services.h"
+#include "ui/main/RenderActivity.h"
 #include "ui/main/ViewHistory.h"
+#include "ui/main/WindowPort.h"
 #include "ui/render/RenderWindow.h"
 
 class QAction;
-class QRadioButton;
+class QKeySequence;
+class QMenuBar;
 
 namespace veltrin::ui {
 
-class FracWindow;
-struct FracControls;
-
 // The exploring commands of the main window: the history of views with Back
-// and Forward, Zoom Out and the mouse wheel, a Julia set from a point, the
-// precision warning and the common keys. The window hands it its controls
-// and tells it when a render starts and ends.
-class ExploreCommands : public QObject, public RenderExploreHandler {
+// and Forward, Zoom Out and the mouse wheel, a Julia set from a point, and
+// the precision warning. They reach the window through its port and learn
+// from its render activity when a render or an animation starts and ends.
+class ExploreCommands : public QObject, public RenderExploreHandler, private RenderActivity::Listener {
 public:
-    ExploreCommands(FracWindow& window, const FracControls& controls, EngineState& state,
-                    platform::Services services);
+    // Adds the View menu to bar.
+    ExploreCommands(WindowPort& window, EngineState& state, platform::Services services, QMenuBar* bar);
     ~ExploreCommands() override;
 
-    // The window's render loop is about to run / is over: returned, or left
-    // by an exception (nothing is recorded then).
-    void RenderStarting();
-    void RenderEnded(bool returned);
-    // Create Animation records its frame set (the last frame drawn) once it
-    // is over, on every way out.
-    class AnimationScope {
-    public:
-        explicit AnimationScope(ExploreCommands& e);
-        ~AnimationScope();
-        AnimationScope(const AnimationScope&) = delete;
-        AnimationScope& operator=(const AnimationScope&) = delete;
-
-    private:
-        ExploreCommands& e_;
-    };
-
-
-    // The commands of the View menu; each does nothing while a render runs
-    // or when it has nowhere to go.
+    // The commands of the View menu; each does nothing while the render
+    // activity refuses commands, or when it has nowhere to go.
     void Back();
     void Forward();
     void ZoomOut();
@@ -56,7 +38,14 @@ public:
     bool RenderPick(float x, float y) override;
 
 private:
-    bool Running() const;
+    // RenderActivity::Listener
+    void RenderStarting() override;
+    void RenderEnded(bool returned) override;
+    void AnimationStarting() override;
+    void AnimationEnded() override;
+    void BusyChanged() override;
+
+    bool Refused() const;
     void UpdateActions();
     // Draws the engine state's view with the settings in force, as a zoom
     // does.
@@ -70,12 +59,10 @@ private:
     void JuliaFrom(double cx, double cy);
     QAction* AddCommand(const char* name, const char* caption, const QKeySequence& keys);
 
-    FracWindow& w_;
-    const FracControls& c_;
+    WindowPort& w_;
     EngineState& s_;
     platform::Services services_;
     ViewHistory history_;
-    int depth_ = 0;             // renders and animations on the stack
     bool beyondPrecision_ = false;  // the last picture drawn was
     std::optional<ViewRecord> lastFrame_;
     int wheel_ = 0;             // wheel turn not yet acted on, in eighths of a degree

@@ -238,6 +238,7 @@ void ExportDialog::StartExport() {
         j->done.store(true, std::memory_order_release);
     });
     poll_.start();
+    emit RunningChanged();
 }
 
 void ExportDialog::CancelExport() {
@@ -261,6 +262,7 @@ void ExportDialog::Finish() {
     poll_.stop();
     worker_->join();
     worker_.reset();
+    emit RunningChanged();
     const picture::ExportResult result = job_->result;
     job_.reset();
     for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),

@@ -38,6 +38,11 @@ public:
     void StartExport();
     void CancelExport();
 
+signals:
+    // An export has started or is over: the window's commands that are
+    // refused while one runs are told.
+    void RunningChanged();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;

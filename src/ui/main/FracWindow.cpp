@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "engine/RowPipeline.h"
 #include "files/ScopeExit.h"
@@ -22,6 +23,7 @@
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
 #include "ui/main/ExploreCommands.h"
+#include "ui/main/ModeOptions.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
 #include "platform/LocaleNumbers.h"
@@ -50,7 +52,8 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     : QMainWindow(parent, platform::kFixedWindowFlags),
       state_(state),
       services_(services),
-      pipeline_(std::make_unique<RowPipeline>(0)) {
+      pipeline_(std::make_unique<RowPipeline>(0)),
+      activity_(state) {
     setObjectName(QStringLiteral("FracWindow"));
     setWindowTitle(T(texts::kAppTitle));
     setAccessibleName(T(texts::kAppTitle));
@@ -60,6 +63,14 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     pal.setColor(QPalette::Window, Qt::black);
 
     fileDialog_.title = T(texts::kDialogTitle);
+
+    render_ = new RenderWindow(this);
+    render_->SetMouseHandler(this);
+    // Closing the render window stops a running render at its next pixel.
+    render_->onClosed = [this] {
+        state_.renderStopped = true;
+        activity_.Changed();
+    };
 
     CreateMenus();
     auto* central = new QWidget(this);
@@ -97,13 +108,7 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     CreateAnimationTab(animation);
     CreateAboutTab(about);
 
-    render_ = new RenderWindow(this);
-    render_->SetMouseHandler(this);
-    // Closing the render window stops a running render at its next pixel.
-    render_->onClosed = [this] { state_.renderStopped = true; };
-
     ConnectHandlers();
-    explore_ = std::make_unique<ExploreCommands>(*this, ui_, state_, services_);
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
                                                [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
                                                services_);
@@ -116,21 +121,15 @@ FracWindow::~FracWindow() {
     // Closing only hides the window, so nothing can destroy it from inside
     // the event pump of its own render; if something ever did, the loop
     // would go on calling a destroyed host.
-    if (renderDepth_ != 0) qFatal("FracWindow destroyed while a render of it is running");
+    if (activity_.Depth() != 0) qFatal("FracWindow destroyed while a render of it is running");
 }
 
 void FracWindow::RunRender() {
-    ++renderDepth_;
-    explore_->RenderStarting();
-    // The end is reported on every way out, an exception included, so the
-    // View menu never stays as if the render still ran.
-    bool returned = false;
-    const files::ScopeExit leave([this, &returned] {
-        --renderDepth_;
-        explore_->RenderEnded(returned);
-    });
+    // Its end is told on every way out, an exception included, so no command
+    // stays refused as if the render still ran.
+    RenderActivity::Render render(activity_);
     if (RenderFractal(state_, *host_, *pipeline_)) host_->ShowDone();
-    returned = true;
+    render.Returned();
 }
 
 void FracWindow::CreateMenus() {
@@ -141,7 +140,26 @@ void FracWindow::CreateMenus() {
     ui_.savePictureAction->setObjectName(QStringLiteral("savPic"));
     ui_.paletteViewerAction = bar->addAction(T(texts::kMenuPalView));
     ui_.paletteViewerAction->setObjectName(QStringLiteral("menuPalView"));
-    AddPictureMenu(*this, ui_, state_, services_, bar);
+    pictures_ = std::make_unique<PictureCommands>(*this, state_, services_, bar);
+    explore_ = std::make_unique<ExploreCommands>(*this, state_, services_, bar);
+
+    // Keys people expect, in both windows; none is a menu item of its own.
+    // Standard keys where every desktop gives the same one: the standard
+    // Quit has none on some, and Refresh adds Ctrl+R on others.
+    connect(AddKey("keyStop", QKeySequence(QKeySequence::Cancel)), &QAction::triggered, this, &FracWindow::Stop);
+    connect(AddKey("keyDraw", QKeySequence(Qt::Key_F5)), &QAction::triggered, this, [this] { ui_.drawButton->click(); });
+    connect(AddKey("keySave", QKeySequence(QKeySequence::Save)), &QAction::triggered, this, &FracWindow::SavePicture);
+    connect(AddKey("keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this, &QWidget::close);
+}
+
+QAction* FracWindow::AddKey(const char* name, const QKeySequence& keys) {
+    auto* a = new QAction(this);
+    a->setObjectName(QString::fromUtf8(name));
+    a->setShortcut(keys);
+    // Active in the main window and over the picture.
+    addAction(a);
+    render_->addAction(a);
+    return a;
 }
 
 void FracWindow::CreateFractalTab(QWidget* page) {
@@ -165,21 +183,15 @@ void FracWindow::CreateFractalTab(QWidget* page) {
 
     ui_.colorsFrame = Frame(page, "frnCol", texts::kFrnCol);
     Place(ui_.colorsFrame, 240, 1680, 5655, 1215, strip);
-    ui_.blackWhiteOption = Option(ui_.colorsFrame, "ColBW", texts::kColBW);
-    ui_.banded16Option = Option(ui_.colorsFrame, "Col16Ban", texts::kCol16Ban);
-    ui_.folded16Option = Option(ui_.colorsFrame, "Col16Fol", texts::kCol16Fol);
-    ui_.colors256Option = Option(ui_.colorsFrame, "Col256", texts::kCol256);
-    ui_.trueColorsOption = Option(ui_.colorsFrame, "ColTrueOpt", texts::kColTrue);
-    Place(ui_.blackWhiteOption, 120, 270, 2100, 285);
-    Place(ui_.banded16Option, 120, 570, 2100, 285);
-    Place(ui_.folded16Option, 120, 870, 2100, 285);
-    Place(ui_.colors256Option, 2280, 270, 1700, 285);
-    Place(ui_.trueColorsOption, 2280, 570, 1700, 285);
-    // Smooth Colors takes the free room below True Colors; the other five
-    // options keep their places.
-    ui_.smoothOption = Option(ui_.colorsFrame, "ColSmooth", texts::kColSmooth);
-    Place(ui_.smoothOption, 2280, 870, 1700, 285);
-    // Its density takes the free room right of it, under Choose Palette.
+    QList<QRadioButton*> modeOptions;  // in tab order
+    for (const ModeOption& m : kModeOptions) {
+        QRadioButton* o = Option(ui_.colorsFrame, m.name, m.caption);
+        Place(o, m.x, m.y, m.width, m.height);
+        ui_.*m.option = o;
+        modeOptions << o;
+    }
+    // Smooth Colors' density takes the free room right of its option, under
+    // Choose Palette.
     ui_.densityLabel = Named(new QLabel(T(texts::kLblDensity), ui_.colorsFrame), "lblDensity", T(texts::kLblDensity));
     ui_.densityField = Named(new QLineEdit(T(texts::kDensityDefault), ui_.colorsFrame), "Density", T(texts::kAccDensity));
     ui_.densityField->setToolTip(T(texts::kDensityTip));
@@ -245,8 +257,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
 
     QWidget::setTabOrder(ui_.mandelbrotOption, ui_.juliaOption);
     QWidget::setTabOrder(ui_.juliaOption, ui_.resolutionList);
-    QWidget::setTabOrder(ui_.resolutionList, ui_.blackWhiteOption);
-    QWidget::setTabOrder(ui_.blackWhiteOption, ui_.choosePaletteButton);
+    QWidget::setTabOrder(ui_.resolutionList, modeOptions.front());
+    QWidget::setTabOrder(modeOptions.front(), ui_.choosePaletteButton);
     QWidget::setTabOrder(ui_.choosePaletteButton, ui_.densityField);
     QWidget::setTabOrder(ui_.densityField, ui_.zoom2Option);
     QWidget::setTabOrder(ui_.zoom2Option, ui_.cxField);
@@ -255,8 +267,7 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui_.maxIterField, ui_.drawButton);
     QWidget::setTabOrder(ui_.drawButton, ui_.stopButton);
     TabToCheckedOption({ui_.mandelbrotOption, ui_.juliaOption});
-    TabToCheckedOption({ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
-                        ui_.trueColorsOption, ui_.smoothOption});
+    TabToCheckedOption(modeOptions);
     TabToCheckedOption({ui_.zoom2Option, ui_.zoom4Option, ui_.zoom8Option});
 }
 
@@ -361,9 +372,8 @@ void FracWindow::ConnectHandlers() {
         ui_.cxField->setEnabled(true);
         ui_.cyField->setEnabled(true);
     });
-    for (QRadioButton* o : {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option, ui_.colors256Option,
-                            ui_.trueColorsOption, ui_.smoothOption}) {
-        connect(o, &QRadioButton::toggled, this, [this, o](bool on) { OnColorMode(o, on); });
+    for (const ModeOption& m : kModeOptions) {
+        connect(ui_.*m.option, &QRadioButton::toggled, this, [this, mode = m.mode](bool on) { OnColorMode(mode, on); });
     }
     connect(ui_.choosePaletteButton, &QPushButton::clicked, this, &FracWindow::ChoosePalette);
     connect(ui_.animateButton, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
@@ -380,18 +390,12 @@ void FracWindow::ConnectHandlers() {
     connect(ui_.paletteViewerAction, &QAction::triggered, this, &FracWindow::ShowPaletteViewer);
 }
 
-void FracWindow::OnColorMode(QRadioButton* option, bool checked) {
+void FracWindow::OnColorMode(ColorMode mode, bool checked) {
     if (!checked) return;
-    ui_.choosePaletteButton->setEnabled(option == ui_.colors256Option);
-    ui_.densityLabel->setEnabled(option == ui_.smoothOption);
-    ui_.densityField->setEnabled(option == ui_.smoothOption);
-    if (option == ui_.colors256Option) {
-        ui_.maxIterField->setText(T(texts::kMaxIter256));
-    } else if (option == ui_.trueColorsOption || option == ui_.smoothOption) {  // the ramp of True Colors
-        ui_.maxIterField->setText(T(texts::kMaxIterCap));
-    } else {
-        ui_.maxIterField->setText(T(texts::kMaxIterLow));
-    }
+    ui_.choosePaletteButton->setEnabled(mode == ColorMode::Colors256);
+    ui_.densityLabel->setEnabled(mode == ColorMode::SmoothColors);
+    ui_.densityField->setEnabled(mode == ColorMode::SmoothColors);
+    ui_.maxIterField->setText(T(ModeOptionOf(mode).limitDefault));
 }
 
 void FracWindow::LoadWindow() {
@@ -405,6 +409,7 @@ void FracWindow::LoadWindow() {
 
 void FracWindow::closeEvent(QCloseEvent* e) {
     state_.renderStopped = true;
+    activity_.Changed();
     render_->close();
     e->accept();
 }
@@ -417,7 +422,16 @@ void FracWindow::Draw() {
 }
 
 void FracWindow::DrawView() {
-    PrepareRenderWindow();
+    // A picture of another size (Open Picture's) is prepared as Draw
+    // prepares it; otherwise the surface is cleared where the window is, as
+    // a zoom does.
+    if (render_->SurfaceWidth() != state_.resWidth || render_->SurfaceHeight() != state_.resHeight) {
+        PrepareRenderWindow();
+    } else {
+        if (render_->isMinimized()) render_->showNormal();
+        if (!render_->isVisible()) render_->show();
+        render_->ClearSurface();
+    }
     state_.renderStopped = false;
     RunRender();
 }
@@ -427,18 +441,84 @@ FractalKind FracWindow::SelectedKind() const {
 }
 
 ColorMode FracWindow::SelectedMode() const {
-    if (ui_.blackWhiteOption->isChecked()) return ColorMode::BlackNWhite;
-    if (ui_.banded16Option->isChecked()) return ColorMode::Colors16Banded;
-    if (ui_.folded16Option->isChecked()) return ColorMode::Colors16Folded;
-    if (ui_.colors256Option->isChecked()) return ColorMode::Colors256;
-    if (ui_.smoothOption->isChecked()) return ColorMode::SmoothColors;
-    return ColorMode::TrueColors;
+    for (const ModeOption& m : kModeOptions) {
+        if ((ui_.*m.option)->isChecked()) return m.mode;
+    }
+    return ColorMode::TrueColors;  // none checked: the start-up mode
 }
 
-void FracWindow::SelectMode(ColorMode mode) {
-    QRadioButton* const options[] = {ui_.blackWhiteOption, ui_.banded16Option, ui_.folded16Option,
-                                     ui_.colors256Option,  ui_.trueColorsOption, ui_.smoothOption};
-    options[static_cast<int>(mode)]->setChecked(true);
+void FracWindow::SelectKind(FractalKind kind) {
+    // Exclusive: checking one unchecks the other.
+    (kind == FractalKind::JuliaSet ? ui_.juliaOption : ui_.mandelbrotOption)->setChecked(true);
+}
+
+void FracWindow::SelectMode(ColorMode mode) { (ui_.*ModeOptionOf(mode).option)->setChecked(true); }
+
+QString FracWindow::LimitText() const { return ui_.maxIterField->text(); }
+
+void FracWindow::SetLimitText(const QString& text) { ui_.maxIterField->setText(text); }
+
+QString FracWindow::CxText() const { return ui_.cxField->currentText(); }
+
+QString FracWindow::CyText() const { return ui_.cyField->currentText(); }
+
+void FracWindow::SetConstantTexts(const QString& cx, const QString& cy) {
+    ui_.cxField->setEditText(cx);
+    ui_.cyField->setEditText(cy);
+}
+
+std::array<int, 2> FracWindow::ResolutionOf(const QString& entry) {
+    const int star = entry.indexOf(QLatin1Char('*'));
+    return {entry.left(star).toInt(), entry.mid(star + 1).toInt()};
+}
+
+std::array<int, 2> FracWindow::ChosenResolution() {
+    QComboBox* list = ui_.resolutionList;
+    if (list->currentIndex() < 0) list->setCurrentIndex(texts::kDefaultResolutionIndex);
+    return ResolutionOf(list->currentText());
+}
+
+void FracWindow::ChooseResolution(int width, int height) {
+    QComboBox* list = ui_.resolutionList;
+    const QString entry = QString::number(width) + QLatin1Char('*') + QString::number(height);
+    int index = list->findText(entry);
+    if (index < 0) {
+        list->addItem(entry);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(index);
+}
+
+View FracWindow::CurrentView() const {
+    View v;
+    v.kind = SelectedKind();
+    v.xMin = state_.xMin;
+    v.xMax = state_.xMax;
+    v.yMin = state_.yMin;
+    v.yMax = state_.yMax;
+    v.cx = state_.juliaCx;
+    v.cy = state_.juliaCy;
+    v.limit = state_.maxIter;
+    return v;
+}
+
+void FracWindow::SelectView(const View& v) {
+    SelectKind(v.kind);
+    state_.xMin = v.xMin;
+    state_.xMax = v.xMax;
+    state_.yMin = v.yMin;
+    state_.yMax = v.yMax;
+    state_.juliaCx = v.cx;
+    state_.juliaCy = v.cy;
+    state_.maxIter = platform::ToInt16(v.limit);
+}
+
+bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty(); }
+
+void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) {
+    // Loaders fill entries 1 .. 256; entry 0 stays black.
+    std::copy(colours.begin(), colours.end(), state_.palette256.begin() + 1);
+    fileDialog_.fileName = source;
 }
 
 void FracWindow::SetSmoothDensity(int density) {
@@ -446,7 +526,10 @@ void FracWindow::SetSmoothDensity(int density) {
     ui_.densityField->setText(platform::NumberText(density));
 }
 
-void FracWindow::Stop() { state_.renderStopped = true; }
+void FracWindow::Stop() {
+    state_.renderStopped = true;
+    activity_.Changed();
+}
 
 int FracWindow::Message(const QString& text, texts::MessageStyle style) { return services_.messages->Show(text, style); }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
+#include <array>
 #include <memory>
 
 #include "engine/EngineState.h"
 #include "engine/RenderFractal.h"
 #include "ui/main/FracControls.h"
+#include "ui/main/RenderActivity.h"
+#include "ui/main/WindowPort.h"
 #include "ui/render/RenderWindow.h"
 #include "platform/Services.h"
 
@@ -18,38 +22,49 @@ namespace veltrin::ui {
 class PalForm;
 class WindowRenderHost;
 class ExploreCommands;
+class PictureCommands;
 
-class FracWindow : public QMainWindow, public RenderMouseHandler {
+class FracWindow : public QMainWindow, public RenderMouseHandler, public WindowPort {
     Q_OBJECT
 public:
     FracWindow(EngineState& state, platform::Services services, QWidget* parent = nullptr);
     ~FracWindow() override;
 
     // Commands of the window.
-    void Draw();
-    // Draws the view, kind and limit now in the engine state, as a zoom does.
-    void DrawView();
+    void Draw() override;
+    void DrawView() override;
     void Stop();
     void PrepareRender();
     void CreateAnimation();
     void ChoosePalette();
     void SavePicture();
     void ShowPaletteViewer();
-    // Runs the render loop on the engine state as it is; the exploring
-    // commands learn when it starts and ends.
+    // Runs the render loop on the engine state as it is; the render activity
+    // tells the commands when it starts and ends.
     void RunRender();
 
-    // What the kind and colouring options select now.
-    FractalKind SelectedKind() const;
-    ColorMode SelectedMode() const;
-    // Checks the option of a colouring mode (which sets its limit default).
-    void SelectMode(ColorMode mode);
-    // Smooth Colors' density as last accepted by Draw (or set here, with
-    // its field), which the renders use.
-    int SmoothDensity() const { return smoothDensity_; }
-    void SetSmoothDensity(int density);
-    // 2, 4 or 8, from the zoom options; the zoom's numbers live in the engine state.
-    std::int16_t SelectedZoomFactor() const;
+    // WindowPort
+    FractalKind SelectedKind() const override;
+    ColorMode SelectedMode() const override;
+    std::int16_t SelectedZoomFactor() const override;
+    void SelectKind(FractalKind kind) override;
+    void SelectMode(ColorMode mode) override;
+    int SmoothDensity() const override { return smoothDensity_; }
+    void SetSmoothDensity(int density) override;
+    QString LimitText() const override;
+    void SetLimitText(const QString& text) override;
+    QString CxText() const override;
+    QString CyText() const override;
+    void SetConstantTexts(const QString& cx, const QString& cy) override;
+    std::array<int, 2> ChosenResolution() override;
+    void ChooseResolution(int width, int height) override;
+    View CurrentView() const override;
+    void SelectView(const View& v) override;
+    bool PaletteChosen() const override;
+    void SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) override;
+    RenderWindow& RenderSurface() override { return *render_; }
+    RenderActivity& Activity() override { return activity_; }
+    QWidget& Widget() override { return *this; }
 
     RenderWindow* Render() const { return render_; }
     PalForm* Viewer() const { return viewer_.get(); }
@@ -57,6 +72,9 @@ public:
     // preparation reads its file name as "a palette was chosen".
     platform::FileDialogState& SharedFileDialog() { return fileDialog_; }
     EngineState& State() { return state_; }
+
+    // The Animation tab's frame count and output name, as typed.
+    void SetAnimationTexts(const QString& frames, const QString& outputName);
 
     // Threads the render may use: 0 for all cores.
     void SetRenderThreads(int threads);
@@ -71,29 +89,32 @@ protected:
 
 private:
     void CreateMenus();
+    QAction* AddKey(const char* name, const QKeySequence& keys);
     void CreateFractalTab(QWidget* page);
     void CreateAnimationTab(QWidget* page);
     void CreateAboutTab(QWidget* page);
     void ConnectHandlers();
     void LoadWindow();
-    void OnColorMode(QRadioButton* option, bool checked);
+    void OnColorMode(ColorMode mode, bool checked);
     int Message(const QString& text, texts::MessageStyle style);
     void PrepareRenderWindow();
+    // "width*height": the integers before and after the first "*".
+    static std::array<int, 2> ResolutionOf(const QString& entry);
     void DrawRubberBand(float u, float v);
 
     EngineState& state_;
     platform::Services services_;
     FracControls ui_;
-    // Choose Palette's dialog: render preparation reads the chosen path from it.
     platform::FileDialogState fileDialog_;
     RenderWindow* render_ = nullptr;
     std::unique_ptr<PalForm> viewer_;  // a window of its own, made on first use
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
-    int renderDepth_ = 0;                    // renders of this window on the stack
-    int smoothDensity_ = kDefaultDensity;
-    bool pressTaken_ = false;                // the last press in the render window began a zoom
-    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point, keys
+    RenderActivity activity_;
+    int smoothDensity_ = kDefaultDensity;  // as last accepted by Draw
+    bool pressTaken_ = false;  // the last press in the render window began a zoom
+    std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point
+    std::unique_ptr<PictureCommands> pictures_;  // Export Picture, Open Picture
 };
 
 }  // namespace veltrin::ui

@@ -1,38 +1,31 @@
 // The picture menu: Export Picture and Open Picture.
 #include "ui/main/PictureCommands.h"
 
-#include "platform/LocaleNumbers.h"
-#include "ui/main/FracControls.h"
-
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRadioButton>
+
+#include "platform/LocaleNumbers.h"
 
 #include "picture/PngParams.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
 #include "ui/main/ExportDialog.h"
-#include "ui/main/FracWindow.h"
+#include "ui/main/RenderActivity.h"
 
 namespace veltrin::ui {
 
 using platform::T;
 
 
-PictureCommands::PictureCommands(FracWindow& window, const FracControls& controls, EngineState& state,
-                                 platform::Services services)
-    : QObject(&window), window_(window), controls_(controls), state_(state), services_(services) {
+PictureCommands::PictureCommands(WindowPort& window, EngineState& state, platform::Services services,
+                                 QMenuBar* bar)
+    : QObject(&window.Widget()), window_(window), state_(state), services_(services) {
     setObjectName(QStringLiteral("PictureCommands"));
     openDialog_.title = T(texts::kOpenPictureTitle);
     openDialog_.filter = T(texts::kOpenPictureFilter);
-}
 
-void PictureCommands::AddMenu(QMenuBar* bar) {
     QMenu* menu = bar->addMenu(T(texts::kMenuPicture));
     menu->setObjectName(QStringLiteral("menuPicture"));
     QAction* exportAction = menu->addAction(T(texts::kExportPicture));
@@ -43,19 +36,24 @@ void PictureCommands::AddMenu(QMenuBar* bar) {
     // Queued: the menu is closed and the trigger has returned (to a screen
     // reader too) before the modal file dialog opens.
     connect(openAction, &QAction::triggered, this, &PictureCommands::OpenPicture, Qt::QueuedConnection);
+
+    window_.Activity().SetExportQuery([this] { return dialog_ && dialog_->Running(); });
 }
 
+PictureCommands::~PictureCommands() { window_.Activity().SetExportQuery(nullptr); }
+
 picture::PictureParams PictureCommands::CurrentParams() const {
+    const View v = window_.CurrentView();
     picture::PictureParams p;
-    p.kind = window_.SelectedKind();
+    p.kind = v.kind;
     p.mode = window_.SelectedMode();
-    p.xMin = state_.xMin;
-    p.xMax = state_.xMax;
-    p.yMin = state_.yMin;
-    p.yMax = state_.yMax;
-    p.cx = state_.juliaCx;
-    p.cy = state_.juliaCy;
-    p.limit = state_.maxIter;
+    p.xMin = v.xMin;
+    p.xMax = v.xMax;
+    p.yMin = v.yMin;
+    p.yMax = v.yMax;
+    p.cx = v.cx;
+    p.cy = v.cy;
+    p.limit = v.limit;
     if (p.mode == ColorMode::SmoothColors) p.density = window_.SmoothDensity();
     p.width = state_.resWidth;
     p.height = state_.resHeight;
@@ -73,7 +71,10 @@ void PictureCommands::ExportPicture() {
         services_.messages->Show(T(texts::kDrawFirst), texts::MessageStyle::Information);
         return;
     }
-    if (!dialog_) dialog_ = new ExportDialog(&window_, services_, QString::fromStdString(state_.startDir));
+    if (!dialog_) {
+        dialog_ = new ExportDialog(&window_.Widget(), services_, QString::fromStdString(state_.startDir));
+        connect(dialog_, &ExportDialog::RunningChanged, this, [this] { window_.Activity().Changed(); });
+    }
     if (!dialog_->Running()) dialog_->SetPicture(CurrentParams());
     dialog_->show();
     dialog_->raise();
@@ -81,13 +82,16 @@ void PictureCommands::ExportPicture() {
 }
 
 void PictureCommands::OpenPicture() {
-    if (!state_.renderStopped && state_.resWidth != 0) {
+    // Refused as every command that draws is; before anything was drawn
+    // nothing runs, and a picture is a fine first view.
+    const RenderActivity& activity = window_.Activity();
+    if (activity.Busy() && !activity.NothingDrawnYet()) {
         services_.messages->Show(T(texts::kRenderActive), texts::MessageStyle::Critical);
         return;
     }
     openDialog_.initialDir = QString::fromStdString(state_.startDir);
     openDialog_.fileName.clear();
-    if (!services_.dialogs->Show(openDialog_, platform::DialogMode::Open, &window_)) return;
+    if (!services_.dialogs->Show(openDialog_, platform::DialogMode::Open, &window_.Widget())) return;
     const QString name = openDialog_.fileName;
     picture::ParseResult r;
     {
@@ -103,45 +107,32 @@ void PictureCommands::OpenPicture() {
 }
 
 void PictureCommands::Restore(const picture::PictureParams& p, const QString& path) {
-    QComboBox* resolution = controls_.resolutionList;
-    (p.kind == FractalKind::JuliaSet ? controls_.juliaOption : controls_.mandelbrotOption)->setChecked(true);
     window_.SelectMode(p.mode);
     // After the mode: choosing a mode puts its own limit into the field.
-    controls_.maxIterField->setText(QString::number(p.limit));
+    window_.SetLimitText(QString::number(p.limit));
     // Pictures in other modes carry the default density.
     window_.SetSmoothDensity(p.density);
-    controls_.cxField->setEditText(platform::ExactNumberText(p.cx));
-    controls_.cyField->setEditText(platform::ExactNumberText(p.cy));
-    if (resolution->currentIndex() < 0) resolution->setCurrentIndex(texts::kDefaultResolutionIndex);
-    const QString entry = resolution->currentText();
-    const int star = entry.indexOf(QLatin1Char('*'));
-
-    state_.xMin = p.xMin;
-    state_.xMax = p.xMax;
-    state_.yMin = p.yMin;
-    state_.yMax = p.yMax;
-    state_.juliaCx = p.cx;
-    state_.juliaCy = p.cy;
-    state_.maxIter = static_cast<std::int16_t>(p.limit);
-    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
-    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
-    if (p.palette) {
-        for (std::size_t i = 0; i < 256; ++i) state_.palette256[i + 1] = (*p.palette)[i];
-        // The picture is where the palette came from: Draw in 256 Colors
-        // needs no other.
-        window_.SharedFileDialog().fileName = path;
-    }
+    window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
+    View v;
+    v.kind = p.kind;
+    v.xMin = p.xMin;
+    v.xMax = p.xMax;
+    v.yMin = p.yMin;
+    v.yMax = p.yMax;
+    v.cx = p.cx;
+    v.cy = p.cy;
+    v.limit = p.limit;
+    window_.SelectView(v);
+    const auto [width, height] = window_.ChosenResolution();
+    state_.resWidth = static_cast<std::int16_t>(width);
+    state_.resHeight = static_cast<std::int16_t>(height);
+    // The picture is where the palette came from: Draw in 256 Colors needs
+    // no other.
+    if (p.palette) window_.SetPalette(*p.palette, path);
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.
     state_.zoomReset = false;
     window_.DrawView();
-}
-
-PictureCommands* AddPictureMenu(FracWindow& window, const FracControls& controls, EngineState& state,
-                                platform::Services services, QMenuBar* bar) {
-    auto* c = new PictureCommands(window, controls, state, services);
-    c->AddMenu(bar);
-    return c;
 }
 
 }  // namespace veltrin::ui

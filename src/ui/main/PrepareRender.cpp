@@ -25,15 +25,14 @@ void FracWindow::PrepareRender() {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui_.colors256Option->isChecked() && fileDialog_.fileName.isEmpty()) {
+    if (ui_.colors256Option->isChecked() && !PaletteChosen()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
 
-    const QString entry = ui_.resolutionList->currentText();
-    const int star = entry.indexOf(QLatin1Char('*'));
-    state_.resWidth = static_cast<std::int16_t>(entry.left(star).toInt());
-    state_.resHeight = static_cast<std::int16_t>(entry.mid(star + 1).toInt());
+    const auto [width, height] = ResolutionOf(ui_.resolutionList->currentText());
+    state_.resWidth = static_cast<std::int16_t>(width);
+    state_.resHeight = static_cast<std::int16_t>(height);
 
     const auto iterations = platform::ParseNumber(ui_.maxIterField->text());
     if (!iterations) {
