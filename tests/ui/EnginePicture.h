@@ -25,10 +25,11 @@ inline QImage ToQImage(const PackedPicture& p) {
 // row 0 and column 0 stay black. cx, cy are the Julia constant to use.
 inline QImage EnginePicture(const EngineState& s, FractalKind kind, ColorMode mode, double cx, double cy,
                             int density = kDefaultDensity) {
-    EngineState withC = s;
-    withC.juliaCx = cx;
-    withC.juliaCy = cy;
-    return ToQImage(ReferencePicture(withC, kind, mode, nullptr, density));
+    ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight};
+    v.cx = cx;
+    v.cy = cy;
+    v.density = density;
+    return ToQImage(ReferencePicture(v, Palettes::Of(s), mode));
 }
 
 // Number of pixels that differ (a size mismatch counts as every pixel).
