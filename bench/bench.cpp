@@ -80,7 +80,7 @@ double RunExport(const picture::PictureParams& p, const QString& file, int threa
     o.threads = threads;
     const auto r = picture::ExportPicture(p, file.toStdString(), picture::PictureFormat::Png, o);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    if (!r.ok()) {
+    if (!r.Ok()) {
         std::fprintf(stderr, "veltrin-bench: export failed: %s\n", r.error.c_str());
         std::exit(1);
     }

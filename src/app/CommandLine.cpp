@@ -94,7 +94,7 @@ bool Numbers(std::string_view s, std::size_t n, double* out) {
 // A refused palette on one line: the message boxes' texts break lines with
 // '\r', which a terminal would take as a return to the line's start.
 std::string Refusal(const PaletteResult& r) {
-    std::string text = r.message();
+    std::string text = r.Message();
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (!r.error.empty())
         text += ' ' + r.error;
@@ -111,7 +111,7 @@ std::optional<picture::Palette> LoadPalette(const std::string& path, std::string
     BitmapFileHeader fh;
     BitmapInfoHeader ih;
     const PaletteResult loaded = LoadPaletteFile(p, fh, ih, path);
-    if (!loaded.ok()) {
+    if (!loaded.Ok()) {
         // Like --from, a file that cannot be read says only why.
         if (loaded.status == PaletteStatus::Unreadable)
             *why = loaded.error.empty() ? std::string(texts::kCliCannotRead) : loaded.error;
@@ -409,7 +409,7 @@ int Run(const Job& job) {
             bar.End();
             return EndedBySignal();
         }
-        if (!r.ok()) {
+        if (!r.Ok()) {
             bar.End();
             std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotWrite, path.c_str(), r.error.c_str());
             return 1;

@@ -118,7 +118,7 @@ PaletteResult ReadBmpColorTable(const std::string& path, BitmapFileHeader& fh, B
     std::string bytes;
     bool complete = false;
     PaletteResult r = ReadFileHead(path, kBmpMaxReadBytes, bytes, complete);
-    if (!r.ok()) return r;
+    if (!r.Ok()) return r;
     return ParseBmpColorTable(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), fh, ih,
                               colors);
 }

@@ -28,7 +28,7 @@ bool ParseInt16(std::string_view text, std::int16_t& v) {
 PaletteResult JascFile::Open(const std::string& path) {
     Close();
     PaletteResult opened = file_.Open(path);
-    if (!opened.ok()) return opened;
+    if (!opened.Ok()) return opened;
     return OpenSource(file_);
 }
 
@@ -81,7 +81,7 @@ PaletteResult JascFile::CheckHeader() {
     }
     // A header cut short by a read error is no verdict on the file.
     if (failed_) r = PaletteResult::Failure(PaletteStatus::Unreadable, readError_);
-    if (!r.ok()) Close();
+    if (!r.Ok()) Close();
     return r;
 }
 

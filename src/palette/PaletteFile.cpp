@@ -41,12 +41,12 @@ PaletteFile ReadBmp(const std::string& path) {
     BitmapFileHeader fh;
     BitmapInfoHeader ih;
     out.result = ReadBmpColorTable(path, fh, ih, table);
-    if (out.result.ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
+    if (out.result.Ok() || out.result.status == PaletteStatus::RejectedNot8Bit) {
         out.headersRead = true;
         out.fileHeader = fh;
         out.infoHeader = ih;
     }
-    if (out.result.ok())
+    if (out.result.Ok())
         for (int k = 0; k < out.result.colorsRead; ++k) out.colors.push_back(FromEntry(table[static_cast<std::size_t>(k)]));
     return out;
 }
@@ -71,7 +71,7 @@ PaletteFile ReadJascColors(JascFile& file) {
 PaletteFile ReadJasc(const std::string& path) {
     JascFile file;
     const PaletteResult opened = file.Open(path);
-    if (!opened.ok()) {
+    if (!opened.Ok()) {
         PaletteFile out;
         out.format = PaletteFormat::Jasc;
         out.result = opened;
@@ -87,7 +87,7 @@ PaletteResult RecognizeFormat(const std::string& path, PaletteFormat& format) {
     bool complete = false;
     // The marks are at most 15 bytes in (a byte order mark and "GIMP Palette").
     const PaletteResult opened = ReadFileHead(path, 16, head, complete);
-    format = opened.ok() ? PaletteFormatOf(head, path) : PaletteFormatOfName(path);
+    format = opened.Ok() ? PaletteFormatOf(head, path) : PaletteFormatOfName(path);
     return opened;
 }
 
@@ -95,7 +95,7 @@ PaletteResult RecognizeFormat(const std::string& path, PaletteFormat& format) {
 // entries were written.
 PaletteResult Store(const PaletteFile& file, Palette256& palette256) {
     PaletteResult r = file.result;
-    if (r.ok()) r.colorsRead = StorePalette(file, palette256);
+    if (r.Ok()) r.colorsRead = StorePalette(file, palette256);
     return r;
 }
 
@@ -106,10 +106,10 @@ PaletteFile ReadWhole(const std::string& path, PaletteFormat format, std::size_t
     std::string bytes;
     bool complete = false;
     out.result = ReadFileHead(path, max, bytes, complete);
-    if (!out.result.ok()) return out;
+    if (!out.result.Ok()) return out;
     std::vector<PalEntry> colors;
     out.result = parse(bytes, complete, colors);
-    if (out.result.ok()) TakeColors(out, colors);
+    if (out.result.Ok()) TakeColors(out, colors);
     return out;
 }
 
@@ -164,7 +164,7 @@ PaletteFile ReadPaletteAs(const std::string& path, PaletteFormat format) {
 PaletteFile ReadPalette(const std::string& path) {
     PaletteFormat format = PaletteFormat::Bmp;
     const PaletteResult opened = RecognizeFormat(path, format);
-    if (!opened.ok()) {
+    if (!opened.Ok()) {
         PaletteFile out;
         out.format = format;
         out.result = opened;
@@ -174,7 +174,7 @@ PaletteFile ReadPalette(const std::string& path) {
 }
 
 int StorePalette(const PaletteFile& file, Palette256& palette256) {
-    if (!file.result.ok() || file.colors.empty()) return 0;
+    if (!file.result.Ok() || file.colors.empty()) return 0;
     const auto byte = [](std::int16_t v) { return v >= 0 && v <= 255; };
     const auto entry = [](const FileColor& c) {
         return PalEntry{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
@@ -215,13 +215,13 @@ PaletteResult LoadPaletteFile(Palette256& palette256, BitmapFileHeader& fh, Bitm
                               const std::string& path) {
     PaletteFormat format = PaletteFormat::Bmp;
     const PaletteResult opened = RecognizeFormat(path, format);
-    if (!opened.ok()) return opened;
+    if (!opened.Ok()) return opened;
     switch (format) {
         case PaletteFormat::Bmp: return LoadBitmapPalette(palette256, fh, ih, path);
         case PaletteFormat::Jasc: {
             JascFile f;  // closed on every way out
             const PaletteResult header = f.Open(path);
-            if (!header.ok()) return header;
+            if (!header.Ok()) return header;
             return LoadJascEntries(palette256, f);
         }
         case PaletteFormat::Riff:

@@ -21,7 +21,7 @@ const char* PaletteMessage(PaletteStatus status) {
     return texts::kCannotRead;
 }
 
-std::string PaletteResult::message() const { return PaletteMessage(status); }
+std::string PaletteResult::Message() const { return PaletteMessage(status); }
 
 bool PaletteResult::NamesFile() const {
     switch (status) {
@@ -58,7 +58,7 @@ bool ReadOnlyFile::ReadUpTo(char* buf, std::size_t n, std::size_t& got, std::str
 PaletteResult ReadFileHead(const std::string& path, std::size_t max, std::string& bytes, bool& complete) {
     ReadOnlyFile file;
     PaletteResult opened = file.Open(path);
-    if (!opened.ok()) return opened;
+    if (!opened.Ok()) return opened;
     // One byte more than wanted tells whether the file goes on.
     std::string buf(max + 1, '\0');
     std::size_t got = 0;

@@ -25,10 +25,10 @@ struct PaletteResult {
     std::string error;
     int colorsRead = 0;  // colours a loader read or stored
 
-    bool ok() const { return status == PaletteStatus::Loaded; }
+    bool Ok() const { return status == PaletteStatus::Loaded; }
     // The text of the message box; empty when Loaded. When NamesFile() the
     // caller follows it with the file name and then error on a line of its own.
-    std::string message() const;
+    std::string Message() const;
     bool NamesFile() const;
 
     static PaletteResult Success(int colors) {

@@ -27,7 +27,7 @@ constexpr int kDefaultPngLevel = 1;
 struct ExportResult {
     RenderOutcome outcome = RenderOutcome::Done;
     std::string error;  // why the file could not be written
-    bool ok() const { return outcome == RenderOutcome::Done; }
+    bool Ok() const { return outcome == RenderOutcome::Done; }
 };
 
 // Renders p into the file, streamed band by band; nothing is left at the

@@ -27,9 +27,9 @@ QString PalettesFolder(const QString& relative) {
 }
 
 QString PaletteFault(const PaletteResult& r, const QString& name) {
-    if (r.ok()) return {};
-    if (!r.NamesFile()) return QString::fromStdString(r.message());
-    return FileFault(r.message().c_str(), name, QString::fromStdString(r.error));
+    if (r.Ok()) return {};
+    if (!r.NamesFile()) return QString::fromStdString(r.Message());
+    return FileFault(r.Message().c_str(), name, QString::fromStdString(r.error));
 }
 
 }  // namespace veltrin::platform

@@ -194,7 +194,7 @@ TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
     p.width = 32;
     p.height = 32;
     p.limit = 40;
-    ASSERT_TRUE(picture::ExportPicture(p, File("small.png"), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, File("small.png"), picture::PictureFormat::Png).Ok());
     auto bytes = test::ReadBytes(File("small.png"));
     // The header's width and height, as a resize writes them, and its CRC.
     bytes[16 + 3] = 64;

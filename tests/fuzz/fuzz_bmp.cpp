@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     veltrin::BitmapInfoHeader ih;
     std::array<veltrin::PalEntry, 256> colors{};
     const auto r = veltrin::ParseBmpColorTable(std::span<const std::uint8_t>(data, size), fh, ih, colors);
-    if (r.ok() && (ih.biBitCount != 8 || r.colorsRead < 1 || r.colorsRead > 256)) std::abort();
+    if (r.Ok() && (ih.biBitCount != 8 || r.colorsRead < 1 || r.colorsRead > 256)) std::abort();
     if (r.status == veltrin::PaletteStatus::RejectedNot8Bit && ih.biBitCount == 8) std::abort();
     if (r.status == veltrin::PaletteStatus::RejectedBmpLayout && (r.error.empty() || ih.biSize != 0)) std::abort();
     // After a 40-byte header without masks the table is at 54.
-    if (r.ok() && ih.biSize == 40 && ih.biCompression != 3 && size >= 58 && colors[0].red != data[56]) std::abort();
+    if (r.Ok() && ih.biSize == 40 && ih.biCompression != 3 && size >= 58 && colors[0].red != data[56]) std::abort();
     return 0;
 }

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool complete : {true, false}) {
         std::vector<veltrin::PalEntry> colors;
         const auto r = veltrin::ParseGimpPalette(text, complete, colors);
-        if (r.ok() != !colors.empty() || colors.size() > 256) std::abort();
-        if (!r.ok() && r.error.empty()) std::abort();
-        if (!complete && r.ok() && colors.size() != 256) std::abort();
+        if (r.Ok() != !colors.empty() || colors.size() > 256) std::abort();
+        if (!r.Ok() && r.error.empty()) std::abort();
+        if (!complete && r.Ok() && colors.size() != 256) std::abort();
     }
     return 0;
 }

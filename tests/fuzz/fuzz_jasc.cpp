@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto palette = std::make_unique<veltrin::Palette256>();
     veltrin::JascFile f;
     const auto header = f.OpenText(text);
-    if (header.ok() != f.IsOpen()) std::abort();
-    if (!header.ok()) return 0;
+    if (header.Ok() != f.IsOpen()) std::abort();
+    if (!header.Ok()) return 0;
     const auto r = veltrin::LoadJascEntries(*palette, f);
     if (r.colorsRead < 0 || r.colorsRead > 256) std::abort();
     if ((*palette)[0] != veltrin::PalEntry{}) std::abort();
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The viewer's reading of the same text: signed 16-bit numbers.
     veltrin::JascFile g;
-    if (g.OpenText(text).ok()) {
+    if (g.OpenText(text).Ok()) {
         std::int16_t rr, gg, bb;
         for (int k = 0; k < 256 && g.NextColor(rr, gg, bb); ++k) {
         }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<veltrin::PalEntry> colors;
     const auto r = veltrin::ParseFractintMap(text, true, colors);
-    if (r.ok() != (colors.size() == 256)) std::abort();
-    if (!r.ok() && (r.error.empty() || !colors.empty())) std::abort();
+    if (r.Ok() != (colors.size() == 256)) std::abort();
+    if (!r.Ok() && (r.error.empty() || !colors.empty())) std::abort();
     return 0;
 }

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<veltrin::PalEntry> colors;
     const auto r = veltrin::ParseRiffPalette(std::span<const std::uint8_t>(data, size), colors);
-    if (r.ok() != !colors.empty()) std::abort();
-    if (colors.size() > 256 || (r.ok() && r.colorsRead != static_cast<int>(colors.size()))) std::abort();
-    if (!r.ok() && r.error.empty()) std::abort();
+    if (r.Ok() != !colors.empty()) std::abort();
+    if (colors.size() > 256 || (r.Ok() && r.colorsRead != static_cast<int>(colors.size()))) std::abort();
+    if (!r.Ok() && r.error.empty()) std::abort();
     return 0;
 }

@@ -38,7 +38,7 @@ TEST_F(PaletteFiles, BmpTableIsReadWhereEachHeaderLayoutPutsIt) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
         const PaletteResult r = LoadBitmapPalette(s_, Write("layout.bmp", BmpFile(colors, c.layout)));
-        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_TRUE(r.Ok()) << r.error;
         EXPECT_EQ(r.colorsRead, 256);
         EXPECT_EQ(s_.palette256[0], kUntouched);
         for (std::size_t k = 0; k < 256; ++k) ASSERT_EQ(s_.palette256[k + 1], colors[k]) << k;
@@ -54,7 +54,7 @@ TEST_F(PaletteFiles, BmpWithFewerEntriesSetsOnlyThoseAndKeepsTheRest) {
         const fixtures::Colors colors = Distinct(16);
         testing::MarkPalette(s_);
         const PaletteResult r = LoadBitmapPalette(s_, Write("16.bmp", BmpFile(colors, {headerSize, 0, 16})));
-        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_TRUE(r.Ok()) << r.error;
         EXPECT_EQ(r.colorsRead, 16);
         for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(s_.palette256[k + 1], colors[k]) << k;
         for (std::size_t k = 17; k <= 256; ++k) ASSERT_EQ(s_.palette256[k], kUntouched) << k;
@@ -95,7 +95,7 @@ TEST_F(PaletteFiles, BmpWhoseTableCannotBeFoundIsRefusedAndChangesNothing) {
         s_.bmpInfoHeader.biWidth = 4242;
         const PaletteResult r = LoadBitmapPalette(s_, Write("bad.bmp", c.bytes));
         EXPECT_EQ(r.status, PaletteStatus::RejectedBmpLayout);
-        EXPECT_EQ(r.message(), texts::kBadBmpLayout);
+        EXPECT_EQ(r.Message(), texts::kBadBmpLayout);
         EXPECT_TRUE(r.NamesFile());
         EXPECT_EQ(r.error, c.reason);
         EXPECT_EQ(s_.bmpInfoHeader.biWidth, 4242);
@@ -112,7 +112,7 @@ TEST_F(PaletteFiles, BmpBitCountIsCheckedFirstInEveryLayout) {
     for (const std::string& b : {os2, odd}) {
         const PaletteResult r = LoadBitmapPalette(s_, Write("24.bmp", b));
         EXPECT_EQ(r.status, PaletteStatus::RejectedNot8Bit);
-        EXPECT_EQ(r.message(), texts::kNot8BitPalette);
+        EXPECT_EQ(r.Message(), texts::kNot8BitPalette);
         for (const PalEntry& e : s_.palette256) ASSERT_EQ(e, kUntouched);
     }
 }

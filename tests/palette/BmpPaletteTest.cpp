@@ -83,7 +83,7 @@ TEST_F(PaletteFiles, BmpHeadersAreReadFieldByFieldLittleEndian) {
     PutU32(b, 50, 0x01020304);
 
     const PaletteResult r = LoadBitmapPalette(s_, Write("headers.bmp", b));
-    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.Ok());
     const BitmapFileHeader& fh = s_.bmpFileHeader;
     const BitmapInfoHeader& ih = s_.bmpInfoHeader;
     EXPECT_EQ(fh.bfType, 0x4D42);
@@ -125,19 +125,19 @@ TEST_F(PaletteFiles, BmpOfAnyLengthReadsFirst1078BytesZeroPadded) {
         b.resize(c.size, 0xFF);
         testing::MarkPalette(s_);
         const PaletteResult r = LoadBitmapPalette(s_, Write("sized.bmp", b));
-        ASSERT_TRUE(r.ok()) << c.size;
+        ASSERT_TRUE(r.Ok()) << c.size;
         EXPECT_EQ(s_.palette256[255], FixtureColor(254)) << c.size;
         EXPECT_EQ(s_.palette256[256], c.last) << c.size;
     }
 
     // Headers that end just after the bit count: an all-black table.
-    ASSERT_TRUE(LoadBitmapPalette(s_, Write("30.bmp", AsString(BmpBytes(8)).substr(0, 30))).ok());
+    ASSERT_TRUE(LoadBitmapPalette(s_, Write("30.bmp", AsString(BmpBytes(8)).substr(0, 30))).Ok());
     for (std::size_t i = 1; i <= 256; ++i) ASSERT_EQ(s_.palette256[i], (PalEntry{0, 0, 0})) << i;
 
     // Half a table: the missing entries are black, not left over.
     std::vector<std::uint8_t> half = BmpBytes(8);
     half.resize(kBmpHeadersBytes + 4 * 100);
-    ASSERT_TRUE(LoadBitmapPalette(s_, Write("half.bmp", half)).ok());
+    ASSERT_TRUE(LoadBitmapPalette(s_, Write("half.bmp", half)).Ok());
     EXPECT_EQ(s_.palette256[100], FixtureColor(99));
     EXPECT_EQ(s_.palette256[101], (PalEntry{0, 0, 0}));
     EXPECT_EQ(s_.palette256[256], (PalEntry{0, 0, 0}));
@@ -164,7 +164,7 @@ TEST_F(PaletteFiles, BmpNotEightBitIsRejectedAndLoadsNothing) {
         testing::MarkPalette(s_);
         const PaletteResult r = LoadBitmapPalette(s_, Write("reject.bmp", c.bytes));
         EXPECT_EQ(r.status, PaletteStatus::RejectedNot8Bit) << c.name;
-        EXPECT_EQ(r.message(), texts::kNot8BitPalette) << c.name;
+        EXPECT_EQ(r.Message(), texts::kNot8BitPalette) << c.name;
         EXPECT_EQ(s_.bmpInfoHeader.biBitCount, c.bitCount) << c.name;
         for (const PalEntry& e : s_.palette256) ASSERT_EQ(e, kUntouched) << c.name;
     }
@@ -178,7 +178,7 @@ TEST_F(PaletteFiles, BmpLoadsAfterARejection) {
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(LoadBitmapPalette(s_, bad).status, PaletteStatus::RejectedNot8Bit);
         EXPECT_EQ(LoadBitmapPalette(s_, Path("missing.bmp")).status, PaletteStatus::Unreadable);
-        ASSERT_TRUE(LoadBitmapPalette(s_, good).ok());
+        ASSERT_TRUE(LoadBitmapPalette(s_, good).Ok());
         EXPECT_EQ(s_.palette256[1], FixtureColor(0));
     }
 }
@@ -203,7 +203,7 @@ TEST_F(PaletteFiles, ReadBmpColorTableWritesOnlyWhatItRead) {
     EXPECT_EQ(ih.biWidth, 0);
     EXPECT_EQ(colors[0], kUntouched);
 
-    ASSERT_TRUE(ReadBmpColorTable(Write("8.bmp", BmpBytes(8)), fh, ih, colors).ok());
+    ASSERT_TRUE(ReadBmpColorTable(Write("8.bmp", BmpBytes(8)), fh, ih, colors).Ok());
     EXPECT_EQ(colors[0], FixtureColor(0));
     EXPECT_EQ(colors[255], FixtureColor(255));
 }

@@ -102,8 +102,8 @@ TEST_F(PaletteFiles, JascBadHeaderIsRejectedAndClosed) {
         for (const PalEntry& e : s_.palette256) ASSERT_EQ(e, kUntouched);
     }
     JascFile f;
-    EXPECT_EQ(f.Open(Write("lower.pal", "jasc-pal 0100 256")).message(), texts::kNotJasc);
-    EXPECT_EQ(f.Open(Write("16.pal", "JASC-PAL 0100 16")).message(), texts::kNot256Jasc);
+    EXPECT_EQ(f.Open(Write("lower.pal", "jasc-pal 0100 256")).Message(), texts::kNotJasc);
+    EXPECT_EQ(f.Open(Write("16.pal", "JASC-PAL 0100 16")).Message(), texts::kNot256Jasc);
 }
 
 TEST_F(PaletteFiles, JascBadColorEndsTheLoadAndKeepsWhatWasRead) {
@@ -137,7 +137,7 @@ TEST_F(PaletteFiles, JascShortFileStopsAtItsLastColor) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
         const PaletteResult r = LoadPaletteFile(s_, Write("short.pal", c.text));
-        EXPECT_TRUE(r.ok());
+        EXPECT_TRUE(r.Ok());
         EXPECT_EQ(r.colorsRead, c.colors);
         ExpectLoadedUpTo(s_, c.colors);
     }
@@ -163,7 +163,7 @@ TEST_F(PaletteFiles, JascHugeLinesAreStreamed) {
 TEST_F(PaletteFiles, JascNextColorReadsSigned16BitNumbersAsTheyAre) {
     JascFile f;
     ASSERT_TRUE(f.Open(Write("viewer.pal", "JASC-PAL\n0100\n256\n255 128 0\n-1 300 -32768\n32767 0 0\n1 70000 2\n"
-                                           "4 5 6\n")).ok());
+                                           "4 5 6\n")).Ok());
     struct Rgb {
         std::int16_t r, g, b;
     };
@@ -182,7 +182,7 @@ TEST_F(PaletteFiles, JascNextColorReadsSigned16BitNumbersAsTheyAre) {
 
     // The loader refuses what the list shows: -1 ends it at once.
     testing::MarkPalette(s_);
-    ASSERT_TRUE(f.Open(Write("negative.pal", "JASC-PAL 0100 256 -1 0 0 1 2 3")).ok());
+    ASSERT_TRUE(f.Open(Write("negative.pal", "JASC-PAL 0100 256 -1 0 0 1 2 3")).Ok());
     EXPECT_EQ(LoadJascEntries(s_, f).colorsRead, 0);
     ExpectLoadedUpTo(s_, 0);
 }
@@ -195,9 +195,9 @@ TEST_F(PaletteFiles, JascLoadsAfterEveryKindOfRejection) {
     JascFile f;  // one object reused, as a window might keep it
     for (const std::string& bad : rejects) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(f.Open(bad).ok());
+        EXPECT_FALSE(f.Open(bad).Ok());
         testing::MarkPalette(s_);
-        ASSERT_TRUE(f.Open(good).ok());
+        ASSERT_TRUE(f.Open(good).Ok());
         EXPECT_EQ(LoadJascEntries(s_, f).colorsRead, 256);
         ExpectLoadedUpTo(s_, 256);
     }
@@ -205,7 +205,7 @@ TEST_F(PaletteFiles, JascLoadsAfterEveryKindOfRejection) {
 
 TEST(JascText, OpenTextReadsTheSameWayAsAFile) {
     JascFile f;
-    ASSERT_TRUE(f.OpenText("JASC-PAL\r\n0100\r\n256\r\n1 2 3\r\n").ok());
+    ASSERT_TRUE(f.OpenText("JASC-PAL\r\n0100\r\n256\r\n1 2 3\r\n").Ok());
     std::int16_t r = 0, g = 0, b = 0;
     ASSERT_TRUE(f.NextColor(r, g, b));
     EXPECT_EQ(r, 1);

@@ -55,7 +55,7 @@ TEST_F(Formats, FewerThan256ColoursRepeatAndMoreGiveTheFirst256) {
             SCOPED_TRACE(name);
             testing::MarkPalette(s_);
             const PaletteFile f = Load(name, bytes);
-            ASSERT_TRUE(f.result.ok()) << f.result.error;
+            ASSERT_TRUE(f.result.Ok()) << f.result.error;
             EXPECT_EQ(f.colors.size(), first256.size());
             ExpectCycled(first256);
         }
@@ -69,7 +69,7 @@ TEST_F(Formats, RiffPaletteSkipsOtherChunksAndIsFoundByItsMarks) {
             SCOPED_TRACE(std::string(name) + " after '" + before + "'");
             testing::MarkPalette(s_);
             const PaletteFile f = Load(name, fixtures::RiffFile(colors, before));
-            ASSERT_TRUE(f.result.ok()) << f.result.error;
+            ASSERT_TRUE(f.result.Ok()) << f.result.error;
             EXPECT_EQ(f.format, PaletteFormat::Riff);
             ExpectCycled(colors);
         }
@@ -128,7 +128,7 @@ TEST_F(Formats, GimpPaletteLayouts) {
         SCOPED_TRACE(c.name);
         testing::MarkPalette(s_);
         const PaletteFile f = Load("layout.gpl", c.text);
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         ASSERT_EQ(f.colors.size(), 4u);
         if (c.text.find("Untitled") == std::string::npos) {
             EXPECT_EQ(f.colors[3], (FileColor{10, 11, 12}));
@@ -175,7 +175,7 @@ TEST_F(Formats, FractintMapIs256LinesWithOptionalTrailingText) {
     for (const std::string& text : cases) {
         testing::MarkPalette(s_);
         const PaletteFile f = Load("test.map", text);
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         EXPECT_EQ(f.format, PaletteFormat::Map);
         ExpectCycled(colors);
     }

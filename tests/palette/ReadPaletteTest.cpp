@@ -26,9 +26,9 @@ std::string Jasc(const fixtures::Colors& colors) {
 
 TEST(PaletteResult, AFreshResultIsNotASuccess) {
     const PaletteResult r;
-    EXPECT_FALSE(r.ok());
-    EXPECT_FALSE(r.message().empty());
-    EXPECT_FALSE(PaletteFile{}.result.ok());
+    EXPECT_FALSE(r.Ok());
+    EXPECT_FALSE(r.Message().empty());
+    EXPECT_FALSE(PaletteFile{}.result.Ok());
     Palette256 p{};
     p.fill(kUntouched);
     PaletteFile f;
@@ -77,7 +77,7 @@ TEST_F(PaletteFiles, StorePaletteFollowsEachFormatsRule) {
     std::string jasc = Jasc(Distinct(256));
     jasc.replace(jasc.find("\r\n3 252 24\r\n"), 12, "\r\n3 256 24\r\n");  // colour 3
     PaletteFile f = ReadPalette(Write("x.pal", jasc));
-    ASSERT_TRUE(f.result.ok());
+    ASSERT_TRUE(f.result.Ok());
     EXPECT_EQ(f.colors.size(), 256u);
     EXPECT_EQ(f.colors[3], (FileColor{3, 256, 24}));  // as read, for the viewer
     EXPECT_EQ(StorePalette(f, s_.palette256), 3);
@@ -91,7 +91,7 @@ TEST_F(PaletteFiles, StorePaletteFollowsEachFormatsRule) {
     testing::MarkPalette(s_);
     const std::string path = Write("x.bmp", fixtures::BmpFile(Distinct(256), {}));
     StorePalette(ReadPalette(path), s_.palette256);
-    ASSERT_TRUE(LoadBitmapPalette(direct, path).ok());
+    ASSERT_TRUE(LoadBitmapPalette(direct, path).Ok());
     EXPECT_EQ(s_.palette256, direct.palette256);
 }
 
@@ -140,7 +140,7 @@ TEST_F(PaletteFiles, JascCutShortByAReadErrorIsUnreadableNotShorter) {
     const std::string text = Jasc(Distinct(256)).substr(0, 23 + 100 * 12);
     FailingSource source(text.substr(0, text.rfind('\n') + 1));
     JascFile f;
-    ASSERT_TRUE(f.OpenSource(source).ok());
+    ASSERT_TRUE(f.OpenSource(source).Ok());
     const PaletteResult r = LoadJascEntries(s_, f);
     EXPECT_EQ(r.status, PaletteStatus::Unreadable);
     EXPECT_EQ(r.error, "Input/output error");
@@ -172,7 +172,7 @@ TEST_F(PaletteFiles, FormattedPalettesReadBackTheSame) {
         const std::string text = FormatPalette(format, colors, "two\nlines");
         testing::MarkPalette(s_);
         const PaletteFile f = ReadPalette(Write(name, text));
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         EXPECT_EQ(f.format, format);
         EXPECT_EQ(StorePalette(f, s_.palette256), 256);
         for (std::size_t k = 0; k < 256; ++k) ASSERT_EQ(s_.palette256[k + 1], colors[k]) << k;

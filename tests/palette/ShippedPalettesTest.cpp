@@ -25,8 +25,8 @@ TEST(ShippedPalettes, EachLoadsInBothFormatsWithTheSameColors) {
         testing::MarkPalette(fromBmp);
         const PaletteResult j = LoadPaletteFile(fromJasc, entry.path().string());
         const PaletteResult b = LoadBitmapPalette(fromBmp, bmp.string());
-        ASSERT_TRUE(j.ok());
-        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(j.Ok());
+        ASSERT_TRUE(b.Ok());
         EXPECT_EQ(j.colorsRead, 256);
         EXPECT_EQ(fromJasc.palette256, fromBmp.palette256);
         EXPECT_EQ(fromBmp.palette256[0], testing::kUntouched);
@@ -50,13 +50,13 @@ TEST(ShippedPalettes, OtherFormatsHoldTheSameColors) {
         if (ext != ".gpl" && ext != ".map") continue;
         SCOPED_TRACE(entry.path().filename().string());
         const PaletteFile f = ReadPalette(entry.path().string());
-        ASSERT_TRUE(f.result.ok()) << f.result.error;
+        ASSERT_TRUE(f.result.Ok()) << f.result.error;
         EXPECT_EQ(f.format, ext == ".gpl" ? PaletteFormat::Gimp : PaletteFormat::Map);
         EXPECT_EQ(f.colors.size(), 256u);
         EngineState fromFile{}, fromJasc{};
         StorePalette(f, fromFile.palette256);
         const auto jasc = std::filesystem::path(entry.path()).replace_extension(".pal");
-        ASSERT_TRUE(LoadPaletteFile(fromJasc, jasc.string()).ok());
+        ASSERT_TRUE(LoadPaletteFile(fromJasc, jasc.string()).Ok());
         EXPECT_EQ(fromFile.palette256, fromJasc.palette256);
         ++copies;
     }

@@ -29,7 +29,7 @@ const struct {
 
 void ExpectUnreadableAndUnchanged(const PaletteResult& r, const EngineState& s) {
     EXPECT_EQ(r.status, PaletteStatus::Unreadable);
-    EXPECT_EQ(r.message(), texts::kCannotRead);
+    EXPECT_EQ(r.Message(), texts::kCannotRead);
     EXPECT_FALSE(r.error.empty());
     for (const PalEntry& e : s.palette256) ASSERT_EQ(e, kUntouched);
     EXPECT_EQ(s.bmpInfoHeader.biWidth, 4242);  // never stale or fresh header data

@@ -40,9 +40,9 @@ TEST(PictureExport, EqualsTheLiteralLoopForEveryKindAndMode) {
             // Odd sizes: rows that end mid-band, a row padded in BMP.
             const PictureParams p = Small(kind, m.mode, 61, 47);
             const test::Rgb want = test::LiteralPicture(p);
-            ASSERT_TRUE(picture::ExportPicture(p, dir.File("a.png"), PictureFormat::Png).ok());
+            ASSERT_TRUE(picture::ExportPicture(p, dir.File("a.png"), PictureFormat::Png).Ok());
             EXPECT_EQ(test::ReadPng(dir.File("a.png")), want);
-            ASSERT_TRUE(picture::ExportPicture(p, dir.File("a.bmp"), PictureFormat::Bmp).ok());
+            ASSERT_TRUE(picture::ExportPicture(p, dir.File("a.bmp"), PictureFormat::Bmp).Ok());
             EXPECT_EQ(test::ReadBmp24(dir.File("a.bmp")), want);
         }
     }
@@ -61,9 +61,9 @@ TEST(PictureExport, OddSizesAndWidthsBeyondSixteenBits) {
         const test::Rgb want = test::LiteralPicture(p);
         picture::RenderOptions o;
         o.threads = c.threads;
-        ASSERT_TRUE(picture::ExportPicture(p, dir.File("s.png"), PictureFormat::Png, o).ok());
+        ASSERT_TRUE(picture::ExportPicture(p, dir.File("s.png"), PictureFormat::Png, o).Ok());
         EXPECT_EQ(test::ReadPng(dir.File("s.png")), want);
-        ASSERT_TRUE(picture::ExportPicture(p, dir.File("s.bmp"), PictureFormat::Bmp, o).ok());
+        ASSERT_TRUE(picture::ExportPicture(p, dir.File("s.bmp"), PictureFormat::Bmp, o).Ok());
         EXPECT_EQ(test::ReadBmp24(dir.File("s.bmp")), want);
     }
 }
@@ -120,7 +120,7 @@ TEST(PictureExport, NamesNearTheFileSystemLimitAndTheModeOfAReplacedFile) {
         { std::ofstream(path) << "old"; }
         ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
         const auto r = picture::ExportPicture(p, path, ending == ".png" ? PictureFormat::Png : PictureFormat::Bmp);
-        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_TRUE(r.Ok()) << r.error;
         EXPECT_EQ(ending == ".png" ? test::ReadPng(path) : test::ReadBmp24(path), test::LiteralPicture(p));
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -108,7 +108,7 @@ TEST(PictureParams, RoundTripThroughPngOnACommaLocale) {
     for (PictureParams p : Samples()) {
         p.width = 40;  // the parameters, not the pixels, are under test
         p.height = 3;
-        ASSERT_TRUE(picture::ExportPicture(p, dir.File("p.png"), picture::PictureFormat::Png).ok());
+        ASSERT_TRUE(picture::ExportPicture(p, dir.File("p.png"), picture::PictureFormat::Png).Ok());
         const auto back = picture::ReadPngParamsFile(dir.File("p.png"));
         ASSERT_TRUE(back.params) << back.error;
         ExpectSameBits(*back.params, p);
@@ -332,7 +332,7 @@ TEST(PngParams, AFifoIsRefusedAtOnceEvenWhenSwappedInForThePicture) {
     PictureParams p;
     p.width = 8;
     p.height = 8;
-    ASSERT_TRUE(picture::ExportPicture(p, png, picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, png, picture::PictureFormat::Png).Ok());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     // Should a read block, the watchdog stops the swaps and frees it by

@@ -186,7 +186,7 @@ TEST(PaletteFormats, ViewerShowsEveryFormatAndSaveAsFollowsWhatIsShown) {
             x.Save(path);
             EXPECT_TRUE(x.f.messages.shown.empty()) << x.f.messages.Texts().join(QLatin1Char('|')).toStdString();
             const PaletteFile back = ReadPalette(platform::LocalPath(path));
-            ASSERT_TRUE(back.result.ok()) << back.result.error;
+            ASSERT_TRUE(back.result.Ok()) << back.result.error;
             EXPECT_EQ(back.colors.size(), 256u);
             Palette256 again{};
             StorePalette(back, again);
@@ -207,7 +207,7 @@ TEST(PaletteFormats, SaveAsTakesTheFilterWhenTheNameHasNoEndingAndAsksBeforeRepl
         x.Save(base, i);
         const QString path = base + QLatin1String(endings[i]);
         const PaletteFile back = ReadPalette(platform::LocalPath(path));
-        ASSERT_TRUE(back.result.ok()) << path.toStdString();
+        ASSERT_TRUE(back.result.Ok()) << path.toStdString();
         EXPECT_EQ(back.format, formats[i]);
     }
     const auto& seen = x.f.dialogs.seen.back();
@@ -232,7 +232,7 @@ TEST(PaletteFormats, SaveAsTakesTheFilterWhenTheNameHasNoEndingAndAsksBeforeRepl
     kept.close();
     x.f.messages.answers = {texts::kResultYes};
     x.Save(base, 2);
-    EXPECT_TRUE(ReadPalette(platform::LocalPath(base + ".map")).result.ok());
+    EXPECT_TRUE(ReadPalette(platform::LocalPath(base + ".map")).result.Ok());
 }
 
 TEST(PaletteFormats, FailedSaveNamesTheFileAndAFailedOpenDisablesSaveAs) {

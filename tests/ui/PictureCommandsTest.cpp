@@ -267,7 +267,7 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     p.width = 40;
     p.height = 30;
     const QString path = Path("view.png");
-    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
 
     f.dialogs.answers.push_back(path);
     Find<QAction>(w, "openPicture")->trigger();
@@ -318,7 +318,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
     picture::PictureParams p;
     p.width = 20;
     p.height = 20;
-    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).ok());
+    ASSERT_TRUE(picture::ExportPicture(p, Path("cut.png").toStdString(), picture::PictureFormat::Png).Ok());
     QFile cut(Path("cut.png"));
     ASSERT_TRUE(cut.resize(cut.size() - 8));
     QFile text(Path("text.png"));

@@ -275,7 +275,7 @@ void ExportDialog::Finish() {
         status_->setText(T(texts::kExportCancelled));
         return;
     }
-    if (!result.ok()) {
+    if (!result.Ok()) {
         status_->clear();
         services_.messages->Show(platform::FileFault(texts::kCannotExport, jobPath_, QString::fromStdString(result.error)),
                                  texts::MessageStyle::Critical);

@@ -210,7 +210,7 @@ void PalForm::Open() {
             state_.bmpFileHeader = file.fileHeader;
             state_.bmpInfoHeader = file.infoHeader;
         }
-        if (!file.result.ok()) {
+        if (!file.result.Ok()) {
             if (file.format == PaletteFormat::Bmp) bitmapRejected = 1;
             const bool not8Bit = file.result.status == PaletteStatus::RejectedNot8Bit;
             Message(not8Bit ? T(texts::kNot8BitBitmap) : PaletteFault(file.result, name), texts::MessageStyle::Critical);

@@ -1,0 +1,45 @@
+#pragma once
+
+// The pixel mapping of a deep view and the reading of its decimal texts, in
+// one place for the engine and for the arbitrary-precision loop that checks it.
+
+#include <mpfr.h>
+
+#include <cstdint>
+#include <string>
+
+#include "deep/DeepPicture.h"
+
+namespace veltrin::deep {
+
+// A number rounded to 53 significant bits with any exponent: m 2^e, with
+// |m| in [0.5, 1) or m = 0.
+struct Rn53 {
+    double m = 0;
+    std::int64_t e = 0;
+};
+
+struct Mapping {
+    Rn53 s, sx;             // the pixel spacings along y and x
+    mpfr_prec_t bits = 64;  // P = ceil(-log2 s) + 64
+    double log2Radius = 0;
+};
+
+// Reads a whole decimal text (a dot, any exponent) at x's precision,
+// rounding to nearest. False when it is not a finite number.
+bool ReadDecimal(mpfr_t x, const std::string& text);
+
+// The spacings and the precision of a job; false when its radius cannot be
+// read or is not positive, or it has fewer than 2 x 2 pixels.
+bool MapOf(const DeepJob& job, Mapping& map);
+
+// The offset of column col (or row) from the centre: RN53((col - (n - 1) / 2) spacing).
+inline Rn53 OffsetOf(const Rn53& spacing, int i, int n) {
+    const double k = i - (n - 1) / 2.0;
+    return {k * spacing.m, spacing.e};
+}
+
+// The Julia constant at the given precision: the texts when there are, the doubles otherwise.
+bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim);
+
+}  // namespace veltrin::deep

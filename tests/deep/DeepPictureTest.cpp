@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deep/DeepOracle.h"
+#include "deep/DeepPicture.h"
+#include "engine/Kernels.h"
+
+namespace veltrin {
+namespace {
+
+std::string KfrField(const std::string& name, const std::string& key) {
+    std::ifstream in(std::string(VELTRIN_LOCATIONS_DIR) + "/" + name);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string v = line.substr(key.size());
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+        return v;
+    }
+    ADD_FAILURE() << "no " << key << " in " << name;
+    return "0";
+}
+
+// The repelling fixed point 1/2 + sqrt(1/4 - c) of z^2 + c lies on the Julia
+// set; a view of the kernels' Julia picture (z0 = point + c) centred on
+// beta - c zooms into the set at any depth.
+std::pair<std::string, std::string> JuliaPointCentre(double cx, double cy) {
+    mpfr_t a, b, w, t;
+    mpfr_inits2(4000, a, b, w, t, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(a, 0.25 - cx, MPFR_RNDN);  // 1/4 - c, exact for these constants
+    mpfr_set_d(b, -cy, MPFR_RNDN);
+    mpfr_hypot(w, a, b, MPFR_RNDN);
+    // sqrt(a + ib) = sqrt((w + a) / 2) + i sign(b) sqrt((w - a) / 2)
+    mpfr_add(t, w, a, MPFR_RNDN);
+    mpfr_div_2ui(t, t, 1, MPFR_RNDN);
+    mpfr_sqrt(t, t, MPFR_RNDN);
+    mpfr_sub(w, w, a, MPFR_RNDN);
+    mpfr_div_2ui(w, w, 1, MPFR_RNDN);
+    mpfr_sqrt(w, w, MPFR_RNDN);
+    if (mpfr_sgn(b) < 0) mpfr_neg(w, w, MPFR_RNDN);
+    // centre = beta - c
+    mpfr_add_d(t, t, 0.5 - cx, MPFR_RNDN);
+    mpfr_sub_d(w, w, cy, MPFR_RNDN);
+    char* re = nullptr;
+    char* im = nullptr;
+    mpfr_asprintf(&re, "%.1100Re", t);
+    mpfr_asprintf(&im, "%.1100Re", w);
+    std::pair<std::string, std::string> out{re, im};
+    mpfr_free_str(re);
+    mpfr_free_str(im);
+    mpfr_clears(a, b, w, t, static_cast<mpfr_ptr>(nullptr));
+    return out;
+}
+
+struct Crop {
+    int col, row, w, h;
+};
+
+struct View {
+    const char* name;
+    DeepJob job;
+    std::vector<Crop> crops;
+};
+
+DeepJob Mandelbrot(std::string re, std::string im, std::string radius, std::int32_t limit) {
+    DeepJob j;
+    j.re = std::move(re);
+    j.im = std::move(im);
+    j.radius = std::move(radius);
+    j.limit = limit;
+    j.width = 640;
+    j.height = 360;
+    return j;
+}
+
+DeepJob Julia(double cx, double cy, std::string radius, std::int32_t limit) {
+    const auto [re, im] = JuliaPointCentre(cx, cy);
+    DeepJob j = Mandelbrot(re, im, std::move(radius), limit);
+    j.julia = true;
+    j.cx = cx;
+    j.cy = cy;
+    return j;
+}
+
+int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
+
+// Every pixel of the crops equals the arbitrary-precision loop under both
+// settings, but for those the loop itself is unsure of.
+void ExpectExact(const View& v) {
+    for (const Crop& c : v.crops) {
+        const std::vector<std::int32_t> want = deep::OracleCrop(v.job, c.col, c.row, c.w, c.h, Threads());
+        for (bool exact : {true, false}) {
+            DeepJob job = v.job;
+            job.exact = exact;
+            const std::atomic<bool> cancel{false};
+            const auto pic = PrepareDeep(job, cancel);
+            ASSERT_TRUE(pic) << v.name;
+            std::vector<std::int32_t> got(want.size());
+            for (int r = 0; r < c.h; ++r) pic->CountRow(c.row + r, c.col, c.col + c.w, got.data() + r * c.w, nullptr);
+            int escaped = 0;
+            for (int k = 0; k < c.w * c.h; ++k) {
+                escaped += want[static_cast<std::size_t>(k)] < job.limit;
+                if (got[static_cast<std::size_t>(k)] == want[static_cast<std::size_t>(k)]) continue;
+                const int col = c.col + k % c.w, row = c.row + k / c.w;
+                EXPECT_TRUE(deep::IllConditioned(job, col, row, want[static_cast<std::size_t>(k)]))
+                    << v.name << (exact ? " exact" : " approximated") << " pixel " << col << "," << row << ": "
+                    << got[static_cast<std::size_t>(k)] << " instead of " << want[static_cast<std::size_t>(k)];
+            }
+            // A crop entirely inside shows nothing about the escapes.
+            if (exact) {
+                EXPECT_GT(escaped, 0) << v.name;
+            }
+        }
+    }
+}
+
+class DeepExact : public ::testing::TestWithParam<View> {};
+
+TEST_P(DeepExact, EveryPixelEqualsTheArbitraryPrecisionLoop) { ExpectExact(GetParam()); }
+
+std::vector<View> Views() {
+    const std::string lre = KfrField("l433.kfr", "Re:"), lim = KfrField("l433.kfr", "Im:");
+    const std::string ere = KfrField("e1000.kfr", "Re:"), eim = KfrField("e1000.kfr", "Im:");
+    const std::string fre = KfrField("flake.kfr", "Re:"), fim = KfrField("flake.kfr", "Im:");
+    const std::vector<Crop> centreAndCorner = {{316, 176, 8, 8}, {0, 0, 5, 4}, {600, 330, 4, 4}};
+    std::vector<View> v = {
+        // Spirals and embedded copies on the way down to a minibrot.
+        {"Spiral1e20", Mandelbrot(lre, lim, "1e-20", 3000), centreAndCorner},
+        {"Spiral1e50", Mandelbrot(lre, lim, "1e-50", 8000), centreAndCorner},
+        {"Minibrot1e100", Mandelbrot(lre, lim, "1e-100", 20000), {{316, 176, 8, 8}, {40, 300, 6, 6}}},
+        {"Flake", Mandelbrot(fre, fim, "7.80640e-158", 60000), {{316, 176, 8, 8}, {100, 20, 4, 4}}},
+        // Either side of the switch to the extended exponent (spacing 2^-900).
+        {"DoublesDeepest", Mandelbrot(ere, eim, "1e-265", 32000), {{316, 176, 8, 8}, {0, 359, 4, 1}}},
+        {"ExtendedShallowest", Mandelbrot(ere, eim, "1e-275", 32000), {{316, 176, 8, 8}, {639, 0, 1, 4}}},
+        {"Subnormal1e320", Mandelbrot(ere, eim, "1e-320", 32000), {{316, 176, 8, 8}}},
+        {"E1000", Mandelbrot(ere, eim, "2e-1000", 32000), {{316, 176, 8, 8}, {5, 5, 3, 3}}},
+        // A Misiurewicz point: c = i is preperiodic.
+        {"Misiurewicz1e30", Mandelbrot("0", "1", "1e-30", 5000), centreAndCorner},
+        {"Misiurewicz1e305", Mandelbrot("0", "1.0", "1E-305", 5000), centreAndCorner},
+        // Julia sets: c = i (a dendrite), the default constant, a typed one.
+        {"JuliaDendrite1e40", Julia(0, 1, "1e-40", 4000), centreAndCorner},
+        {"JuliaDendrite1e310", Julia(0, 1, "1e-310", 4000), centreAndCorner},
+        {"JuliaDefault1e25", Julia(-0.74543, 0.11301, "1e-25", 6000), centreAndCorner},
+        {"JuliaDefault1e300", Julia(-0.74543, 0.11301, "1e-300", 6000), centreAndCorner},
+        {"JuliaDefault1e1000", Julia(-0.74543, 0.11301, "1e-1000", 6000), {{316, 176, 6, 6}}},
+    };
+    DeepJob typed = Julia(-0.8, 0.156, "3e-60", 4000);
+    typed.cre = "-0.8";  // the decimal constant, not its nearest double
+    typed.cim = "0.156";
+    v.push_back({"JuliaTypedConstant", typed, centreAndCorner});
+    DeepJob wide = Mandelbrot(lre, lim, "1e-50", 8000);
+    wide.aspect = 1.5;  // non-square pixels keep their shape
+    v.push_back({"WidePixels", wide, {{0, 0, 4, 4}, {636, 356, 4, 4}}});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, DeepExact, ::testing::ValuesIn(Views()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The deep path picks up where the doubles leave off: on a view doubles
+// resolve well, its counts are the double kernel's at the same points.
+TEST(DeepPicture, ShallowViewIsTheDoubleKernelsPicture) {
+    for (bool julia : {false, true}) {
+        DeepJob job = Mandelbrot("-0.7436", "0.1318", "0.001", 1500);
+        job.julia = julia;
+        job.cx = -0.74543;
+        job.cy = 0.11301;
+        job.width = 64;
+        job.height = 48;
+        const std::atomic<bool> cancel{false};
+        const auto pic = PrepareDeep(job, cancel);
+        ASSERT_TRUE(pic);
+        const double s = 2 * 0.001 / (job.height - 1);
+        int differ = 0;
+        for (int row = 0; row < job.height; ++row) {
+            std::vector<std::int32_t> got(static_cast<std::size_t>(job.width));
+            pic->CountRow(row, 0, job.width, got.data(), nullptr);
+            for (int col = 0; col < job.width; ++col) {
+                const double px = -0.7436 + (col - (job.width - 1) / 2.0) * s;
+                const double py = 0.1318 + (row - (job.height - 1) / 2.0) * s;
+                const int want = julia ? JuliaCount(job.cx, job.cy, px, py, 1500) : MandelbrotCount(px, py, 1500);
+                if (got[static_cast<std::size_t>(col)] != want) ++differ;
+            }
+        }
+        // Only pixels whose double orbit has drifted (a handful at most).
+        EXPECT_LE(differ, job.width * job.height / 200) << (julia ? "Julia" : "Mandelbrot");
+    }
+}
+
+TEST(DeepPicture, RowsCountTheSameInPiecesWithMagnitudesOfTheEscapes) {
+    DeepJob job = Mandelbrot(KfrField("e1000.kfr", "Re:"), KfrField("e1000.kfr", "Im:"), "2e-1000", 32000);
+    const std::atomic<bool> cancel{false};
+    const auto pic = PrepareDeep(job, cancel);
+    ASSERT_TRUE(pic);
+    std::vector<std::int32_t> whole(640), parts(640);
+    std::vector<double> mags(640);
+    pic->CountRow(100, 0, 640, whole.data(), mags.data());
+    pic->CountRow(100, 0, 333, parts.data(), nullptr);
+    pic->CountRow(100, 333, 640, parts.data() + 333, nullptr);
+    EXPECT_EQ(whole, parts);
+    for (int i = 0; i < 640; ++i) {
+        if (whole[static_cast<std::size_t>(i)] < job.limit) {
+            EXPECT_GE(mags[static_cast<std::size_t>(i)], 100000.0) << i;
+        }
+    }
+    // The reference stops where the view's disc comes back round 0.
+    EXPECT_LT(pic->Stats().referenceIterations, job.limit);
+}
+
+TEST(DeepPicture, MinibrotNeedsOnlyOnePeriodOfReference) {
+    DeepJob job = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    const std::atomic<bool> cancel{false};
+    const auto pic = PrepareDeep(job, cancel);
+    ASSERT_TRUE(pic);
+    EXPECT_LT(pic->Stats().referenceIterations, 60000);
+    EXPECT_GT(pic->Stats().tableEntries, 0);
+    std::vector<std::int32_t> row(8);
+    pic->CountRow(0, 0, 8, row.data(), nullptr);  // the top row escapes soonest
+    for (std::int32_t n : row) EXPECT_LT(n, job.limit);
+}
+
+TEST(DeepPicture, RefusesWhatItCannotDraw) {
+    const char* radii[] = {"0", "-1e-20", "nan", "abc", "1e-10001", "", "1e-20x"};
+    for (const char* r : radii) {
+        EXPECT_FALSE(DeepSupported(r)) << r;
+        const std::atomic<bool> cancel{false};
+        EXPECT_FALSE(PrepareDeep(Mandelbrot("0", "1", r, 100), cancel)) << r;
+    }
+    EXPECT_TRUE(DeepSupported("1e-10000"));
+    EXPECT_TRUE(DeepSupported("3.7E-1024"));
+    const std::atomic<bool> cancel{false};
+    EXPECT_FALSE(PrepareDeep(Mandelbrot("0", "1", "1e-30", 0), cancel));     // no limit
+    EXPECT_FALSE(PrepareDeep(Mandelbrot("x", "1", "1e-30", 100), cancel));   // no centre
+    DeepJob flat = Mandelbrot("0", "1", "1e-30", 100);
+    flat.height = 1;
+    EXPECT_FALSE(PrepareDeep(flat, cancel));
+}
+
+TEST(DeepPicture, TheReferenceStopsWithinAFifthOfASecond) {
+    // An orbit drawn to an attracting fixed point never escapes nor comes
+    // back to 0: the reference would run to the limit, at 33,000 bits.
+    for (bool julia : {false, true}) {
+        DeepJob job = Mandelbrot("0.1", "0", "1e-10000", 2147483647);
+        job.julia = julia;
+        job.cx = 0.1;  // the Julia set's orbits are drawn to a fixed point too
+        std::atomic<bool> cancel{false};
+        std::atomic<int> reports{0};
+        std::atomic<bool> referenceStage{true};
+        const auto t0 = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point stopped;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopped = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        const auto pic = PrepareDeep(job, cancel, [&](DeepStage stage, double f) {
+            if (stage != DeepStage::Reference || f < 0 || f > 1) referenceStage = false;
+            ++reports;
+        });
+        const auto end = std::chrono::steady_clock::now();
+        stopper.join();
+        EXPECT_FALSE(pic);
+        EXPECT_GT(end, t0 + std::chrono::milliseconds(250));
+        EXPECT_LT(end - stopped, std::chrono::milliseconds(200));
+        EXPECT_GT(reports.load(), 2);
+        EXPECT_TRUE(referenceStage.load());
+    }
+}
+
+}  // namespace
+}  // namespace veltrin
