@@ -16,17 +16,20 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/Kernels.h"
 #include "engine/ReferencePicture.h"
+#include "engine/View.h"
 #include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/QtServices.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
+#include "ui/main/AnimationRun.h"
 #include "ui/main/FracWindow.h"
 
 namespace {
@@ -42,10 +45,11 @@ public:
 
 struct Scene {
     std::string name;
-    FractalKind kind = FractalKind::MandelbrotSet;
-    int width = 800, height = 600, limit = 2048;
-    std::optional<std::array<double, 4>> view;  // xMin, xMax, yMin, yMax
-    double cx = texts::kDefaultCx, cy = texts::kDefaultCy;
+    // Its bounds are the kind's start-up view unless viewGiven; then the
+    // window is set to them, else it resets to its own.
+    View view;
+    bool viewGiven = false;
+    int width = 800, height = 600;
     ColorMode mode = ColorMode::TrueColors;
     int frames = 0;  // > 0: Create Animation
     bool exportPng = false;  // exported to a PNG file instead of drawn in the window
@@ -55,20 +59,10 @@ using Image = PackedPicture;
 
 picture::PictureParams ExportParams(const Scene& sc) {
     picture::PictureParams p;
-    p.kind = sc.kind;
+    static_cast<View&>(p) = sc.view;
     p.mode = sc.mode;
     p.width = sc.width;
     p.height = sc.height;
-    p.limit = sc.limit;
-    p.cx = sc.cx;
-    p.cy = sc.cy;
-    picture::ResetView(p);
-    if (sc.view) {
-        p.xMin = (*sc.view)[0];
-        p.xMax = (*sc.view)[1];
-        p.yMin = (*sc.view)[2];
-        p.yMax = (*sc.view)[3];
-    }
     return p;
 }
 
@@ -113,23 +107,19 @@ QImage ToQImage(const Image& img) {
 // as a command would; the animation's fields through the window's own.
 void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
     ui::WindowPort& port = w;
-    port.SelectKind(sc.kind);
+    port.SelectKind(sc.view.kind);
     port.SelectMode(sc.mode);
-    if (sc.mode == ColorMode::Colors256) {
-        // Any palette will do: the one in the state, which the oracle reads.
-        std::array<PalEntry, 256> colours{};
-        std::copy(s.palette256.begin() + 1, s.palette256.end(), colours.begin());
-        port.SetPalette(colours, QStringLiteral("ramp"));
-    }
-    port.SetLimitText(QString::number(sc.limit));
+    // Any palette will do: the one in the state, which the oracle reads.
+    if (sc.mode == ColorMode::Colors256) port.SetPalette(ColorsOf(s.palette256), QStringLiteral("ramp"));
+    port.SetLimitText(QString::number(sc.view.limit));
     port.ChooseResolution(sc.width, sc.height);
-    port.SetConstantTexts(platform::NumberText(sc.cx), platform::NumberText(sc.cy));
-    if (sc.view) {
+    port.SetConstantTexts(platform::NumberText(sc.view.cx), platform::NumberText(sc.view.cy));
+    if (sc.viewGiven) {
         View v = port.CurrentView();
-        v.xMin = (*sc.view)[0];
-        v.xMax = (*sc.view)[1];
-        v.yMin = (*sc.view)[2];
-        v.yMax = (*sc.view)[3];
+        v.xMin = sc.view.xMin;
+        v.xMax = sc.view.xMax;
+        v.yMin = sc.view.yMin;
+        v.yMax = sc.view.yMax;
         port.SelectView(v);
         s.zoomReset = false;  // and the question is answered No
     } else {
@@ -141,7 +131,9 @@ void SetUp(ui::FracWindow& w, EngineState& s, const Scene& sc) {
 struct RunResult {
     double ms = 0;
     std::vector<Image> pictures;  // the render window's, or every frame written
-    EngineState state;            // as prepared, for the oracle
+    // As prepared, for the oracle.
+    ReferenceView view;
+    Palettes palettes;
 };
 
 // One main window and its render window for all the runs of a scene, as a
@@ -173,14 +165,13 @@ RunResult RunReal(Session& ses, const Scene& sc, const QString& frameDir) {
     r.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     if (sc.frames > 0) {
         for (int i = 1; i <= sc.frames; ++i) {
-            const QString name = QStringLiteral("Frame") + (i < 10 ? QStringLiteral("0") : QString()) +
-                                 QString::number(i) + QStringLiteral(".bmp");
-            r.pictures.push_back(FromQImage(QImage(QDir(frameDir).filePath(name))));
+            r.pictures.push_back(FromQImage(QImage(ui::FrameFile(frameDir, QStringLiteral("Frame"), i).path)));
         }
     } else {
         r.pictures.push_back(FromWindow(*w.Render()));
     }
-    r.state = s;
+    r.view = ReferenceView{View::Of(s, sc.view.kind), s.resWidth, s.resHeight, false};
+    r.palettes = Palettes::Of(s);
     return r;
 }
 
@@ -241,26 +232,31 @@ Options Parse(int argc, char** argv) {
         else if (a == "--kind") {
             custom = true;
             const std::string k = next();
-            if (k == "mandelbrot") c.kind = FractalKind::MandelbrotSet;
-            else if (k == "julia") c.kind = FractalKind::JuliaSet;
+            if (k == "mandelbrot") c.view.kind = FractalKind::MandelbrotSet;
+            else if (k == "julia") c.view.kind = FractalKind::JuliaSet;
             else Usage("kind is mandelbrot or julia");
         } else if (a == "--size") {
             custom = true;
-            if (std::sscanf(next(), "%dx%d", &c.width, &c.height) != 2 || c.width < 1 || c.height < 1 ||
-                c.width > 4096 || c.height > 4096)
+            const auto size = picture::ParseSize(next());
+            if (!size || size->first < 1 || size->second < 1 || size->first > 4096 || size->second > 4096)
                 Usage("size is WxH");
+            std::tie(c.width, c.height) = *size;
         } else if (a == "--limit") {
             custom = true;
-            c.limit = std::atoi(next());
+            c.view.limit = std::atoi(next());
         } else if (a == "--view") {
             custom = true;
             const auto v = Numbers(next(), 4);
-            c.view = std::array<double, 4>{v[0], v[1], v[2], v[3]};
+            c.view.xMin = v[0];
+            c.view.xMax = v[1];
+            c.view.yMin = v[2];
+            c.view.yMax = v[3];
+            c.viewGiven = true;
         } else if (a == "--c") {
             custom = true;
             const auto v = Numbers(next(), 2);
-            c.cx = v[0];
-            c.cy = v[1];
+            c.view.cx = v[0];
+            c.view.cy = v[1];
         } else if (a == "--mode") {
             custom = true;
             // The names of the command line and of the pictures' parameters.
@@ -271,27 +267,38 @@ Options Parse(int argc, char** argv) {
             Usage(("unknown option " + a).c_str());
         }
     }
+    // The kind's start-up view, with the constant given.
+    auto start = [](Scene& sc) {
+        if (!sc.viewGiven) ResetView(sc.view);
+    };
     if (custom) {
+        start(c);
         o.scenes.push_back(c);
         return o;
     }
     Scene m, j, s, an, e;
     m.name = "M";
     j.name = "J";
-    j.kind = FractalKind::JuliaSet;
+    j.view.kind = FractalKind::JuliaSet;
     s.name = "S";
-    s.view = std::array<double, 4>{-0.7530, -0.7370, 0.0960, 0.1080};
+    s.view.xMin = -0.7530;
+    s.view.xMax = -0.7370;
+    s.view.yMin = 0.0960;
+    s.view.yMax = 0.1080;
+    s.viewGiven = true;
     an.name = "A";
-    an.kind = FractalKind::JuliaSet;
+    an.view.kind = FractalKind::JuliaSet;
     an.width = 320;
     an.height = 240;
     an.frames = 20;
     e.name = "E";
     e.view = s.view;
+    e.viewGiven = true;
     e.width = 3840;
     e.height = 2160;
-    e.limit = 4096;
+    e.view.limit = 4096;
     e.exportPng = true;
+    for (Scene* sc : {&m, &j, &s, &an, &e}) start(*sc);
     for (const Scene& sc : {m, j, s, an, e}) {
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
@@ -362,14 +369,14 @@ int main(int argc, char** argv) {
         std::vector<Image> oracle;
         QElapsedTimer t;
         t.start();
-        EngineState os = last.state;
+        ReferenceView ov = last.view;
         const int frames = std::max(sc.frames, 1);
         for (int i = 1; i <= frames; ++i) {
             if (sc.frames > 0) {
-                os.juliaCx = sc.cx + texts::kDefaultStep * (i - 1);
-                os.juliaCy = sc.cy + texts::kDefaultStep * (i - 1);
+                ov.cx = FrameConstant(sc.view.cx, texts::kDefaultStep, i - 1);
+                ov.cy = FrameConstant(sc.view.cy, texts::kDefaultStep, i - 1);
             }
-            oracle.push_back(ReferencePicture(os, sc.kind, sc.mode, &iterations));
+            oracle.push_back(ReferencePicture(ov, last.palettes, sc.mode, &iterations));
             if (sc.frames > 0) {
                 // The literal program writes each frame straight to its file.
                 ToQImage(oracle.back()).save(QDir(oracleDir.path()).filePath(QString::number(i) + ".bmp"), "BMP");

@@ -119,9 +119,7 @@ std::optional<picture::Palette> LoadPalette(const std::string& path, std::string
             *why = Refusal(loaded);
         return std::nullopt;
     }
-    picture::Palette out{};
-    for (std::size_t i = 0; i < 256; ++i) out[i] = p[i + 1];
-    return out;
+    return ColorsOf(p);
 }
 
 struct Job {
@@ -314,7 +312,7 @@ Job Parse(const std::vector<std::string_view>& args) {
     }
     const bool viewChosen = s.viewGiven || s.fromGiven;
     // The start-up view of the kind, with the constant of the first frame.
-    if (!viewChosen) picture::ResetView(p);
+    if (!viewChosen) ResetView(p);
     // Square pixels, or the pixels of the picture of --from, unless the view
     // is to be stretched over the picture exactly as given.
     if (!s.stretch) {
@@ -389,8 +387,8 @@ int Run(const Job& job) {
             path = picture::FrameName(job.path, i);
             // The constants of Create Animation: frame i is drawn with the
             // first constant moved i - 1 steps.
-            p.cx = cx0 + *job.step * static_cast<double>(i - 1);
-            p.cy = cy0 + *job.step * static_cast<double>(i - 1);
+            p.cx = FrameConstant(cx0, *job.step, i - 1);
+            p.cy = FrameConstant(cy0, *job.step, i - 1);
             if (const std::string why = picture::CheckConstant(p.cx, p.cy); !why.empty()) {
                 bar.End();
                 std::fprintf(stderr, "%s: --step: %s\n", texts::kCliName, why.c_str());
@@ -419,6 +417,20 @@ int Run(const Job& job) {
     return 0;
 }
 
+}  // namespace
+
+namespace {
+// The help, with the defaults it names taken from the start-up view.
+std::string HelpText() {
+    std::string t = texts::kCliHelp;
+    const View start;
+    auto fill = [&t](std::string_view mark, const std::string& value) {
+        if (const std::size_t at = t.find(mark); at != std::string::npos) t.replace(at, mark.size(), value);
+    };
+    fill("{c}", picture::NumberText(start.cx) + ',' + picture::NumberText(start.cy));
+    fill("{limit}", std::to_string(start.limit));
+    return t;
+}
 }  // namespace
 
 bool IsCommandLine(int argc, char** argv) {
@@ -478,7 +490,7 @@ int CheckWindowArguments(int argc, char** argv) {
 int RunCommandLine(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        std::fputs(texts::kCliHelp, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
     if (std::find(args.begin(), args.end(), "--version") != args.end()) {

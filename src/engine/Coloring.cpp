@@ -19,8 +19,31 @@ std::uint32_t Color16(int i) {
     return (i >= 0 && i < 16) ? kColor16[static_cast<std::size_t>(i)] : kColor16[0];
 }
 
-void BuildRampPalette(EngineState& s) {
-    auto& p = s.truePalette;
+PaletteColors ColorsOf(const Palette256& p) {
+    PaletteColors c{};
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = p[i + 1];
+    return c;
+}
+
+void StoreColors(const PaletteColors& colors, Palette256& p) {
+    for (std::size_t i = 0; i < colors.size(); ++i) p[i + 1] = colors[i];
+}
+
+Palettes Palettes::Of(const EngineState& s) {
+    Palettes p;
+    p.ramp = s.truePalette;
+    p.colors = s.palette256;
+    return p;
+}
+
+Palettes Palettes::With(const std::optional<PaletteColors>& colors) {
+    Palettes p;
+    BuildRampPalette(p.ramp);
+    if (colors) StoreColors(*colors, p.colors);
+    return p;
+}
+
+void BuildRampPalette(RampPalette& p) {
     for (int v = 0; v < 256; ++v) {
         const auto u = static_cast<std::uint8_t>(v);
         const auto d = static_cast<std::uint8_t>(255 - v);
@@ -45,7 +68,7 @@ namespace {
 constexpr int kRampCycle = kTruePaletteSize - 1;
 
 template <ColorMode M, typename Count>
-std::uint32_t ColorOf(const EngineState& s, Count n, Count limit) {
+std::uint32_t ColorOf(const Palettes& s, Count n, Count limit) {
     const bool inside = n == limit;
     if constexpr (M == ColorMode::BlackNWhite) {
         return inside ? Color16(0) : Color16(15);
@@ -54,27 +77,27 @@ std::uint32_t ColorOf(const EngineState& s, Count n, Count limit) {
     } else if constexpr (M == ColorMode::Colors16Folded) {
         return inside ? Color16(0) : Color16(n % 15);
     } else if constexpr (M == ColorMode::Colors256) {
-        return PackRGB(s.palette256[static_cast<std::size_t>(n) % 256]);
+        return PackRGB(s.colors[static_cast<std::size_t>(n) % 256]);
     } else {
         // Up to the window's greatest limit, entry n, inside included. Past
         // it the ramp repeats outside and the inside is black. Smooth Colors
         // without magnitudes falls back to these colours.
         if (limit <= kRampCycle) {
             if (n < 0 || n >= kTruePaletteSize) return 0;
-            return PackRGB(s.truePalette[static_cast<std::size_t>(n)]);
+            return PackRGB(s.ramp[static_cast<std::size_t>(n)]);
         }
         if (n < 0 || !(n < limit)) return 0;
-        return PackRGB(s.truePalette[static_cast<std::size_t>(n % kRampCycle)]);
+        return PackRGB(s.ramp[static_cast<std::size_t>(n % kRampCycle)]);
     }
 }
 
 template <ColorMode M, typename Count>
-void ColorRowAs(const EngineState& s, const Count* counts, int n, Count limit, std::uint32_t* out) {
+void ColorRowAs(const Palettes& s, const Count* counts, int n, Count limit, std::uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = ColorOf<M>(s, counts[i], limit);
 }
 
 template <typename Count>
-void ColorRowOf(const EngineState& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
+void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
                 Count limit, std::uint32_t* out, int density) {
     // One choice of mode per row, not per pixel.
     switch (mode) {
@@ -85,7 +108,7 @@ void ColorRowOf(const EngineState& s, ColorMode mode, const Count* counts, const
         case ColorMode::TrueColors: return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
         case ColorMode::SmoothColors:
             if (!magnitudes) return ColorRowAs<ColorMode::TrueColors>(s, counts, n, limit, out);
-            for (int i = 0; i < n; ++i) out[i] = SmoothColor(s, counts[i], magnitudes[i], limit, density);
+            for (int i = 0; i < n; ++i) out[i] = SmoothColor(s.ramp, counts[i], magnitudes[i], limit, density);
             return;
     }
 }
@@ -116,28 +139,28 @@ std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnit
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
 }
 
-void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
               std::int16_t limit, std::uint32_t* out, int density) {
     ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
 }
 
-void ColorRow(const EngineState& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
+void ColorRow(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
               std::int32_t limit, std::uint32_t* out, int density) {
     ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
 }
 
-void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out) {
     ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, kDefaultDensity);
 }
 
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
+std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int16_t n, std::int16_t limit) {
     std::uint32_t c = 0;
     ColorRowOf(s, mode, &n, static_cast<const double*>(nullptr), 1, limit, &c, kDefaultDensity);
     return c;
 }
 
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
+std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
                          int density) {
     std::uint32_t c = 0;
     ColorRowOf(s, mode, &n, &magnitude, 1, limit, &c, density);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "engine/EngineState.h"
 
@@ -18,6 +19,27 @@ constexpr bool NeedsMagnitudes(ColorMode m) { return m == ColorMode::SmoothColor
 // The True Colors palette: eight 256-entry ramps and a black entry 2048.
 using RampPalette = std::array<PalEntry, kTruePaletteSize>;
 
+// A palette's 256 colours in order, as palette files and pictures hold
+// them.
+using PaletteColors = std::array<PalEntry, 256>;
+
+// The engine state keeps a palette's colours at entries 1..256 of its
+// palette256, entry 0 staying black: these two move them in and out.
+PaletteColors ColorsOf(const Palette256& p);
+void StoreColors(const PaletteColors& colors, Palette256& p);
+
+// The palettes a picture is coloured with, whatever draws it.
+struct Palettes {
+    RampPalette ramp{};   // True Colors and Smooth Colors
+    Palette256 colors{};  // 256 Colors: count n shows entry n % 256
+
+    // The engine state's two palettes.
+    static Palettes Of(const EngineState& s);
+    // The start-up ramp, and the palette's colours when there are any
+    // (black otherwise).
+    static Palettes With(const std::optional<PaletteColors>& colors);
+};
+
 // Packed colour as the drawing surface takes it: red in the low byte.
 constexpr std::uint32_t PackRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return r + 256u * g + 65536u * b;
@@ -27,8 +49,9 @@ constexpr std::uint32_t PackRGB(PalEntry e) { return PackRGB(e.red, e.green, e.b
 // The 16 classic PC colours; i outside 0..15 gives black.
 std::uint32_t Color16(int i);
 
-// Fills truePalette with the eight 256-entry ramps; entry 2048 stays black.
-void BuildRampPalette(EngineState& s);
+// Fills the ramp with its eight 256-entry ramps; entry 2048 stays black.
+void BuildRampPalette(RampPalette& ramp);
+inline void BuildRampPalette(EngineState& s) { BuildRampPalette(s.truePalette); }
 
 // Smooth Colors' density: the ramp entries one count spans, a whole number
 // from kMinDensity to kMaxDensity. 1 is the ramp moving one entry per count.
@@ -44,10 +67,10 @@ constexpr bool DensityInRange(long long d) { return d >= kMinDensity && d <= kMa
 // L, black only at 2048); above 2048 it shows entry n mod 2048 outside (the
 // ramp begins and ends in black, so the repeat has no seam) and black inside.
 // The 16- and 256-colour modes keep their rules at every width.
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int16_t n, std::int16_t limit);
+std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int16_t n, std::int16_t limit);
 
 // PixelColor of counts[0 .. n-1] into out.
-void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out);
 
 // The continuous escape value of an orbit that escaped after n passes with
@@ -68,18 +91,18 @@ inline std::uint32_t SmoothColor(const EngineState& s, std::int32_t n, double ma
 
 // Colour of one pixel under any mode; magnitude and density are used by the
 // modes that need them.
-std::uint32_t PixelColor(const EngineState& s, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
+std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
                          int density);
 
 // Colours a row from its counts and, for the modes that need them, the
 // magnitudes the row kernels gave with them (CountRow with magnitudes). This
 // is the one colouring of a row, for the render window and any other
 // picture. Without magnitudes, Smooth Colors colours as True Colors.
-void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
+void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
               std::int16_t limit, std::uint32_t* out, int density);
 // The same over 32-bit counts, for limits a 16-bit count cannot hold (up to
 // 2,147,483,647); the colours of any count both forms hold are the same.
-void ColorRow(const EngineState& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
+void ColorRow(const Palettes& p, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
               std::int32_t limit, std::uint32_t* out, int density);
 
 // 15·n/L rounded to nearest, halves to even.

@@ -1,19 +1,22 @@
 #include "engine/EngineState.h"
 
+#include "engine/View.h"
+
 namespace veltrin {
 
-void ResetMandelbrotView(EngineState& s) {
-    s.xMin = -1.5;
-    s.xMax = 0.5;
-    s.yMin = -1.0;
-    s.yMax = 1.0;
+namespace {
+void ResetBounds(EngineState& s, FractalKind kind) {
+    View v = View::Of(s, kind);
+    ResetView(v);
+    s.xMin = v.xMin;
+    s.xMax = v.xMax;
+    s.yMin = v.yMin;
+    s.yMax = v.yMax;
 }
+}  // namespace
 
-void ResetJuliaView(EngineState& s) {
-    s.xMin = -1.5 - s.juliaCx;
-    s.xMax = 1.5 - s.juliaCx;
-    s.yMin = -1.5 - s.juliaCy;
-    s.yMax = 1.5 - s.juliaCy;
-}
+void ResetMandelbrotView(EngineState& s) { ResetBounds(s, FractalKind::MandelbrotSet); }
+
+void ResetJuliaView(EngineState& s) { ResetBounds(s, FractalKind::JuliaSet); }
 
 }  // namespace veltrin

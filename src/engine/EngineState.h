@@ -11,7 +11,9 @@ namespace veltrin {
 constexpr int kTruePaletteSize = 2049;  // indices 0..2048
 
 // Everything a picture depends on and the flags the windows coordinate by.
-// Exactly one exists, created by main() and passed by reference; a
+// main() creates the program's instance and passes it by reference to every
+// window (tests and the benchmark make their own); nothing copies it whole:
+// a view is taken out as a View, the palettes as Palettes. A
 // value-initialised instance holds the start-up values.
 struct EngineState {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
@@ -33,8 +35,9 @@ struct EngineState {
     std::string startDir;
 };
 
+// The bounds of ResetView's start-up views (engine/View.h). The Julia view
+// uses the constant in force now; not recomputed when it changes later.
 void ResetMandelbrotView(EngineState& s);
-// Uses the Julia constant in force now; not recomputed when it changes later.
 void ResetJuliaView(EngineState& s);
 
 }  // namespace veltrin

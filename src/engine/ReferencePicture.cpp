@@ -7,7 +7,7 @@
 
 namespace veltrin {
 
-std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
+std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
                              std::int32_t limit, double cx, double cy, std::int32_t* count, int density) {
     const bool julia = kind == FractalKind::JuliaSet;
     std::int32_t n = 0;
@@ -31,7 +31,7 @@ std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, Colo
     return PixelColor(palettes, mode, n, magnitude, limit, density);
 }
 
-PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palettes, ColorMode mode,
+PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes, ColorMode mode,
                                std::uint64_t* iterations) {
     const int w = v.width > 0 ? v.width : 0, h = v.height > 0 ? v.height : 0;
     PackedPicture img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
@@ -51,9 +51,8 @@ PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palett
 
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations,
                                int density) {
-    const ReferenceView v{kind, s.xMin, s.xMax, s.yMin, s.yMax, s.resWidth, s.resHeight, s.maxIter,
-                          s.juliaCx, s.juliaCy, false, density};
-    return ReferencePicture(v, s, mode, iterations);
+    const ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight, false, density};
+    return ReferencePicture(v, Palettes::Of(s), mode, iterations);
 }
 
 }  // namespace veltrin

@@ -5,14 +5,15 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/View.h"
 
 namespace veltrin {
 
 // The colour of one point straight from the definition: its scalar count
 // (and for Smooth Colors its final |z|^2) under the limit and Julia constant,
-// coloured with the palettes of `palettes` (and Smooth Colors' density).
-// Limits above 32767 count with the loops widened to 32 bits.
-std::uint32_t ReferenceColor(const EngineState& palettes, FractalKind kind, ColorMode mode, double px, double py,
+// coloured with `palettes` (and Smooth Colors' density). Limits above
+// 32767 count with the loops widened to 32 bits.
+std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
                              std::int32_t limit, double cx, double cy, std::int32_t* count = nullptr,
                              int density = kDefaultDensity);
 
@@ -25,26 +26,22 @@ struct PackedPicture {
     bool operator==(const PackedPicture&) const = default;
 };
 
-// What a reference picture shows: column col sits on
+// What a reference picture shows: the view at a size, column col on
 // xMin + col * (xMax - xMin) / (width - 1), row row likewise.
-struct ReferenceView {
-    FractalKind kind = FractalKind::MandelbrotSet;
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+struct ReferenceView : View {
     int width = 0, height = 0;
-    std::int32_t limit = 0;
-    double cx = 0, cy = 0;  // the Julia constant
-    bool edges = false;     // row 0 and column 0 too; the render window leaves them black
+    bool edges = false;             // row 0 and column 0 too; the render window leaves them black
     int density = kDefaultDensity;  // Smooth Colors'
 };
 
 // The picture straight from the definition: the scalar count of every pixel,
-// one at a time, coloured by the mode with the palettes of `palettes`. The
-// sum of the counts goes to *iterations.
-PackedPicture ReferencePicture(const ReferenceView& v, const EngineState& palettes, ColorMode mode,
+// one at a time, coloured by the mode with `palettes`. The sum of the counts
+// goes to *iterations.
+PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes, ColorMode mode,
                                std::uint64_t* iterations = nullptr);
 
-// The render window's picture: the state's view, size, limit and Julia
-// constant, row 0 and column 0 black.
+// The render window's picture: the state's view, size, limit, Julia
+// constant and palettes, row 0 and column 0 black.
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode,
                                std::uint64_t* iterations = nullptr, int density = kDefaultDensity);
 

@@ -25,6 +25,9 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     // still on the stack finds the rows it had computed ahead dropped.
     const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
+    // The state's palettes as the pump leaves them: each row takes the one
+    // its mode reads.
+    Palettes palettes;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
         s.planeY = PixelToPlane(s.yMin, s.yMax, s.pixRow, s.resHeight);
@@ -61,7 +64,12 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {
-                ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
+                if (mode == ColorMode::Colors256) {
+                    palettes.colors = s.palette256;
+                } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
+                    palettes.ramp = s.truePalette;
+                }
+                ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());
             }
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);

@@ -92,49 +92,23 @@ private:
 };
 #endif
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// What the row kernels need for one row of the picture.
-RowParams KernelParams(const CountParams& p, int row) {
-    RowParams rp;
-    rp.julia = p.kind == FractalKind::JuliaSet;
-    rp.xMin = p.xMin;
-    rp.xMax = p.xMax;
-    rp.planeY = RowPipeline::PlaneY(p, row);
-    rp.resWidth = p.resWidth;
-    rp.limit = p.maxIter;
-    rp.cx = p.juliaCx;
-    rp.cy = p.juliaCy;
-    return rp;
-}
 }  // namespace
 
 CountParams CountParams::Of(const EngineState& s, FractalKind kind) {
     CountParams p;
-    p.kind = kind;
-    p.xMin = s.xMin;
-    p.xMax = s.xMax;
-    p.yMin = s.yMin;
-    p.yMax = s.yMax;
+    static_cast<View&>(p) = View::Of(s, kind);
     p.resWidth = s.resWidth;
     p.resHeight = s.resHeight;
-    p.maxIter = s.maxIter;
-    if (kind == FractalKind::JuliaSet) {
-        p.juliaCx = s.juliaCx;
-        p.juliaCy = s.juliaCy;
-    }
     return p;
 }
 
 bool CountParams::SameAs(const CountParams& o) const {
-    return kind == o.kind && SameBits(xMin, o.xMin) && SameBits(xMax, o.xMax) && SameBits(yMin, o.yMin) &&
-           SameBits(yMax, o.yMax) && resWidth == o.resWidth && resHeight == o.resHeight && maxIter == o.maxIter &&
-           SameBits(juliaCx, o.juliaCx) && SameBits(juliaCy, o.juliaCy) && (smoothRamp == nullptr) == (o.smoothRamp == nullptr);
+    return View::SameAs(o) && resWidth == o.resWidth && resHeight == o.resHeight &&
+           (smoothRamp == nullptr) == (o.smoothRamp == nullptr);
 }
 
 double RowPipeline::PlaneY(const CountParams& p, int row) {
-    const std::int16_t pixRow = static_cast<std::int16_t>(row);
-    return PixelToPlane(p.yMin, p.yMax, pixRow, p.resHeight);
+    return RowOf(p, p.resWidth, p.resHeight, static_cast<std::int16_t>(row)).planeY;
 }
 
 struct RowPipeline::Impl {
@@ -187,7 +161,7 @@ struct RowPipeline::Impl {
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
-        const RowParams rp = KernelParams(params, row);
+        const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
         if (!params.smoothRamp) {
             CountRow(rp, c0, c1, counts.get() + at);
             return;
@@ -196,7 +170,7 @@ struct RowPipeline::Impl {
         magnitudes.resize(static_cast<std::size_t>(c1 - c0));
         CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
         for (int i = 0; i < c1 - c0; ++i) {
-            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.maxIter,
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.limit,
                                          params.smoothDensity);
         }
     }

@@ -5,24 +5,23 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/View.h"
 
 namespace veltrin {
 
-// Everything the counts of a picture depend on. The colouring mode is not
-// part of it: rows are coloured when they are shown.
-struct CountParams {
-    FractalKind kind = FractalKind::MandelbrotSet;
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    std::int16_t resWidth = 0, resHeight = 0, maxIter = 0;
-    double juliaCx = 0, juliaCy = 0;  // zero for the Mandelbrot set, which ignores them
+// Everything the counts of a picture depend on: the view (a Mandelbrot
+// view with no constant) at the render window's size. The colouring mode is
+// not part of it: rows are coloured when they are shown.
+struct CountParams : View {
+    std::int16_t resWidth = 0, resHeight = 0;
     // Non-null: also the Smooth Colors of every pixel, from this ramp (the
     // run keeps a copy of it, so the workers never read the caller's).
     const RampPalette* smoothRamp = nullptr;
     int smoothDensity = kDefaultDensity;  // with smoothRamp: Smooth Colors' density
 
     static CountParams Of(const EngineState& s, FractalKind kind);
-    // Bit for bit, so NaN views compare equal to themselves; the ramps by
-    // whether there is one, not by their entries.
+    // The view as View::SameAs compares it; the ramps by whether there is
+    // one, not by their entries.
     bool SameAs(const CountParams& o) const;
 };
 

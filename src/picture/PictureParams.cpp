@@ -33,21 +33,6 @@ std::optional<ColorMode> ModeFromText(std::string_view s) {
     return std::nullopt;
 }
 
-void ResetView(PictureParams& p) {
-    if (p.kind == FractalKind::JuliaSet) {
-        // The same expressions as the window's reset of the Julia view.
-        p.xMin = -1.5 - p.cx;
-        p.xMax = 1.5 - p.cx;
-        p.yMin = -1.5 - p.cy;
-        p.yMax = 1.5 - p.cy;
-    } else {
-        p.xMin = -1.5;
-        p.xMax = 0.5;
-        p.yMin = -1.0;
-        p.yMax = 1.0;
-    }
-}
-
 namespace {
 bool Finite(double v) { return std::isfinite(v); }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/Coloring.h"
+#include "engine/View.h"
 #include "palette/Records.h"
 
 namespace veltrin::picture {
@@ -21,20 +22,16 @@ constexpr int kMinLimit = 1;
 // Limits above 32767 count in 32 bits.
 constexpr int kMaxLimit = 2147483647;
 
-using Palette = std::array<PalEntry, 256>;
+using Palette = PaletteColors;
 
-// Everything a picture depends on, with its own sizes (not the window's
-// 16-bit ones). Value-initialised it holds the program's start-up values.
-struct PictureParams {
-    FractalKind kind = FractalKind::MandelbrotSet;
-    double xMin = -1.5, xMax = 0.5, yMin = -1.0, yMax = 1.0;
-    double cx = -0.74543, cy = 0.11301;
-    int limit = 2048;
+// Everything a picture depends on: its view, and how it is drawn at its own
+// size (not the window's 16-bit one). Value-initialised it holds the
+// program's start-up values.
+struct PictureParams : View {
     ColorMode mode = ColorMode::TrueColors;
     int density = kDefaultDensity;  // Smooth Colors' (kMinDensity .. kMaxDensity)
     int width = 256, height = 256;
-    // The 256 colours of the palette (its entries 1..256 in the window's
-    // engine state, entry 0 staying black); needed in 256 Colors only.
+    // The 256 colours of the palette; needed in 256 Colors only.
     std::optional<Palette> palette;
 
     bool operator==(const PictureParams&) const = default;
@@ -64,10 +61,6 @@ const char* KindText(FractalKind k);
 const char* ModeText(ColorMode m);
 std::optional<FractalKind> KindFromText(std::string_view s);
 std::optional<ColorMode> ModeFromText(std::string_view s);
-
-// The view the window starts with for a kind: the Julia view is centred on
-// minus the constant.
-void ResetView(PictureParams& p);
 
 // What is wrong with the parameters, or an empty text when they can be
 // rendered. The text names the field (the limit, the view, ...). The checks

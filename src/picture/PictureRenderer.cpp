@@ -19,7 +19,7 @@
 #endif
 
 #include "engine/Coloring.h"
-#include "engine/EngineState.h"
+#include "engine/View.h"
 #include "engine/RowKernels.h"
 
 namespace veltrin::picture {
@@ -48,7 +48,7 @@ struct Band {
 class Renderer {
 public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
-        state_ = PaletteStateOf(p);
+        palettes_ = PalettesOf(p);
         wide_ = p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
@@ -203,16 +203,8 @@ private:
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
         const int row = b.firstRow + rowInBand;
-        RowParams rp;
-        rp.julia = p_.kind == FractalKind::JuliaSet;
-        rp.xMin = p_.xMin;
-        rp.xMax = p_.xMax;
-        // The window's planeY, operation for operation.
-        rp.planeY = p_.yMin + row * (p_.yMax - p_.yMin) / (p_.height - 1);
-        rp.resWidth = p_.width;
-        rp.limit = p_.limit;
-        rp.cx = rp.julia ? p_.cx : 0;
-        rp.cy = rp.julia ? p_.cy : 0;
+        // The window's mapping, operation for operation.
+        const RowParams rp = RowOf(p_, p_.width, p_.height, row);
         // A bottom-up sink reads the band's rows in reverse.
         const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
@@ -223,11 +215,11 @@ private:
         if (wide_) {
             std::int32_t* counts = b.wideCounts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(state_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
+            ColorRow(palettes_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
         } else {
             std::int16_t* counts = b.counts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(state_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
+            ColorRow(palettes_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
                      b.colors.data() + at, p_.density);
         }
         std::uint8_t* out = b.pixels.data() + at * 3;
@@ -243,7 +235,7 @@ private:
     const PictureParams& p_;
     RowSink& sink_;
     const RenderOptions& o_;
-    EngineState state_{};
+    Palettes palettes_{};
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
     bool wide_ = false;
@@ -275,19 +267,11 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
 #endif
 }
 
-EngineState PaletteStateOf(const PictureParams& p) {
-    EngineState s{};
-    BuildRampPalette(s);
-    if (p.palette) {
-        for (std::size_t i = 0; i < 256; ++i) s.palette256[i + 1] = (*p.palette)[i];
-    }
-    return s;
-}
+Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
-    const ReferenceView v{p.kind, p.xMin, p.xMax, p.yMin, p.yMax, p.width, p.height,
-                          p.limit, p.cx, p.cy, true, p.density};
-    return ReferencePicture(v, PaletteStateOf(p), p.mode, iterations);
+    const ReferenceView v{p, p.width, p.height, true, p.density};
+    return ReferencePicture(v, PalettesOf(p), p.mode, iterations);
 }
 
 }  // namespace veltrin::picture

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/EngineState.h"
+#include "engine/Coloring.h"
 #include "engine/ReferencePicture.h"
 #include "picture/PictureParams.h"
 
@@ -42,9 +42,9 @@ enum class RenderOutcome { Done, Cancelled, SinkFailed };
 // the memory used does not depend on the height.
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options = {});
 
-// The palettes a picture is coloured with, as the colouring reads them: the
-// ramp of True Colors, and the picture's palette at 1..256 with 0 black.
-EngineState PaletteStateOf(const PictureParams& p);
+// The palettes a picture is coloured with: the ramp of True Colors, and the
+// picture's palette.
+Palettes PalettesOf(const PictureParams& p);
 
 // The picture straight from the definition, every row and column, for
 // checking an export against.

@@ -43,8 +43,6 @@ inline constexpr const char* kZoom8 = "x8";
 inline constexpr const char* kFrmJulia = "Julia Variables";
 inline constexpr const char* kLblCx = "cx:";
 inline constexpr const char* kLblCy = "cy:";
-inline constexpr double kDefaultCx = -0.74543;  // shown in the user's locale
-inline constexpr double kDefaultCy = 0.11301;
 inline constexpr const char* kFrmMaxiter = "Max Iterations";
 inline constexpr const char* kMaxIterDefault = "2048";
 inline constexpr const char* kMaxIterLow = "64";
@@ -303,6 +301,7 @@ inline constexpr const char* kCliConstantNoView =
 inline constexpr const char* kCliNoDisplay =
     "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
     "to render with no display, use --export FILE (see veltrin --help)";
+// {c} and {limit} stand for the start-up picture's constant and limit.
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
@@ -320,8 +319,8 @@ inline constexpr const char* kCliHelp =
     "                         start-up view is the square of side 3 centred on\n"
     "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
     "  --stretch              the view exactly as given, stretched over the size\n"
-    "  --c cx,cy              the Julia constant (-0.74543,0.11301)\n"
-    "  --limit N              the iteration limit, 1 to 32767 (2048)\n"
+    "  --c cx,cy              the Julia constant ({c})\n"
+    "  --limit N              the iteration limit, 1 to 32767 ({limit})\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"

@@ -123,7 +123,7 @@ TEST_F(CommandLine, RendersWithNoDisplayAndSaysNothingWhenNotATerminal) {
     p.mode = ColorMode::Colors16Banded;
     p.width = 64;
     p.height = 48;
-    picture::ResetView(p);  // the start-up view of the Julia set, with square pixels
+    ResetView(p);  // the start-up view of the Julia set, with square pixels
     picture::SquarePixels(p, 64, 48);
     EXPECT_EQ(test::ReadPng(File("j.png")), test::LiteralPicture(p));
     EXPECT_EQ(picture::ReadPngParamsFile(File("j.png")).params, p);
@@ -222,7 +222,7 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.width = 32;
     p.height = 24;
     p.limit = 64;
-    picture::ResetView(p);  // the first frame's view stays for every frame
+    ResetView(p);  // the first frame's view stays for every frame
     picture::SquarePixels(p, 32, 24);
     const double cx0 = p.cx, cy0 = p.cy;
     for (int i = 1; i <= 3; ++i) {
@@ -420,7 +420,10 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
 TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     const Outcome help = Veltrin({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, texts::kCliHelp);
+    // The defaults it names are the start-up picture's, filled in.
+    EXPECT_EQ(help.out.find('{'), std::string::npos);
+    EXPECT_NE(help.out.find("the Julia constant (-0.74543,0.11301)\n"), std::string::npos);
+    EXPECT_NE(help.out.find("1 to 32767 (2048)\n"), std::string::npos);
     const Outcome version = Veltrin({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("veltrin ") + VELTRIN_VERSION + "\n");

@@ -680,8 +680,9 @@ def check_explore(binary):
         if picture() != pictures[3]:
             fail("Back after the wheel did not give the picture before it")
 
-        # Ctrl+click: the Julia set of the point under the pointer. The view
-        # is the third zoom's, made here with the zoom's own arithmetic.
+        # Ctrl+click: the Julia set of the point the pixel under the pointer
+        # shows. The view is the third zoom's, made here with the zoom's own
+        # arithmetic.
         x0, x1, y0, y1 = -1.5, 0.5, -1.0, 1.0
         for zx, zy in ((100, 100), (150, 80), (60, 170)):
             dx, dy = x1 - x0, y1 - y0
@@ -689,8 +690,8 @@ def check_explore(binary):
             y0, y1 = y0 + zy * dy / 256 - dy / 2 / 2, y0 + zy * dy / 256 + dy / 2 / 2
         click(77, 201, ctrl=True)
         render_and_ok(app)
-        cx = x0 + 77 * (x1 - x0) / 256
-        cy = y0 + 201 * (y1 - y0) / 256
+        cx = x0 + 77 * (x1 - x0) / 255
+        cy = y0 + 201 * (y1 - y0) / 255
         got = (float(field_text(app, "cx:")), float(field_text(app, "cy:")))
         if got != (cx, cy):
             fail(f"Ctrl+click put {got} in cx and cy, the point is {(cx, cy)}")

@@ -86,7 +86,7 @@ TEST(Coloring, ModesTable) {
         {ColorMode::Colors256, 512, 2048, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PixelColor(s, c.mode, c.n, c.limit), c.expected)
+        EXPECT_EQ(PixelColor(Palettes::Of(s), c.mode, c.n, c.limit), c.expected)
             << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
     }
 }
@@ -108,9 +108,9 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
     for (const std::int16_t limit : {std::int16_t{2048}, std::int16_t{255}, std::int16_t{1}}) {
         for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
                                      ColorMode::Colors256, ColorMode::TrueColors}) {
-            ColorRow(s, mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
+            ColorRow(Palettes::Of(s), mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
             for (std::size_t i = 0; i < counts.size(); ++i) {
-                ASSERT_EQ(row[i], PixelColor(s, mode, counts[i], limit))
+                ASSERT_EQ(row[i], PixelColor(Palettes::Of(s), mode, counts[i], limit))
                     << "mode " << static_cast<int>(mode) << " n=" << counts[i] << " L=" << limit;
             }
         }
@@ -142,12 +142,12 @@ TEST(Coloring, WideCountsTable) {
     };
     for (const auto& c : cases) {
         std::uint32_t got = 0;
-        ColorRow(s, c.mode, &c.n, nullptr, 1, c.limit, &got, kDefaultDensity);
+        ColorRow(Palettes::Of(s), c.mode, &c.n, nullptr, 1, c.limit, &got, kDefaultDensity);
         EXPECT_EQ(got, c.expected) << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
         if (c.limit <= 32767) {
             // A shallow export counts these in 16 bits: the same colours.
             const auto n16 = static_cast<std::int16_t>(c.n), l16 = static_cast<std::int16_t>(c.limit);
-            EXPECT_EQ(PixelColor(s, c.mode, n16, l16), c.expected) << "16-bit n=" << c.n << " L=" << c.limit;
+            EXPECT_EQ(PixelColor(Palettes::Of(s), c.mode, n16, l16), c.expected) << "16-bit n=" << c.n << " L=" << c.limit;
         }
     }
 }
@@ -175,8 +175,8 @@ TEST(Coloring, WideRowsMatchNarrowRows) {
     for (const std::int16_t limit : {std::int16_t{1}, std::int16_t{255}, std::int16_t{2048}, std::int16_t{4096}}) {
         for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
                                      ColorMode::Colors256, ColorMode::TrueColors, ColorMode::SmoothColors}) {
-            ColorRow(s, mode, narrow.data(), magnitudes.data(), count, limit, a.data(), 7);
-            ColorRow(s, mode, wide.data(), magnitudes.data(), count, std::int32_t{limit}, b.data(), 7);
+            ColorRow(Palettes::Of(s), mode, narrow.data(), magnitudes.data(), count, limit, a.data(), 7);
+            ColorRow(Palettes::Of(s), mode, wide.data(), magnitudes.data(), count, std::int32_t{limit}, b.data(), 7);
             ASSERT_EQ(a, b) << "mode " << static_cast<int>(mode) << " L=" << limit;
         }
     }
@@ -236,7 +236,7 @@ TEST(Coloring, SmoothColorsFollowTheirDefinition) {
         EXPECT_EQ(SmoothColor(s, c.n, c.magnitude, c.limit, c.density), c.want) << c.what;
         EXPECT_EQ(SmoothByDefinition(s, c.n, c.magnitude, c.limit, c.density), c.want)
             << c.what << " (the test's own formula)";
-        EXPECT_EQ(PixelColor(s, ColorMode::SmoothColors, c.n, c.magnitude, c.limit, c.density), c.want) << c.what;
+        EXPECT_EQ(PixelColor(Palettes::Of(s), ColorMode::SmoothColors, c.n, c.magnitude, c.limit, c.density), c.want) << c.what;
     }
 }
 
@@ -346,7 +346,7 @@ TEST(Coloring, DefaultSmoothColorsDifferFromTrueColors) {
         if (pic.n[i] >= pic.limit) continue;
         ++outside;
         const std::uint32_t smooth = SmoothColor(s, pic.n[i], pic.m[i], pic.limit, kDefaultDensity);
-        const std::uint32_t trueColor = PixelColor(s, ColorMode::TrueColors, pic.n[i], pic.limit);
+        const std::uint32_t trueColor = PixelColor(Palettes::Of(s), ColorMode::TrueColors, pic.n[i], pic.limit);
         if (ChannelStep(smooth, trueColor) > 32) ++differ;
     }
     EXPECT_GT(differ, outside / 2);
@@ -359,12 +359,12 @@ TEST(Coloring, RowsOfSmoothColors) {
     const std::vector<double> magnitudes = {1e5, 2e5, 1e7, 3e5, 0};
     std::vector<std::uint32_t> row(counts.size()), trueRow(counts.size());
     for (const int d : {1, 16, 4096}) {
-        ColorRow(s, ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, std::int16_t{64}, row.data(), d);
+        ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, std::int16_t{64}, row.data(), d);
         for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64, d));
     }
     // Without magnitudes a row has only counts to go by: True Colors.
-    ColorRow(s, ColorMode::SmoothColors, counts.data(), nullptr, 5, std::int16_t{64}, row.data(), 16);
-    ColorRow(s, ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
+    ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), nullptr, 5, std::int16_t{64}, row.data(), 16);
+    ColorRow(Palettes::Of(s), ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
     EXPECT_EQ(row, trueRow);
 }
 

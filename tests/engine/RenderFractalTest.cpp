@@ -59,9 +59,9 @@ TEST(RenderFractal, DrawsInteriorPixelsWithTheMapping) {
     EXPECT_EQ(host.pixels.count({0, 5}), 0u);
     EXPECT_EQ(host.pixels.count({5, 0}), 0u);
     // Pixel (63, 63) sits on (xMax, yMax); pixel (1, 1) one step in.
-    EXPECT_EQ(host.pixels.at({63, 63}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(0.5, 1.0, 64), 64));
+    EXPECT_EQ(host.pixels.at({63, 63}), PixelColor(Palettes::Of(s), ColorMode::TrueColors, MandelbrotCount(0.5, 1.0, 64), 64));
     const double x1 = -1.5 + 1 * 2.0 / 63, y1 = -1.0 + 1 * 2.0 / 63;
-    EXPECT_EQ(host.pixels.at({1, 1}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(x1, y1, 64), 64));
+    EXPECT_EQ(host.pixels.at({1, 1}), PixelColor(Palettes::Of(s), ColorMode::TrueColors, MandelbrotCount(x1, y1, 64), 64));
     EXPECT_EQ(s.planeX, 0.5);
     EXPECT_EQ(s.planeY, 1.0);
 
@@ -128,10 +128,10 @@ TEST(RenderFractal, ModeAndKindChangesTakeEffectAtTheNextRow) {
     RenderFractal(s, host, host.pipeline);
     const double y3 = s.yMin + 3 * (s.yMax - s.yMin) / 15, y6 = s.yMin + 6 * (s.yMax - s.yMin) / 15;
     const double y10 = s.yMin + 10 * (s.yMax - s.yMin) / 15, x4 = s.xMin + 4 * (s.xMax - s.xMin) / 15;
-    EXPECT_EQ(host.pixels.at({4, 3}), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(x4, y3, 64), 64));
-    EXPECT_EQ(host.pixels.at({4, 6}), PixelColor(s, ColorMode::BlackNWhite, MandelbrotCount(x4, y6, 64), 64));
+    EXPECT_EQ(host.pixels.at({4, 3}), PixelColor(Palettes::Of(s), ColorMode::TrueColors, MandelbrotCount(x4, y3, 64), 64));
+    EXPECT_EQ(host.pixels.at({4, 6}), PixelColor(Palettes::Of(s), ColorMode::BlackNWhite, MandelbrotCount(x4, y6, 64), 64));
     EXPECT_EQ(host.pixels.at({4, 10}),
-              PixelColor(s, ColorMode::BlackNWhite, JuliaCount(s.juliaCx, s.juliaCy, x4, y10, 64), 64));
+              PixelColor(Palettes::Of(s), ColorMode::BlackNWhite, JuliaCount(s.juliaCx, s.juliaCy, x4, y10, 64), 64));
 }
 
 // A render started from inside the pump runs to its end; the outer one then

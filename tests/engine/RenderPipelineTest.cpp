@@ -33,6 +33,7 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         const FractalKind kind = host.Kind();
         const ColorMode mode = host.Mode();
         rowColors.clear();
+        const Palettes palettes = Palettes::Of(s);
         bool progressShown = false;
         for (s.pixCol = 1; s.pixCol <= colEnd; ++s.pixCol) {
             if (s.renderStopped) {
@@ -44,7 +45,7 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            rowColors.push_back(ReferenceColor(s, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy));
+            rowColors.push_back(ReferenceColor(palettes, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
         host.PumpEvents();

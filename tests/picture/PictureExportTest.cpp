@@ -28,7 +28,7 @@ PictureParams Small(FractalKind kind, ColorMode mode, int w, int h, int limit = 
     p.height = h;
     p.limit = limit;
     if (mode == ColorMode::Colors256) p.palette = test::SamplePalette();
-    picture::ResetView(p);
+    ResetView(p);
     return p;
 }
 

@@ -58,7 +58,7 @@ std::vector<PictureParams> Samples() {
     julia.cy = -0.0;
     julia.mode = ColorMode::Colors256;
     julia.palette = test::SamplePalette();
-    picture::ResetView(julia);
+    ResetView(julia);
     julia.limit = 1;
     julia.width = 1000000;
     julia.height = 2;

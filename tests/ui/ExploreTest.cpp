@@ -208,6 +208,38 @@ TEST_F(Explore, BackAndForwardRedrawEachViewOfThreeZooms) {
     EXPECT_EQ(View(), views[1]);
 }
 
+// An entry is drawn again with its own limit, whatever was drawn since, in
+// the colouring chosen now; the Max Iterations field is left as typed.
+TEST_F(Explore, BackDrawsEachViewAtItsOwnLimit) {
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    Draw();
+    const QImage start = Surface();
+    Zoom(40, 64);  // the edge of the main cardioid, where 300 and 1000 passes differ
+    const QImage zoomed = Surface();
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("1000"));
+    f.messages.answers.push_back(texts::kResultNo);  // keep the zoom
+    Draw();
+    ASSERT_GT(test::PixelsDiffering(Surface(), zoomed), 0) << "the limits must show";
+    const QImage zoomed1000 = Surface();
+
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_EQ(s.maxIter, 300);
+    EXPECT_EQ(test::PixelsDiffering(Surface(), zoomed), 0);
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_EQ(test::PixelsDiffering(Surface(), start), 0);
+    EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), QStringLiteral("1000"));
+    Find<QAction>(w, "viewForward")->trigger();
+    Find<QAction>(w, "viewForward")->trigger();
+    EXPECT_EQ(s.maxIter, 1000);
+    EXPECT_EQ(test::PixelsDiffering(Surface(), zoomed1000), 0);
+
+    // Another colouring chosen since: the counts of the entry, in it.
+    Find<QRadioButton>(w, "ColBW")->setChecked(true);
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_EQ(s.maxIter, 300);
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::BlackNWhite)), 0);
+}
+
 TEST_F(Explore, NothingMovesWhileARenderRuns) {
     Draw();
     Zoom(40, 40);
@@ -267,26 +299,40 @@ TEST_F(Explore, ZoomOutUndoesAZoomAboutTheCentre) {
 }
 
 TEST_F(Explore, WheelZoomsAboutThePointer) {
-    Draw();  // 128 x 128 over -1.5 .. 0.5, -1 .. 1: 1/64 a pixel
-    Wheel(120, 32, 96);  // away from the user: in, by x2; the point (-1, 0.5) stays under the pointer
-    EXPECT_EQ(View(), (std::array<double, 4>{-1.25, -0.25, -0.25, 0.75}));
+    Draw();  // 128 x 128 over -1.5 .. 0.5, -1 .. 1
+    // The point the pixel under the pointer shows, as the picture maps it.
+    auto shown = [this](int x, int y) {
+        return std::array<double, 2>{s.xMin + x * (s.xMax - s.xMin) / 127, s.yMin + y * (s.yMax - s.yMin) / 127};
+    };
+    const std::array<double, 4> start = View();
+    const auto point = shown(32, 96);
+    Wheel(120, 32, 96);  // away from the user: in, by x2; the pixel's point stays under the pointer
+    EXPECT_DOUBLE_EQ(s.xMax - s.xMin, 1.0);
+    EXPECT_DOUBLE_EQ(s.yMax - s.yMin, 1.0);
+    EXPECT_DOUBLE_EQ(shown(32, 96)[0], point[0]);
+    EXPECT_DOUBLE_EQ(shown(32, 96)[1], point[1]);
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
     Wheel(-120, 32, 96);  // towards the user: out again
-    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(View()[static_cast<std::size_t>(i)], start[static_cast<std::size_t>(i)]) << i;
+    const std::array<double, 4> out = View();
     // A fine wheel acts once its turns add up to a notch.
     Wheel(60, 64, 64);
-    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+    EXPECT_EQ(View(), out);
+    const auto centre = shown(64, 64);
     Wheel(60, 64, 64);
-    EXPECT_EQ(View(), (std::array<double, 4>{-1.0, 0.0, -0.5, 0.5}));
+    EXPECT_DOUBLE_EQ(s.xMax - s.xMin, 1.0);
+    EXPECT_DOUBLE_EQ(shown(64, 64)[0], centre[0]);
+    EXPECT_DOUBLE_EQ(shown(64, 64)[1], centre[1]);
     Find<QAction>(w, "viewBack")->trigger();
-    EXPECT_EQ(View(), (std::array<double, 4>{-1.5, 0.5, -1.0, 1.0}));
+    EXPECT_EQ(View(), out);
 }
 
 TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
     QLocale::setDefault(QLocale(QLocale::French));  // fields in the user's locale
     Draw();
     Zoom(50, 70);  // an inexact view, so the point has many digits
-    const double px = s.xMin + 37 * (s.xMax - s.xMin) / 128, py = s.yMin + 81 * (s.yMax - s.yMin) / 128;
+    // The point the pixel under the pointer was drawn at.
+    const double px = s.xMin + 37 * (s.xMax - s.xMin) / 127, py = s.yMin + 81 * (s.yMax - s.yMin) / 127;
     CtrlClick(37, 81);
     QLocale::setDefault(QLocale::c());
 
@@ -324,6 +370,19 @@ TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
     Find<QAction>(w, "viewForward")->trigger();
     EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.juliaCx, px);
+}
+
+// The constant is the point the clicked pixel shows, as every picture maps
+// it: column 200 of 256 on -1.5 .. 0.5 is -1.5 + 200 * 2 / 255.
+TEST_F(Explore, CtrlClickTakesThePointOfThePixel) {
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("2048"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("256*256"));
+    Draw();
+    CtrlClick(200, 60);
+    EXPECT_NEAR(s.juliaCx, 0.0686274509803921, 1e-15);
+    EXPECT_NEAR(s.juliaCy, -0.5294117647058824, 1e-15);
+    EXPECT_EQ(s.juliaCx, -1.5 + 200 * 2.0 / 255);
+    EXPECT_EQ(s.juliaCy, -1.0 + 60 * 2.0 / 255);
 }
 
 TEST_F(Explore, JuliaSetHereTakesTheCentre) {

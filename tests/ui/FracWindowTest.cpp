@@ -134,7 +134,7 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     }
     for (auto [x, y] : {std::pair{1, 1}, std::pair{128, 128}, std::pair{255, 255}, std::pair{40, 200}}) {
         const double px = -1.5 + x * 2.0 / 255, py = -1.0 + y * 2.0 / 255;
-        EXPECT_EQ(r->PixelAt(x, y), PixelColor(s, ColorMode::TrueColors, MandelbrotCount(px, py, 2048), 2048))
+        EXPECT_EQ(r->PixelAt(x, y), PixelColor(Palettes::Of(s), ColorMode::TrueColors, MandelbrotCount(px, py, 2048), 2048))
             << x << "," << y;
     }
     // The loop's last row shows 99; the finished render shows 100, before

@@ -138,7 +138,7 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
             const double px = s.xMin + i * (s.xMax - s.xMin) / 319;
             const auto n = kind == FractalKind::JuliaSet ? JuliaCount(s.juliaCx, s.juliaCy, px, s.yMin, s.maxIter)
                                                          : MandelbrotCount(px, s.yMin, s.maxIter);
-            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(s, c.m, n, s.maxIter)) << i;
+            EXPECT_EQ(test::Packed(file.pixel(i, 0)), PixelColor(Palettes::Of(s), c.m, n, s.maxIter)) << i;
         }
         f.messages.shown.clear();
     }

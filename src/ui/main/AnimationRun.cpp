@@ -1,5 +1,7 @@
 #include "ui/main/AnimationRun.h"
 
+#include "engine/View.h"
+
 #include <QDir>
 #include <cmath>
 
@@ -47,8 +49,8 @@ void RunAnimation(EngineState& s, const AnimationHost& host, const AnimationPlan
         // Read now: the step may have been edited while the frame rendered.
         const std::optional<double> step = host.currentStep();
         if (step) {
-            s.juliaCx = plan.cx0 + *step * static_cast<double>(i);
-            s.juliaCy = plan.cy0 + *step * static_cast<double>(i);
+            s.juliaCx = FrameConstant(plan.cx0, *step, i);
+            s.juliaCy = FrameConstant(plan.cy0, *step, i);
         }
 
         const FramePath frame = FrameFile(plan.folder, host.outputName(), i);

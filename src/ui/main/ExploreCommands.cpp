@@ -61,8 +61,8 @@ std::pair<double, double> WidenAxis(double lo, double hi, double f, double size)
     return best;
 }
 
-bool Finite(const EngineState& s) {
-    return std::isfinite(s.xMin) && std::isfinite(s.xMax) && std::isfinite(s.yMin) && std::isfinite(s.yMax);
+bool Finite(const View& v) {
+    return std::isfinite(v.xMin) && std::isfinite(v.xMax) && std::isfinite(v.yMin) && std::isfinite(v.yMax);
 }
 }  // namespace
 
@@ -186,7 +186,7 @@ void ExploreCommands::Forward() {
 }
 
 void ExploreCommands::ScaleAbout(double px, double py, double factor) {
-    EngineState next = s_;
+    View next = View::Of(s_, w_.SelectedKind());
     if (factor >= 1) {
         next.xMin = px + (s_.xMin - px) * factor;
         next.xMax = px + (s_.xMax - px) * factor;
@@ -204,7 +204,7 @@ void ExploreCommands::ScaleAbout(double px, double py, double factor) {
     ShowView(next);
 }
 
-void ExploreCommands::ShowView(const EngineState& next) {
+void ExploreCommands::ShowView(const View& next) {
     // A view widened past the largest double has no picture to show.
     if (!Finite(next)) return;
     s_.xMin = next.xMin;
@@ -218,7 +218,7 @@ void ExploreCommands::ZoomOut() {
     if (Refused() || !history_.Current()) return;
     const double f = static_cast<double>(w_.SelectedZoomFactor());
     const RenderWindow& r = w_.RenderSurface();
-    EngineState next = s_;
+    View next = View::Of(s_, w_.SelectedKind());
     std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r.SurfaceWidth());
     std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r.SurfaceHeight());
     ShowView(next);
@@ -233,10 +233,10 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
     if (wheel_ > -kWheelNotch && wheel_ < kWheelNotch) return;  // a fine wheel: wait for a notch
     const bool in = wheel_ > 0;
     wheel_ = 0;
-    // The point under the pointer, mapped as the zoom maps it, stays there.
+    // The point of the pixel under the pointer stays there.
     const RenderWindow& r = w_.RenderSurface();
-    const double px = PointerToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth());
-    const double py = PointerToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight());
+    const double px = PointedPixelToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth());
+    const double py = PointedPixelToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight());
     const double f = static_cast<double>(w_.SelectedZoomFactor());
     ScaleAbout(px, py, in ? 1 / f : f);
 }
@@ -244,9 +244,10 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
 bool ExploreCommands::RenderPick(float x, float y) {
     const ViewRecord* current = history_.Current();
     if (Refused() || !current || current->kind != FractalKind::MandelbrotSet) return false;
+    // The constant the pixel under the pointer was drawn with.
     const RenderWindow& r = w_.RenderSurface();
-    JuliaFrom(PointerToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth()),
-              PointerToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight()));
+    JuliaFrom(PointedPixelToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth()),
+              PointedPixelToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight()));
     return true;
 }
 

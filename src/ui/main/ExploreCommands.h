@@ -50,9 +50,9 @@ private:
     // Draws the engine state's view with the settings in force, as a zoom
     // does.
     void RenderView();
-    // Takes the view of next into the engine state and draws it, unless it is
-    // not finite.
-    void ShowView(const EngineState& next);
+    // Takes the bounds of next into the engine state and draws them, unless
+    // they are not finite.
+    void ShowView(const View& next);
     void ShowRecord(const ViewRecord& v);
     // Widens (factor > 1) or narrows the view about the plane point (px, py).
     void ScaleAbout(double px, double py, double factor);

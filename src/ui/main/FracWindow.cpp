@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "engine/RowPipeline.h"
+#include "engine/View.h"
 #include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
@@ -33,6 +34,16 @@
 #include "platform/Widgets.h"
 
 namespace veltrin::ui {
+
+namespace {
+// The digits of a start-up text as a number, where the compiler can see it.
+constexpr int Digits(const char* s) {
+    int v = 0;
+    for (; *s; ++s) v = v * 10 + (*s - '0');
+    return v;
+}
+static_assert(Digits(texts::kMaxIterDefault) == kDefaultLimit, "the field starts at every picture's limit");
+}  // namespace
 
 using platform::Named;
 using platform::Place;
@@ -223,8 +234,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     Place(ui_.cxField, 480, 270, 2175, 330);
     Place(ui_.cyLabel, 120, 630, 360, 315);
     Place(ui_.cyField, 480, 615, 2175, 330);
-    ui_.cxField->setEditText(platform::NumberText(texts::kDefaultCx));
-    ui_.cyField->setEditText(platform::NumberText(texts::kDefaultCy));
+    ui_.cxField->setEditText(platform::NumberText(kDefaultCx));
+    ui_.cyField->setEditText(platform::NumberText(kDefaultCy));
     ui_.cxField->setEnabled(false);
     ui_.cyField->setEnabled(false);
 
@@ -476,34 +487,24 @@ void FracWindow::ChooseResolution(int width, int height) {
 }
 
 View FracWindow::CurrentView() const {
-    View v;
-    v.kind = SelectedKind();
-    v.xMin = state_.xMin;
-    v.xMax = state_.xMax;
-    v.yMin = state_.yMin;
-    v.yMax = state_.yMax;
+    View v = View::Of(state_, SelectedKind());
+    // The fields' constant, for a Mandelbrot view too: a picture keeps it.
     v.cx = state_.juliaCx;
     v.cy = state_.juliaCy;
-    v.limit = state_.maxIter;
     return v;
 }
 
 void FracWindow::SelectView(const View& v) {
     SelectKind(v.kind);
-    state_.xMin = v.xMin;
-    state_.xMax = v.xMax;
-    state_.yMin = v.yMin;
-    state_.yMax = v.yMax;
+    v.ApplyTo(state_);
     state_.juliaCx = v.cx;
     state_.juliaCy = v.cy;
-    state_.maxIter = platform::ToInt16(v.limit);
 }
 
 bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty(); }
 
 void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) {
-    // Loaders fill entries 1 .. 256; entry 0 stays black.
-    std::copy(colours.begin(), colours.end(), state_.palette256.begin() + 1);
+    StoreColors(colours, state_.palette256);
     fileDialog_.fileName = source;
 }
 

@@ -45,22 +45,11 @@ PictureCommands::~PictureCommands() { window_.Activity().SetExportQuery(nullptr)
 picture::PictureParams PictureCommands::CurrentParams() const {
     const View v = window_.CurrentView();
     picture::PictureParams p;
-    p.kind = v.kind;
+    static_cast<View&>(p) = v;
     p.mode = window_.SelectedMode();
-    p.xMin = v.xMin;
-    p.xMax = v.xMax;
-    p.yMin = v.yMin;
-    p.yMax = v.yMax;
-    p.cx = v.cx;
-    p.cy = v.cy;
-    p.limit = v.limit;
     p.width = state_.resWidth;
     p.height = state_.resHeight;
-    if (p.mode == ColorMode::Colors256) {
-        picture::Palette pal{};
-        for (std::size_t i = 0; i < 256; ++i) pal[i] = state_.palette256[i + 1];
-        p.palette = pal;
-    }
+    if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
     return p;
 }
 
@@ -110,16 +99,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     // After the mode: choosing a mode puts its own limit into the field.
     window_.SetLimitText(QString::number(p.limit));
     window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
-    View v;
-    v.kind = p.kind;
-    v.xMin = p.xMin;
-    v.xMax = p.xMax;
-    v.yMin = p.yMin;
-    v.yMax = p.yMax;
-    v.cx = p.cx;
-    v.cy = p.cy;
-    v.limit = p.limit;
-    window_.SelectView(v);
+    window_.SelectView(p);
     const auto [width, height] = window_.ChosenResolution();
     state_.resWidth = static_cast<std::int16_t>(width);
     state_.resHeight = static_cast<std::int16_t>(height);

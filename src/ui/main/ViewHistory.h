@@ -6,23 +6,15 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/View.h"
 
 namespace veltrin::ui {
 
-// What a picture was drawn of: enough to draw it again with the settings in
-// force.
-struct ViewRecord {
-    FractalKind kind = FractalKind::MandelbrotSet;
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    double cx = 0, cy = 0;
-
-    // A Mandelbrot view records no constant.
-    static ViewRecord Of(const EngineState& s, FractalKind kind);
-    // Bit for bit, so a NaN view is not recorded again and again.
-    bool SameAs(const ViewRecord& o) const;
-    // Puts the view into the engine state (and a Julia view's constant).
-    void ApplyTo(EngineState& s) const;
-};
+// What a picture was drawn of: its view with the kind, the constant and the
+// limit (View::Of the engine state), enough to draw the same counts again in
+// the colouring in force. View::SameAs tells a new view from the current
+// one bit for bit, so a NaN view is not recorded again and again.
+using ViewRecord = View;
 
 // The views drawn, in order, with a position as a browser keeps one: going
 // back and forward moves the position; recording a new view after going back
