@@ -437,6 +437,15 @@ std::optional<Location> Widened(const Location& l, int factor) {
     return n;
 }
 
+Location RoundedToSpacing(const Location& l, int height) {
+    const std::int64_t d = PlacesFor(SpacingBin(ExactText(l.radius), height));
+    Location n = l;
+    for (std::string* t : {&n.re, &n.im, &n.cre, &n.cim}) {
+        if (!t->empty()) *t = Text(RoundPlaces(ExactText(*t), d));
+    }
+    return n;
+}
+
 DecimalText RadiusOfZoom(std::string_view zoom) {
     const Scan z = ScanDecimal(zoom, '.');
     if (z.error != LocationError::kNone) return {{}, z.error};

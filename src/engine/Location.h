@@ -116,6 +116,11 @@ std::optional<Location> ScaledAbout(const Location& l, int width, int height, in
 // The view widened `factor` times about its centre; nullopt past a radius of 10.
 std::optional<Location> Widened(const Location& l, int factor);
 
+// The location with its centre (and a Julia constant given as text) kept to
+// the decimal places that reach 2^-64 s at this height, as after a zoom: what
+// a centre of a million digits is written as where room is short.
+Location RoundedToSpacing(const Location& l, int height);
+
 // The radius of a location given by its zoom, 2 / zoom: exact when that
 // ends within 64 digits, otherwise to 30 significant digits. Refused as a
 // radius would be (a zoom of 0 or below 0.2 is kRadiusRange).

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Location.h"
+#include "picture/LocationFile.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -66,8 +68,18 @@ std::string CheckDensity(long long density) {
     return {};
 }
 
+std::string CheckLocationTexts(const Location& l) {
+    const LocationCheck c = CheckLocation(l);
+    if (c.error == LocationError::kNone) return {};
+    return std::string(c.field == 2 ? texts::kParamsRadius : texts::kParamsCentre) + LocationErrorText(c.error);
+}
+
 std::string Validate(const PictureParams& p) {
-    for (const std::string& why : {CheckSize(p.width, p.height), CheckView(p.xMin, p.xMax, p.yMin, p.yMax),
+    // A deep view is its location; its bounds are only its nearest doubles,
+    // which may all be one number.
+    const std::string view =
+        p.location ? CheckLocationTexts(*p.location) : CheckView(p.xMin, p.xMax, p.yMin, p.yMax);
+    for (const std::string& why : {CheckSize(p.width, p.height), view,
                                    CheckConstant(p.cx, p.cy), CheckLimit(p.limit), CheckDensity(p.density)}) {
         if (!why.empty()) return why;
     }
@@ -177,6 +189,17 @@ std::string ToText(const PictureParams& p) {
     t += "\nview=" + NumberText(p.xMin) + ',' + NumberText(p.xMax) + ',' + NumberText(p.yMin) + ',' +
          NumberText(p.yMax);
     t += "\nc=" + NumberText(p.cx) + ',' + NumberText(p.cy);
+    if (p.location) {
+        Location l = *p.location;
+        // Only a centre of a million digits needs this: kept to the places
+        // that reach 2^-64 of a pixel, it draws the same picture.
+        if (l.re.size() + l.im.size() + l.cre.size() + l.cim.size() > kMaxTextBytes - 65536)
+            l = RoundedToSpacing(l, p.height);
+        t += "\ncenter=" + l.re + ',' + l.im;
+        t += "\nradius=" + l.radius;
+        if (l.aspect != 1) t += "\naspect=" + NumberText(l.aspect);
+        if (!l.cre.empty() || !l.cim.empty()) t += "\nc-text=" + l.cre + ',' + l.cim;
+    }
     t += "\nlimit=" + std::to_string(p.limit);
     t += "\nmode=";
     t += ModeText(p.mode);
@@ -209,9 +232,10 @@ ParseResult ParseText(std::string_view text) {
     PictureParams p;
     p.palette.reset();
     // Keys from Pal on may be missing.
-    enum Key { Kind, View, C, Limit, Mode, Size, Pal, Density, KeyCount };
-    static constexpr const char* kKeys[KeyCount] = {"kind", "view", "c", "limit", "mode", "size", "palette",
-                                                    "density"};
+    enum Key { Kind, View, C, Limit, Mode, Size, Pal, Density, Center, Radius, Aspect, CText, KeyCount };
+    static constexpr const char* kKeys[KeyCount] = {"kind",    "view",   "c",      "limit",  "mode",   "size",
+                                                    "palette", "density", "center", "radius", "aspect", "c-text"};
+    Location deep;
     bool seen[KeyCount] = {};
     std::string_view body = text;
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
@@ -278,8 +302,42 @@ ParseResult ParseText(std::string_view text) {
                 p.density = *v;
                 break;
             }
+            case Center:
+            case CText: {
+                const std::size_t comma = value.find(',');
+                if (comma == std::string_view::npos) return fail(k == Center ? texts::kParamsCentrePair : texts::kBadConstant);
+                const DecimalText re = ReadCentre(value.substr(0, comma)), im = ReadCentre(value.substr(comma + 1));
+                const LocationError e = re.error != LocationError::kNone ? re.error : im.error;
+                if (k == CText) {
+                    // The Julia constant as written: any number the window's fields take.
+                    if (e == LocationError::kNotNumber || e == LocationError::kTooLong || e == LocationError::kExponent)
+                        return fail(texts::kBadConstant);
+                    deep.cre = std::string(value.substr(0, comma));
+                    deep.cim = std::string(value.substr(comma + 1));
+                    break;
+                }
+                if (e != LocationError::kNone) return fail(std::string(texts::kParamsCentre) + LocationErrorText(e));
+                deep.re = re.text;
+                deep.im = im.text;
+                break;
+            }
+            case Radius: {
+                const DecimalText r = ReadRadius(value);
+                if (r.error != LocationError::kNone) return fail(std::string(texts::kParamsRadius) + LocationErrorText(r.error));
+                deep.radius = r.text;
+                break;
+            }
+            case Aspect: {
+                const auto v = ParseNumber(value);
+                if (!v || !(*v > 0)) return fail(texts::kParamsAspect);
+                deep.aspect = *v;
+                break;
+            }
         }
     }
+    if (seen[Center] != seen[Radius] || ((seen[Aspect] || seen[CText]) && !seen[Center]))
+        return fail(texts::kParamsCentrePair);
+    if (seen[Center]) p.location = deep;
     // Smooth Colors from before the density: one ramp entry per count.
     if (!seen[Density] && p.mode == ColorMode::SmoothColors) p.density = 1;
     for (int k = 0; k < Pal; ++k) {

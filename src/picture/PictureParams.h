@@ -88,7 +88,8 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view s);
 std::string ToText(const PictureParams& p);
 
 // Texts longer than this are refused before they are read.
-constexpr std::size_t kMaxTextBytes = 8192;
+// Deep centres of many digits need room: a megabyte.
+constexpr std::size_t kMaxTextBytes = 1 << 20;
 
 struct ParseResult {
     std::optional<PictureParams> params;

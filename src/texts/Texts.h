@@ -221,6 +221,11 @@ inline constexpr const char* kParamsBadLine = "A line of the parameters has no '
 inline constexpr const char* kParamsUnknownKey = "The parameters hold an unknown field: ";
 inline constexpr const char* kParamsTwice = "The parameters give a field twice: ";
 inline constexpr const char* kParamsMissing = "The parameters lack a field: ";
+inline constexpr const char* kParamsCentre = "The centre re,im: ";
+inline constexpr const char* kParamsRadius = "The radius: ";
+inline constexpr const char* kParamsAspect = "The aspect must be a positive finite number.";
+inline constexpr const char* kParamsCentrePair =
+    "A deep view needs its centre as two numbers re,im and its radius, given together.";
 inline constexpr const char* kNotPng = "It is not a PNG file.";
 inline constexpr const char* kPngTruncated = "The PNG file is cut short.";
 inline constexpr const char* kPngDamaged = "The PNG file is damaged.";

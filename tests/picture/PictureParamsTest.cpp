@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "PictureFixtures.h"
+#include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
 #include "picture/PngParams.h"
@@ -70,6 +71,21 @@ std::vector<PictureParams> Samples() {
     tiny.xMax = 1e-300;
     tiny.mode = ColorMode::Colors16Folded;
     v.push_back(tiny);
+    // Deep views: their location is what is drawn, every digit of it, with
+    // bounds that may all be one double.
+    PictureParams minibrot;
+    minibrot.location = Location{"-1.99996619445037030418434688506350579675531241540724851511761922944801584"
+                                 "2423426843813761297788689138122870464065609498643538105757447721664856",
+                                 "3.0013824367909383240724973039775924987346831190773335270174257280120e-34",
+                                 "1.42515083496189029836540893838e-433", 0.75, {}, {}};
+    minibrot.xMin = minibrot.xMax = -1.9999661944503703;
+    minibrot.yMin = minibrot.yMax = 3.0013824367909383e-34;
+    minibrot.limit = 1000;
+    minibrot.mode = ColorMode::SmoothColors;
+    v.push_back(minibrot);
+    PictureParams julia2 = julia;
+    julia2.location = Location{"0.1", "-0.25", "3.7E-1024", 1, "-0.7454300000000000000000000000000000000001", "0.11301"};
+    v.push_back(julia2);
     return v;
 }
 
@@ -115,6 +131,18 @@ TEST(PictureParams, RoundTripThroughPngOnACommaLocale) {
     }
 }
 
+TEST(PictureParams, AMillionDigitCentreIsWrittenToThePlacesItsPixelsNeed) {
+    PictureParams p;
+    p.location = Location{"-0." + std::string(999990, '3'), "0.5", "1e-100", 1, {}, {}};
+    const std::string text = picture::ToText(p);
+    EXPECT_LE(text.size(), picture::kMaxTextBytes);
+    const auto back = picture::ParseText(text);
+    ASSERT_TRUE(back.params) << back.error;
+    // 2^-64 of a pixel of 2e-100 / 255 is 4e-122: 122 places.
+    EXPECT_EQ(back.params->location->re, "-0." + std::string(122, '3'));
+    EXPECT_EQ(back.params->location->im, "0.5");
+}
+
 TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
     const std::string good = picture::ToText(PictureParams{});
     ASSERT_TRUE(picture::ParseText(good).params);
@@ -158,6 +186,14 @@ TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
         {with("kind=mandelbrot", "kind=mandelbr\xc3\xb6t"), texts::kParamsNotText},
         {with("kind=mandelbrot", "kind=mandelbrot\r"), texts::kParamsNotText},
         {std::string(picture::kMaxTextBytes + 1, 'a'), texts::kParamsTooLong},
+        {with("limit=2048", "center=0,0.1\nlimit=2048"), texts::kParamsCentrePair},
+        {with("limit=2048", "radius=1e-300\nlimit=2048"), texts::kParamsCentrePair},
+        {with("limit=2048", "center=0,0.1\naspect=0\nradius=1\nlimit=2048"), texts::kParamsAspect},
+        {with("limit=2048", "center=0,4.5\nradius=1\nlimit=2048"), texts::kParamsCentre},
+        {with("limit=2048", "center=0;1\nradius=1\nlimit=2048"), texts::kParamsCentrePair},
+        {with("limit=2048", "center=0,1\nradius=0\nlimit=2048"), texts::kParamsRadius},
+        {with("limit=2048", "center=0,1\nradius=1e-10001\nlimit=2048"), texts::kParamsRadius},
+        {with("limit=2048", "center=0,1\nradius=1\nc-text=x,0\nlimit=2048"), texts::kBadConstant},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
@@ -287,7 +323,7 @@ TEST(PngParams, ParametersAsOtherProgramsRewriteThem) {
     const Case refused[] = {
         {"zTXt of no deflate", Chunk("zTXt", key + '\0' + "not deflate")},
         {"zTXt of another method", Chunk("zTXt", key + '\1' + Deflated(text))},
-        {"a zTXt that inflates past any parameters", Chunk("zTXt", key + '\0' + Deflated(std::string(1 << 20, 'a')))},
+        {"a zTXt that inflates past any parameters", Chunk("zTXt", key + '\0' + Deflated(std::string(2 * picture::kMaxTextBytes + 1, 'a')))},
         {"iTXt without its tags", Chunk("iTXt", key + std::string("\0\0en", 4))},
     };
     const char* why[] = {texts::kPngDamaged, texts::kPngDamaged, texts::kParamsTooLong, texts::kPngDamaged};
