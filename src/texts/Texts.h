@@ -274,6 +274,10 @@ inline constexpr const char* kExportBmpFilter = "Windows Bitmap (*.bmp, *.dib)|*
 inline constexpr const char* kExportRows = "rows";
 inline constexpr const char* kExportComplete = "Export complete.\rElapsed time: ";
 inline constexpr const char* kExportCancelled = "Export cancelled; no file was written.";
+inline constexpr const char* kExportFailed = "Export failed; no file was written.";
+inline constexpr const char* kReplaceExport = "This file already exists. Replace it?\r";
+inline constexpr const char* kExportViewCollapsed =
+    "The render window's view is narrower than numbers can tell apart: zoom out or go back before exporting.";
 inline constexpr const char* kCannotExport = "The picture could not be exported:\r";
 inline constexpr const char* kDrawFirst = "Draw a picture first: the export renders the view of the render window.";
 inline constexpr const char* kExportFileOther = "The file name must end in .png, .bmp or .dib.";

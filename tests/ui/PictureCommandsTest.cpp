@@ -16,11 +16,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <array>
 #include <cstring>
 #include <memory>
 
 #include "EnginePicture.h"
+#include "FileSizeLimit.h"
 #include "engine/Kernels.h"
 #include "Fakes.h"
 #include "MainWindowRig.h"
@@ -29,6 +31,7 @@
 #include "texts/Texts.h"
 #include "ui/main/ExportDialog.h"
 #include "ui/main/FracWindow.h"
+#include "ui/main/ProgressPanel.h"
 
 namespace veltrin {
 namespace {
@@ -117,7 +120,8 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         Find<QCheckBox>(d, "exportKeepAspect")->setChecked(false);
         Find<QSpinBox>(d, "exportWidth")->setValue(320);
         Find<QSpinBox>(d, "exportHeight")->setValue(240);
-        const QString path = Path(std::strcmp(c.format, "PNG") == 0 ? "w.png" : "w.bmp");
+        const QString path =
+            Path((std::string(c.kind) + c.mode + (std::strcmp(c.format, "PNG") == 0 ? ".png" : ".bmp")).c_str());
         Find<QLineEdit>(d, "exportFile")->setText(path);
         RunExport(d);
         ASSERT_EQ(f.messages.shown.size(), 1u);
@@ -179,14 +183,37 @@ TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
     format->setCurrentIndex(1);
     emit format->activated(1);
     EXPECT_EQ(file->text(), QDir(dir.path()).filePath(QStringLiteral("Veltrin.bmp")));
-    // A name with another extension is refused, with the reason.
-    file->setText(Path("x.jpg"));
-    Find<QPushButton>(d, "exportGo")->click();
-    EXPECT_FALSE(d->Running());
-    ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_TRUE(f.messages.shown[0].first.endsWith(QString::fromUtf8(texts::kExportFileOther)));
-    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The chosen format wins over the name: a picture's ending is replaced, any
+// other name gets the format's ending, and the field shows what is written.
+TEST_F(PictureCommands, TheChosenFormatWinsOverTheName) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    auto* format = Find<QComboBox>(d, "exportFormat");
+    auto* file = Find<QLineEdit>(d, "exportFile");
+    struct Case {
+        int format;
+        const char* typed;
+        const char* written;
+    };
+    for (const Case c : {Case{1, "a.png", "a.bmp"}, Case{1, "b.dib", "b.dib"}, Case{0, "c.BMP", "c.png"},
+                         Case{0, "d.jpg", "d.jpg.png"}, Case{1, "e", "e.bmp"}}) {
+        SCOPED_TRACE(c.typed);
+        format->setCurrentIndex(c.format);
+        file->setText(Path(c.typed));
+        RunExport(d);
+        EXPECT_EQ(file->text(), Path(c.written));
+        const QByteArray head = [&] {
+            QFile written(Path(c.written));
+            return written.open(QIODevice::ReadOnly) ? written.read(2) : QByteArray();
+        }();
+        EXPECT_EQ(head, c.format == 1 ? QByteArray("BM") : QByteArray("\x89P"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
 TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
@@ -211,7 +238,9 @@ TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
     t.start();
     while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(d->Running());
-    EXPECT_TRUE(f.messages.shown.empty());
+    // Only the question before replacing the file, answered Yes.
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
     EXPECT_EQ(Find<QLabel>(d, "exportStatus")->text(), QString::fromUtf8(texts::kExportCancelled));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.png")});
     QFile old(path);
@@ -347,6 +376,211 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
         EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
         EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), QStringLiteral("16"));
     }
+}
+
+// Export Picture asks before replacing a file, as Save Picture and the
+// viewer do: on a typed name; a name the save dialog of Browse gave was asked
+// about there.
+TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();
+    const QString path = Path("old.png");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QLineEdit>(d, "exportFile")->setText(path);
+    f.messages.answers.push_back(texts::kResultNo);
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first,
+              QString::fromUtf8(texts::kReplaceExport) + QDir::toNativeSeparators(path));
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    old.close();
+
+    f.messages.shown.clear();
+    f.messages.answers.push_back(texts::kResultYes);
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 2u);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
+    EXPECT_EQ(QImage(path).size(), QSize(512, 512));
+
+    // Browse's save dialog asked already.
+    f.messages.shown.clear();
+    f.dialogs.answers.push_back(path);
+    Find<QPushButton>(d, "exportBrowse")->click();
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
+}
+
+// Exports keep the window's pixel shape: the view is widened along one axis
+// around its centre; a multiple of the window's size keeps its view exactly.
+TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();  // 256 x 256 of -1.5..0.5 x -1..1: square pixels
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    auto* preset = Find<QComboBox>(d, "exportPreset");
+    auto* width = Find<QSpinBox>(d, "exportWidth");
+    auto* height = Find<QSpinBox>(d, "exportHeight");
+    auto* file = Find<QLineEdit>(d, "exportFile");
+    auto exported = [&](const char* name) {
+        file->setText(Path(name));
+        RunExport(d);
+        const auto r = picture::ReadPngParamsFile(Path(name).toStdString());
+        EXPECT_TRUE(r.params) << name << ": " << r.error;
+        return r.params.value_or(picture::PictureParams{});
+    };
+    auto shape = [](const picture::PictureParams& p) {
+        return (p.xMax - p.xMin) / (p.width - 1) / ((p.yMax - p.yMin) / (p.height - 1));
+    };
+
+    preset->setCurrentIndex(3);
+    emit preset->activated(3);
+    const picture::PictureParams hd = exported("hd.png");
+    EXPECT_EQ(hd.width, 1920);
+    EXPECT_EQ(hd.height, 1080);
+    EXPECT_NEAR(shape(hd), 1, 1e-12);
+    EXPECT_DOUBLE_EQ(hd.xMin + hd.xMax, -1.0);  // widened around the centre, -0.5
+    EXPECT_EQ(hd.yMin, -1.0);
+    EXPECT_EQ(hd.yMax, 1.0);
+
+    // Typed with the aspect kept: the other side follows, the view stays.
+    width->setValue(300);
+    EXPECT_EQ(height->value(), 300);
+    const picture::PictureParams typed = exported("typed.png");
+    EXPECT_EQ(typed.xMin, -1.5);
+    EXPECT_EQ(typed.xMax, 0.5);
+    EXPECT_EQ(typed.yMin, -1.0);
+
+    // A multiple of a 320 x 200 window: its view exactly.
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Draw();
+    d = OpenExport();
+    preset->setCurrentIndex(1);
+    emit preset->activated(1);
+    const picture::PictureParams x4 = exported("x4.png");
+    EXPECT_EQ(x4.width, 1280);
+    EXPECT_EQ(x4.xMin, s.xMin);
+    EXPECT_EQ(x4.xMax, s.xMax);
+    EXPECT_EQ(x4.yMin, s.yMin);
+    EXPECT_EQ(x4.yMax, s.yMax);
+}
+
+// A dialog left open follows the window: a Draw at another resolution makes
+// its presets and size, and the next export draws the window's new view.
+TEST_F(PictureCommands, AnOpenExportDialogFollowsTheWindow) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
+    Draw();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QComboBox>(d, "exportPreset")->itemText(0), QStringLiteral("\u00d72 (640 \u00d7 480)"));
+    EXPECT_EQ(Find<QSpinBox>(d, "exportWidth")->value(), 640);
+    EXPECT_EQ(Find<QSpinBox>(d, "exportHeight")->value(), 480);
+    // A zoom at the same resolution: the export draws the zoomed view.
+    w->RenderMouseDown(1, 100, 100);
+    w->RenderMouseUp(1, 100, 100);
+    ASSERT_TRUE(s.renderStopped);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("zoomed.png"));
+    RunExport(d);
+    const auto r = picture::ReadPngParamsFile(Path("zoomed.png").toStdString());
+    ASSERT_TRUE(r.params) << r.error;
+    EXPECT_EQ(r.params->xMin, s.xMin);
+    EXPECT_EQ(r.params->yMax, s.yMax);
+}
+
+// The worker's end reaches the dialog as a queued call, not by a poll: the
+// posted events alone, without a timer, end the export.
+TEST_F(PictureCommands, TheExportEndsByTheWorkersQueuedCall) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("q.png"));
+    Find<QPushButton>(d, "exportGo")->click();
+    ASSERT_TRUE(d->Running());
+    QElapsedTimer t;
+    t.start();
+    while (d->Running() && t.elapsed() < 20000) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_FALSE(d->Running());
+    EXPECT_EQ(Find<QLabel>(d, "exportStatus")->text().left(6), QStringLiteral("Export"));
+}
+
+// What failed shows nothing like success: the bar back at 0%, the status says
+// so, and the message names the file and the reason.
+TEST_F(PictureCommands, AFailedExportShowsNoSuccess) {
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QComboBox>(d, "exportFormat")->setCurrentIndex(1);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("full.bmp"));
+    {
+        test::FileSizeLimit limit(4096);  // the BMP fails after a few rows, as on a full disk
+        RunExport(d);
+    }
+    auto* progress = Find<ui::ProgressPanel>(d, "exportProgress");
+    EXPECT_EQ(progress->Value(), 0);
+    EXPECT_EQ(progress->Caption(), QString::fromUtf8(texts::kProgressStart));
+    EXPECT_EQ(Find<QLabel>(d, "exportStatus")->text(), QString::fromUtf8(texts::kExportFailed));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A view zoomed past what doubles tell apart is reported as the window's
+// view, not as four numbers the user never typed.
+TEST_F(PictureCommands, ACollapsedViewIsReportedAsTheWindowsView) {
+    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Draw();
+    s.xMax = s.xMin;  // as after some twenty x8 zooms
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QLineEdit>(d, "exportFile")->setText(Path("none.png"));
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_TRUE(f.messages.shown[0].first.endsWith(QString::fromUtf8(texts::kExportViewCollapsed)))
+        << f.messages.shown[0].first.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A copy that another program resized and rewrote (here Qt's own PNG writer,
+// which may compress the text) opens with its parameters at the window's
+// resolution.
+TEST_F(PictureCommands, OpenPictureOpensAResizedCopy) {
+    picture::PictureParams p;
+    p.kind = FractalKind::JuliaSet;
+    p.limit = 100;
+    p.width = 40;
+    p.height = 30;
+    ResetView(p);
+    ASSERT_TRUE(picture::ExportPicture(p, Path("small.png").toStdString(), picture::PictureFormat::Png).Ok());
+    QImage copy = QImage(Path("small.png")).scaled(80, 60);
+    copy.setText(QString::fromUtf8(picture::kParamsKey), QString::fromStdString(picture::ToText(p)).replace(
+                                                             QLatin1Char('\n'), QStringLiteral("\r\n")));
+    ASSERT_TRUE(copy.save(Path("copy.png"), "PNG"));
+    f.dialogs.answers.push_back(Path("copy.png"));
+    Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kRenderComplete)))
+        << f.messages.shown[0].first.toStdString();
+    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_EQ(s.xMin, p.xMin);
+    EXPECT_EQ(s.maxIter, 100);
+    EXPECT_EQ(s.resWidth, 256);
 }
 
 }  // namespace
