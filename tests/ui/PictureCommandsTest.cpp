@@ -188,8 +188,8 @@ TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
 // The chosen format wins over the name: a picture's ending is replaced, any
 // other name gets the format's ending, and the field shows what is written.
 TEST_F(PictureCommands, TheChosenFormatWinsOverTheName) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -382,7 +382,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
 // viewer do: on a typed name; a name the save dialog of Browse gave was asked
 // about there.
 TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     const QString path = Path("old.png");
     {
@@ -423,7 +423,7 @@ TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
 // Exports keep the window's pixel shape: the view is widened along one axis
 // around its centre; a multiple of the window's size keeps its view exactly.
 TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();  // 256 x 256 of -1.5..0.5 x -1..1: square pixels
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -461,7 +461,7 @@ TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
     EXPECT_EQ(typed.yMin, -1.0);
 
     // A multiple of a 320 x 200 window: its view exactly.
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));
     Draw();
     d = OpenExport();
     preset->setCurrentIndex(1);
@@ -477,19 +477,19 @@ TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
 // A dialog left open follows the window: a Draw at another resolution makes
 // its presets and size, and the next export draws the window's new view.
 TEST_F(PictureCommands, AnOpenExportDialogFollowsTheWindow) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*240"));
     Draw();
     QApplication::processEvents();
     EXPECT_EQ(Find<QComboBox>(d, "exportPreset")->itemText(0), QStringLiteral("\u00d72 (640 \u00d7 480)"));
     EXPECT_EQ(Find<QSpinBox>(d, "exportWidth")->value(), 640);
     EXPECT_EQ(Find<QSpinBox>(d, "exportHeight")->value(), 480);
     // A zoom at the same resolution: the export draws the zoomed view.
-    w->RenderMouseDown(1, 100, 100);
-    w->RenderMouseUp(1, 100, 100);
+    w.RenderMouseDown(1, 100, 100);
+    w.RenderMouseUp(1, 100, 100);
     ASSERT_TRUE(s.renderStopped);
     Find<QLineEdit>(d, "exportFile")->setText(Path("zoomed.png"));
     RunExport(d);
@@ -502,7 +502,7 @@ TEST_F(PictureCommands, AnOpenExportDialogFollowsTheWindow) {
 // The worker's end reaches the dialog as a queued call, not by a poll: the
 // posted events alone, without a timer, end the export.
 TEST_F(PictureCommands, TheExportEndsByTheWorkersQueuedCall) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -543,7 +543,7 @@ TEST_F(PictureCommands, AFailedExportShowsNoSuccess) {
 // A view zoomed past what doubles tell apart is reported as the window's
 // view, not as four numbers the user never typed.
 TEST_F(PictureCommands, ACollapsedViewIsReportedAsTheWindowsView) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     s.xMax = s.xMin;  // as after some twenty x8 zooms
     ui::ExportDialog* d = OpenExport();
@@ -572,12 +572,12 @@ TEST_F(PictureCommands, OpenPictureOpensAResizedCopy) {
                                                              QLatin1Char('\n'), QStringLiteral("\r\n")));
     ASSERT_TRUE(copy.save(Path("copy.png"), "PNG"));
     f.dialogs.answers.push_back(Path("copy.png"));
-    Child<QAction>("openPicture")->trigger();
+    Find<QAction>(w, "openPicture")->trigger();
     QApplication::processEvents();
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kRenderComplete)))
         << f.messages.shown[0].first.toStdString();
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.xMin, p.xMin);
     EXPECT_EQ(s.maxIter, 100);
     EXPECT_EQ(s.resWidth, 256);
