@@ -304,6 +304,11 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+inline constexpr const char* kCliBadCenter = "must be two numbers re,im written with a dot";
+inline constexpr const char* kCliCenterNeedsRadius = "--center needs --radius";
+inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";
+inline constexpr const char* kCliViewOrCenter = "a view is given by --view or by --center and --radius, not both";
+inline constexpr const char* kCliBadApprox = "must be exact or fast";
 inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
@@ -329,7 +334,15 @@ inline constexpr const char* kCliHelp =
     "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
     "  --stretch              the view exactly as given, stretched over the size\n"
     "  --c cx,cy              the Julia constant ({c})\n"
-    "  --limit N              the iteration limit, 1 to 32767 ({limit})\n"
+    "  --center RE,IM         a deep view's centre, any number of digits\n"
+    "  --radius R             and its radius, half the picture's height, any\n"
+    "                         exponent (1e-433); the pixels are square\n"
+    "  --location FILE.kfr    the centre, radius and limit of a location file\n"
+    "                         (the Mandelbrot set); the options given with it\n"
+    "                         override it\n"
+    "  --approx exact|fast    deep views: every iteration one by one, or with\n"
+    "                         bilinear steps that give the same counts (fast)\n"
+    "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
