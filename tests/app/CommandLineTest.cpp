@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +22,7 @@
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
+#include "ui/main/AnimationRun.h"
 
 extern char** environ;
 
@@ -213,6 +215,29 @@ TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
     EXPECT_EQ(test::ReadPng(File("big.png")), test::LiteralPicture(p));
 }
 
+// The Julia constant of each frame as the window's Create Animation sets it
+// before the frame renders, from frame 1's constant and a step.
+std::vector<std::pair<double, double>> WindowFrameConstants(double cx0, double cy0, double step, int frames) {
+    test::TempDir folder;  // where the window's frames go
+    EngineState s{};
+    s.juliaCx = cx0;
+    s.juliaCy = cy0;
+    std::vector<std::pair<double, double>> seen;
+    const QImage picture(1, 1, QImage::Format_RGB32);
+    ui::AnimationHost host;
+    host.renderFrame = [&] { seen.emplace_back(s.juliaCx, s.juliaCy); };
+    host.currentStep = [step] { return std::optional<double>(step); };
+    host.outputName = [] { return QStringLiteral("frame"); };
+    host.showProgress = [](int) {};
+    host.picture = [&]() -> const QImage& { return picture; };
+    host.windowClosed = [] { return false; };
+    host.message = [](const QString&, texts::MessageStyle) {};
+    host.seconds = [] { return 0.0; };
+    ui::RunAnimation(s, host, ui::AnimationPlan{static_cast<double>(frames), cx0, cy0,
+                                                QString::fromStdString(folder.path.string())});
+    return seen;
+}
+
 TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     const Outcome r = Veltrin({"--export", File("Julia.png"), "--frames", "3", "--step", "0.01", "--size", "32x24",
                            "--limit", "64"});
@@ -225,10 +250,10 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.limit = 64;
     ResetView(p);  // the first frame's view stays for every frame
     picture::SquarePixels(p, 32, 24);
-    const double cx0 = p.cx, cy0 = p.cy;
+    const auto constants = WindowFrameConstants(p.cx, p.cy, 0.01, 3);
+    ASSERT_EQ(constants.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        p.cx = cx0 + 0.01 * (i - 1);
-        p.cy = cy0 + 0.01 * (i - 1);
+        std::tie(p.cx, p.cy) = constants[static_cast<std::size_t>(i - 1)];
         EXPECT_EQ(test::ReadPng(picture::FrameName(File("Julia.png"), i)), test::LiteralPicture(p)) << i;
     }
 }
