@@ -654,6 +654,8 @@ def check_palette_save_full(binary):
             if text.replace("\r", "\n") != want:
                 fail(f"{name}: {text!r}, not {want!r}")
             app.press("push button", "OK", box)
+            # Gone before the next save, so its message is not taken for the next one's.
+            wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
         resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (hard, hard))
         with open(os.path.join(folder, "old.pal"), "rb") as f:
             if f.read() != old:

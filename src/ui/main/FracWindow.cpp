@@ -18,7 +18,6 @@
 
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
-#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
