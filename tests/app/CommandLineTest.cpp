@@ -311,6 +311,10 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
          "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
+        {{"--export", out, "--density", "0"}, std::string("--density 0: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "4097"}, std::string("--density 4097: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "2.5"}, std::string("--density 2.5: ") + texts::kBadDensity},
+        {{"--export", out, "--mode", "true", "--density", "4"}, std::string("--density 4: ") + texts::kCliDensityMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
         // The refusal and its reason on the one line, where the window puts them on two.
@@ -453,6 +457,37 @@ TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
     EXPECT_EQ(explicitMode.status, 0) << explicitMode.err;
     EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->mode, ColorMode::Colors256);
     EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
+}
+
+// A density alone means Smooth Colors and is written into the picture; a
+// limit above 32767 counts in 32 bits, as the literal loop widened does.
+TEST_F(CommandLine, DensityAndLimitsBeyondSixteenBits) {
+    const Outcome r = Veltrin({"--export", File("d.png"), "--size", "48x36", "--limit", "300", "--density", "5",
+                               "--view", "-0.753,-0.737,0.096,0.108"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture::PictureParams p = *picture::ReadPngParamsFile(File("d.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::SmoothColors);
+    EXPECT_EQ(p.density, 5);
+    EXPECT_EQ(test::ReadPng(File("d.png")), test::LiteralPicture(p));
+    picture::PictureParams at16 = p;
+    at16.density = 16;
+    EXPECT_NE(test::LiteralPicture(p), test::LiteralPicture(at16));
+
+    // --from keeps the density; another mode given with it drops it.
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--export", File("again.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("again.png")).params->density, 5);
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--mode", "true", "--export", File("true.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("true.png")).params->density, kDefaultDensity);
+
+    // Near the cusp at 1/4 orbits escape after tens of thousands of passes.
+    for (const char* mode : {"true", "smooth"}) {
+        const Outcome wide = Veltrin({"--export", File("wide.png"), "--size", "12x6", "--limit", "100000", "--mode",
+                                      mode, "--view", "0.25,0.2500001,-1e-5,1e-5", "--stretch"});
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        const picture::PictureParams w = *picture::ReadPngParamsFile(File("wide.png")).params;
+        EXPECT_EQ(w.limit, 100000);
+        EXPECT_EQ(test::ReadPng(File("wide.png")), test::LiteralPicture(w)) << mode;
+    }
 }
 
 TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {

@@ -135,8 +135,8 @@ protected:
     }
     std::array<double, 4> View() const { return {s.xMin, s.xMax, s.yMin, s.yMax}; }
     // What the scalar kernels draw for the view in the state, under kind.
-    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors) const {
-        return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy);
+    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors, int density = kDefaultDensity) const {
+        return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy, density);
     }
     int Shown(const char* text) const {
         int n = 0;
@@ -460,6 +460,60 @@ TEST_F(Explore, SmoothColorsBelowTrueColors) {
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors)), 0);
     trueColors->setChecked(true);
     EXPECT_EQ(w->SelectedMode(), ColorMode::TrueColors);
+}
+
+// Smooth Colors' density: a field of its own right of the option, enabled
+// with it, read by Draw, refused with a message when it is no whole number
+// from 1 to 4096 (the picture then keeps the density last accepted).
+TEST_F(Explore, SmoothColorsDensity) {
+    auto* smooth = Child<QRadioButton>("ColSmooth");
+    QLineEdit* density = Line("Density");
+    EXPECT_EQ(density->accessibleName(), T(texts::kAccDensity));
+    EXPECT_EQ(density->text(), QStringLiteral("16"));
+    EXPECT_EQ(density->parentWidget(), Child<QGroupBox>("frnCol"));
+    QWidget* label = Child<QWidget>("lblDensity");
+    for (QWidget* mine : {static_cast<QWidget*>(density), label}) {
+        EXPECT_TRUE(mine->parentWidget()->rect().contains(mine->geometry())) << mine->objectName().toStdString();
+        EXPECT_GE(mine->x(), smooth->geometry().right()) << "right of the option";
+        for (const char* other : {"ColBW", "Col16Ban", "Col16Fol", "Col256", "ColTrueOpt", "ColSmooth", "ChoosePal"}) {
+            EXPECT_FALSE(mine->geometry().intersects(Child<QWidget>(other)->geometry())) << other;
+        }
+    }
+    EXPECT_FALSE(density->geometry().intersects(label->geometry()));
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "caption not clipped";
+    EXPECT_FALSE(density->isEnabled());
+    smooth->setChecked(true);
+    EXPECT_TRUE(density->isEnabled());
+
+    Line("mxIter")->setText(QStringLiteral("300"));
+    density->setText(QStringLiteral("3"));
+    Draw();
+    const QImage three = Surface();
+    EXPECT_EQ(test::PixelsDiffering(three, Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 3)), 0);
+    EXPECT_GT(test::PixelsDiffering(three, Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 16)),
+              128 * 128 / 2);
+    EXPECT_EQ(w->SmoothDensity(), 3);
+
+    for (const char* bad : {"0", "4097", "2.5", "x", "", "-4"}) {
+        density->setText(QString::fromUtf8(bad));
+        w->Draw();
+        ASSERT_EQ(Shown(texts::kBadDensity), 1) << bad;
+        EXPECT_EQ(f.messages.shown.front().second, texts::MessageStyle::Critical);
+        EXPECT_EQ(w->SmoothDensity(), 3) << bad;
+        f.messages.shown.clear();
+    }
+    density->setText(QStringLiteral("4096"));
+    Draw();
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 4096)),
+              0);
+
+    // Only Smooth Colors reads it.
+    density->setText(QStringLiteral("x"));
+    Child<QRadioButton>("ColTrueOpt")->setChecked(true);
+    EXPECT_FALSE(density->isEnabled());
+    w->Draw();
+    EXPECT_EQ(Shown(texts::kBadDensity), 0);
+    EXPECT_EQ(f.messages.shown.size(), 1u) << "the render's completion only";
 }
 
 TEST_F(Explore, StoppedRendersAndAnimationsAreRecorded) {

@@ -293,11 +293,14 @@ TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Resolution");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "OptMandel");
 
-    // Smooth Colors belongs to the Colors group like the other five.
+    // Smooth Colors belongs to the Colors group like the other five; its
+    // density field, enabled with it, comes after the group.
     radio("ColSmooth")->setChecked(true);
     EXPECT_EQ(press(Qt::Key_Tab), "Resolution");
     EXPECT_EQ(press(Qt::Key_Tab), "ColSmooth");
+    EXPECT_EQ(press(Qt::Key_Tab), "Density");
     EXPECT_EQ(press(Qt::Key_Tab), "Zoom8");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Density");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "ColSmooth");
 }
 
