@@ -152,8 +152,8 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
 // the window's picture at that density; Open Picture puts it back.
 TEST_F(PictureCommands, TheDensityTravelsWithThePicture) {
     Choose("ColSmooth");
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("300"));
-    Child<QLineEdit>("Density")->setText(QStringLiteral("5"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("5"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -169,18 +169,18 @@ TEST_F(PictureCommands, TheDensityTravelsWithThePicture) {
     const QImage file(path);
     int differing = 0;
     for (int y = 1; y < file.height(); ++y)
-        for (int x = 1; x < file.width(); ++x) differing += test::Packed(file.pixel(x, y)) != w->Render()->PixelAt(x, y);
+        for (int x = 1; x < file.width(); ++x) differing += test::Packed(file.pixel(x, y)) != w.Render()->PixelAt(x, y);
     EXPECT_EQ(differing, 0);
     d->close();
 
-    Child<QLineEdit>("Density")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("16"));
     f.messages.shown.clear();
     f.dialogs.answers.push_back(path);
-    Child<QAction>("openPicture")->trigger();
+    Find<QAction>(w, "openPicture")->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(Child<QLineEdit>("Density")->text(), QStringLiteral("5"));
-    EXPECT_EQ(w->SmoothDensity(), 5);
-    EXPECT_EQ(test::PixelsDiffering(w->Render()->Image(), test::EnginePicture(s, FractalKind::MandelbrotSet,
+    EXPECT_EQ(Find<QLineEdit>(w, "Density")->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.SmoothDensity(), 5);
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(), test::EnginePicture(s, FractalKind::MandelbrotSet,
                                                                                ColorMode::SmoothColors, s.juliaCx,
                                                                                s.juliaCy, 5)),
               0);
