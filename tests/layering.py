@@ -14,14 +14,14 @@ ALLOWED = {
     "texts": set(),
     "deep": set(),  # arbitrary precision and perturbation, on its own
     "files": {"texts"},
-    "engine": {"palette/Records.h", "files"},  # only the palette records the engine state holds; the scope guard
+    "engine": {"palette/Records.h", "files", "deep"},  # only the palette records the engine state holds; the scope guard; the deep engine
     "palette": {"files", "texts"},
-    "picture": {"engine", "palette", "files", "texts"},
+    "picture": {"engine", "deep", "palette", "files", "texts"},
     "platform": {"palette", "picture", "engine", "files", "texts"},
     "ui/render": {"platform", "texts"},
     "ui/viewer": {"engine", "palette", "platform", "files", "texts"},
-    "ui/main": {"ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
-    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "palette", "picture", "platform", "files", "texts"},
+    "ui/main": {"ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
+    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
 }
 NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
 # The main window's commands reach it through its port (ui/main/WindowPort.h):

@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/Location.h"
 #include "palette/PaletteFile.h"
+#include "picture/LocationFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
 #include "picture/PixelShape.h"
@@ -141,8 +144,16 @@ struct Parsed {
     std::optional<FractalKind> kindAsked;  // by --kind
     std::optional<ColorMode> modeAsked;    // by --mode
     bool paletteGiven = false;
+    std::string densityArg;    // "--density N" as given
     std::string constantArg;   // "--c cx,cy" as given
     std::string paletteArg;    // "--palette FILE" as given
+    // The constant as written by --c, for deep views.
+    std::string constantRe, constantIm;
+    // --center and --radius as read, and their arguments.
+    std::optional<std::pair<std::string, std::string>> center;
+    std::optional<std::string> radius;
+    std::string centerArg, radiusArg, viewArg;
+    bool locationGiven = false;  // --location
     int fromWidth = 0, fromHeight = 0;  // the size the picture of --from was drawn at
 };
 
@@ -187,6 +198,8 @@ constexpr Option kOptionTable[] = {
          if (!Numbers(v, 4, n)) Bad(arg, texts::kBadView);
          Check(arg, picture::CheckView(n[0], n[1], n[2], n[3]));
          PictureParams& p = s.job.params;
+         p.location.reset();  // of a deep picture of --from
+         s.viewArg = arg;
          p.xMin = n[0];
          p.xMax = n[1];
          p.yMin = n[2];
@@ -197,11 +210,54 @@ constexpr Option kOptionTable[] = {
     {"--c", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          double n[2] = {};
-         if (!Numbers(v, 2, n)) Bad(arg, texts::kBadConstant);
+         if (!Numbers(v, 2, n)) {
+             // A constant of more digits than a double holds, for deep views.
+             const auto parts = SplitCommas(v);
+             if (parts.size() != 2 || ReadCentre(parts[0]).error != LocationError::kNone ||
+                 ReadCentre(parts[1]).error != LocationError::kNone)
+                 Bad(arg, texts::kBadConstant);
+             n[0] = NearestDouble(parts[0]);
+             n[1] = NearestDouble(parts[1]);
+         }
          Check(arg, picture::CheckConstant(n[0], n[1]));
          s.job.params.cx = n[0];
          s.job.params.cy = n[1];
+         const auto parts = SplitCommas(v);
+         s.constantRe = std::string(parts[0]);
+         s.constantIm = std::string(parts[1]);
          s.constantArg = arg;
+     }},
+    {"--center", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto parts = SplitCommas(v);
+         if (parts.size() != 2) Bad(arg, texts::kCliBadCenter);
+         const DecimalText re = ReadCentre(parts[0]), im = ReadCentre(parts[1]);
+         for (const DecimalText* t : {&re, &im})
+             if (t->error != LocationError::kNone) Bad(arg, picture::LocationErrorText(t->error));
+         s.center = {re.text, im.text};
+         s.centerArg = arg;
+     }},
+    {"--radius", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const DecimalText r = ReadRadius(v);
+         if (r.error != LocationError::kNone) Bad(arg, picture::LocationErrorText(r.error));
+         s.radius = r.text;
+         s.radiusArg = arg;
+     }},
+    {"--location", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const picture::KfrResult k = picture::ReadKfrFile(std::string(v));
+         if (!k.location) Bad(arg, k.error);
+         PictureParams& p = s.job.params;
+         p.kind = FractalKind::MandelbrotSet;
+         p.location = *k.location;
+         p.limit = k.limit;
+         s.locationGiven = true;
+     }},
+    {"--approx", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         if (v != "exact" && v != "fast") Bad(arg, texts::kCliBadApprox);
+         s.job.params.exact = v == "exact";
      }},
     {"--limit", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -225,6 +281,14 @@ constexpr Option kOptionTable[] = {
          s.job.params.palette = *pal;
          s.paletteGiven = true;
          s.paletteArg = arg;
+     }},
+    {"--density", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n) Bad(arg, texts::kBadDensity);
+         Check(arg, picture::CheckDensity(*n));
+         s.job.params.density = *n;
+         s.densityArg = arg;
      }},
     {"--from", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -289,9 +353,10 @@ Job Parse(const std::vector<std::string_view>& args) {
         }
         given.push_back({o, v, o->takesValue ? std::string(a) + ' ' + std::string(v) : std::string(a)});
     }
-    // --from first, so that every option given with it overrides it,
-    // whatever their order.
-    std::stable_partition(given.begin(), given.end(), [](const Given& g) { return g.option->name == "--from"; });
+    // --from first, then --location, so that every option given with them
+    // overrides them, whatever their order.
+    auto rank = [](const Given& g) { return g.option->name == "--from" ? 0 : g.option->name == "--location" ? 1 : 2; };
+    std::stable_sort(given.begin(), given.end(), [&](const Given& a, const Given& b) { return rank(a) < rank(b); });
     Parsed s;
     for (const Given& g : given) g.option->apply(s, g.value, g.arg);
 
@@ -310,12 +375,34 @@ Job Parse(const std::vector<std::string_view>& args) {
         if (!s.modeAsked) p.mode = ColorMode::Colors256;
         if (p.mode != ColorMode::Colors256) Bad(s.paletteArg, texts::kCliPaletteMode);
     }
-    const bool viewChosen = s.viewGiven || s.fromGiven;
+    // A density is for Smooth Colors, in the same way.
+    if (!s.densityArg.empty()) {
+        if (!s.modeAsked) p.mode = ColorMode::SmoothColors;
+        if (p.mode != ColorMode::SmoothColors) Bad(s.densityArg, texts::kCliDensityMode);
+    }
+    // A deep view: --center and --radius, over what --from or --location gave.
+    if (s.center || s.radius) {
+        if (s.viewGiven) Bad(s.viewArg, texts::kCliViewOrCenter);
+        if (!p.location && !s.center) Bad(s.radiusArg, texts::kCliRadiusNeedsCenter);
+        if (!p.location && !s.radius) Bad(s.centerArg, texts::kCliCenterNeedsRadius);
+        Location l = p.location.value_or(Location{});
+        if (s.center) std::tie(l.re, l.im) = *s.center;
+        if (s.radius) l.radius = *s.radius;
+        p.location = l;
+    }
+    if (s.locationGiven && s.viewGiven) Bad(s.viewArg, texts::kCliViewOrCenter);
+    // The Julia constant of a deep view is the text of --c, every digit.
+    if (p.location && !s.constantArg.empty()) {
+        p.location->cre = s.constantRe;
+        p.location->cim = s.constantIm;
+    }
+    const bool viewChosen = s.viewGiven || s.fromGiven || p.location;
     // The start-up view of the kind, with the constant of the first frame.
     if (!viewChosen) ResetView(p);
     // Square pixels, or the pixels of the picture of --from, unless the view
     // is to be stretched over the picture exactly as given.
-    if (!s.stretch) {
+    // A location's pixels have their own shape: square unless --from said.
+    if (!s.stretch && !p.location) {
         if (s.fromGiven && !s.viewGiven)
             picture::KeepPixelShape(p, s.fromWidth, s.fromHeight, p.width, p.height);
         else
@@ -324,6 +411,8 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (p.mode == ColorMode::Colors256 && !p.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (p.mode != ColorMode::Colors256) p.palette.reset();
+    // And a density only in Smooth Colors (a --from picture's other mode).
+    if (p.mode != ColorMode::SmoothColors) p.density = kDefaultDensity;
     // Each option was checked on its own, so what is left comes from them
     // together: the Julia set's start-up view is centred on the constant.
     if (const std::string why = picture::Validate(p); !why.empty()) {
@@ -331,6 +420,9 @@ Job Parse(const std::vector<std::string_view>& args) {
             Bad(s.constantArg, texts::kCliConstantNoView);
         Bad(texts::kCliTogether, why);
     }
+    // A location that doubles resolve is drawn as its double view, and a
+    // double view finer than doubles resolve is drawn deep.
+    static_cast<View&>(p) = Resolve(p, p.width, p.height);
     return job;
 }
 
@@ -389,6 +481,7 @@ int Run(const Job& job) {
             // first constant moved i - 1 steps.
             p.cx = FrameConstant(cx0, *job.step, i - 1);
             p.cy = FrameConstant(cy0, *job.step, i - 1);
+            if (p.location) p.location->cre = p.location->cim = std::string();  // the moving doubles
             if (const std::string why = picture::CheckConstant(p.cx, p.cy); !why.empty()) {
                 bar.End();
                 std::fprintf(stderr, "%s: --step: %s\n", texts::kCliName, why.c_str());

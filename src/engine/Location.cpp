@@ -319,6 +319,8 @@ std::optional<std::int32_t> ReadDeepLimit(std::string_view s) {
     return static_cast<std::int32_t>(v);
 }
 
+double NearestDouble(std::string_view decimal) { return Bin::Round(ExactText(decimal)).ToDouble(); }
+
 LocationCheck CheckLocation(const Location& l) {
     if (auto e = CentreFault(ScanDecimal(l.re, '.')); e != LocationError::kNone) return {e, 0};
     if (auto e = CentreFault(ScanDecimal(l.im, '.')); e != LocationError::kNone) return {e, 1};
@@ -368,8 +370,8 @@ View Resolve(const View& v, int width, int height) {
         r.yMin = b.yMin;
         r.yMax = b.yMax;
         if (!BeyondPrecision(b.xMin, b.xMax, b.yMin, b.yMax, width, height)) {
-            if (!v.location->cre.empty()) r.cx = Bin::Round(ExactText(v.location->cre)).ToDouble();
-            if (!v.location->cim.empty()) r.cy = Bin::Round(ExactText(v.location->cim)).ToDouble();
+            if (!v.location->cre.empty()) r.cx = NearestDouble(v.location->cre);
+            if (!v.location->cim.empty()) r.cy = NearestDouble(v.location->cim);
             r.location.reset();
         }
     } else if (BeyondPrecision(v.xMin, v.xMax, v.yMin, v.yMax, width, height)) {

@@ -53,6 +53,9 @@ DecimalText ReadRadius(std::string_view s, char point = '.');
 // A limit of a deep view, 1 .. kMaxDeepLimit, plain digits.
 std::optional<std::int32_t> ReadDeepLimit(std::string_view s);
 
+// The double nearest to a decimal text that passes ReadCentre.
+double NearestDouble(std::string_view decimal);
+
 // The first fault of a location's texts (centre Re, Im, then the radius),
 // with which of them it is (0 re, 1 im, 2 radius).
 struct LocationCheck {

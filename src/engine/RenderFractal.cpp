@@ -1,10 +1,13 @@
 #include "engine/RenderFractal.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "engine/DeepRender.h"
 #include "engine/Mapping.h"
 #include "files/ScopeExit.h"
 #include "engine/RowPipeline.h"
@@ -16,7 +19,92 @@ int RowProgress(std::int16_t row, std::int16_t height) {
     return static_cast<int>(p);
 }
 
+namespace {
+
+// Makes the pipeline's kept deep picture the one of job, preparing it on a
+// worker while this thread pumps events. False when the render was stopped
+// meanwhile (the worker is cancelled) or the job cannot be drawn.
+bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const DeepJob& job) {
+    std::shared_ptr<const DeepPicture>& kept = pipeline.KeptDeep();
+    if (kept && kept->Job() == job) return true;
+    kept.reset();
+    pipeline.Cancel();
+    DeepPreparation prep(job);
+    for (;;) {
+        const bool done = prep.Done();
+        host.DeepProgress(prep.Stage(), prep.Fraction());
+        if (done) break;
+        host.PumpEvents();
+        if (s.renderStopped) return false;
+        if (!prep.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    pipeline.KeptDeep() = prep.Result();
+    return pipeline.KeptDeep() != nullptr;
+}
+
+bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
+    double t0 = 0;
+    if (!s.animating) t0 = host.Seconds();
+    const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
+    std::vector<std::uint32_t> rowColors;
+    Palettes palettes{};
+    const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
+    const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
+    for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
+        s.planeY = PixelToPlane(s.yMin, s.yMax, s.pixRow, s.resHeight);
+        const FractalKind kind = host.Kind();
+        const ColorMode mode = host.Mode();
+        s.pixCol = 1;
+        int drawn = 0;
+        if (colEnd >= 1) {
+            if (s.renderStopped) {
+                host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
+                return false;
+            }
+            // The pump may have changed the view (a nested render drew it).
+            const View* view = host.DeepView();
+            if (!view || !view->location) return false;
+            const DeepJob job = DeepJobOf(*view, kind, s.resWidth, s.resHeight, host.DeepExact());
+            if (!EnsureDeep(s, host, pipeline, job)) return false;
+            const std::shared_ptr<const DeepPicture>& pic = pipeline.KeptDeep();
+            const bool magnitudes = NeedsMagnitudes(mode);
+            if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
+                pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
+            }
+            host.SetProgress(RowProgress(s.pixRow, s.resHeight));
+            const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
+            const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
+            if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
+            const bool stopNow = s.renderStopped && colEnd > 1;
+            drawn = stopNow ? 1 : colEnd;
+            if (mode == ColorMode::Colors256) {
+                palettes.colors = s.palette256;
+            } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
+                palettes.ramp = s.truePalette;
+            }
+            ColorRow(palettes, mode, counts, mags, drawn, job.limit, rowColors.data(), host.SmoothDensity());
+            s.pixCol = static_cast<std::int16_t>(drawn);
+            s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
+            s.pixCol = static_cast<std::int16_t>(drawn + 1);
+            if (stopNow) {
+                host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
+                return false;
+            }
+        }
+        host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
+        host.PumpEvents();
+        if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
+    }
+    if (s.animating) return true;
+    host.RenderComplete(host.Seconds() - t0);
+    s.renderStopped = true;
+    return true;
+}
+
+}  // namespace
+
 bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
+    if (const View* deep = host.DeepView(); deep && deep->location) return RenderDeep(s, host, pipeline);
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 

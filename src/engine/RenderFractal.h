@@ -4,6 +4,8 @@
 
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
+#include "engine/View.h"
+#include "deep/DeepPicture.h"
 
 namespace veltrin {
 
@@ -29,6 +31,18 @@ public:
     // A render that was not an animation frame ran to its end; the host
     // tells the user how long it took.
     virtual void RenderComplete(double seconds) = 0;
+    // A deep view (one with a location) to draw instead of the state's
+    // double view, or nullptr (the default) for the state's view. Read when
+    // the render starts and before every row, with the kind.
+    virtual const View* DeepView() { return nullptr; }
+    // Whether deep views are drawn without bilinear steps.
+    virtual bool DeepExact() { return false; }
+    // While a deep view's reference orbit and table are prepared: the stage
+    // and its fraction 0 .. 1, every few milliseconds between event pumps.
+    virtual void DeepProgress(DeepStage stage, double fraction) {
+        (void)stage;
+        SetProgress(static_cast<int>(fraction * 100));
+    }
 };
 
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after
@@ -40,6 +54,10 @@ public:
 // the same pipeline. True when the loop ran past its last row (a stop, by any
 // means, returns false).
 bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
+
+// A deep view draws the same rows and columns from the deep engine: its
+// reference is prepared on a worker while events are pumped (a stop cancels
+// it at once), then its rows are computed ahead in 32-bit counts.
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single
 // precision, truncated.

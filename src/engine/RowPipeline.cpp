@@ -146,7 +146,19 @@ struct RowPipeline::Impl {
     std::atomic<bool> cancel{false};
     int inlineRow = -1;  // row held in counts when computing inline
 
+    // A deep run: its picture, 32-bit counts and magnitudes, in the layout of counts.
+    std::shared_ptr<const DeepPicture> deep;
+    bool deepMagnitudes = false;
+    std::vector<std::int32_t> deepCounts;
+    std::vector<double> deepMags;
+    std::shared_ptr<const DeepPicture> kept;
+
     void Reserve(std::size_t n) {
+        if (deep) {
+            if (deepCounts.size() < n) deepCounts.resize(n);
+            if (deepMagnitudes && deepMags.size() < n) deepMags.resize(n);
+            return;
+        }
         if (countsSize >= n) return;
         counts.reset(static_cast<std::int16_t*>(::operator new[](n * sizeof(std::int16_t), std::align_val_t{64})));
         countsSize = n;
@@ -161,6 +173,10 @@ struct RowPipeline::Impl {
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
+        if (deep) {
+            deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
+            return;
+        }
         const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
         if (!params.smoothRamp) {
             CountRow(rp, c0, c1, counts.get() + at);
@@ -232,7 +248,7 @@ void RowPipeline::Cancel() {
 
 bool RowPipeline::Covers(const CountParams& p, int row) const {
     const Impl& m = *impl_;
-    if (!m.started || row < m.firstRow || row > m.lastRow) return false;
+    if (!m.started || m.deep || row < m.firstRow || row > m.lastRow) return false;
     CountParams asked = p;
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
@@ -243,14 +259,38 @@ bool RowPipeline::Covers(const CountParams& p, int row) const {
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     Cancel();
     Impl& m = *impl_;
+    m.deep.reset();
     m.params = p;
     if (p.smoothRamp) {
         m.ramp = *p.smoothRamp;
         m.params.smoothRamp = &m.ramp;
     }
+    StartRows(p.resWidth, firstRow, lastRow);
+}
+
+void RowPipeline::StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitudes, int firstRow, int lastRow) {
+    Cancel();
+    Impl& m = *impl_;
+    m.params = CountParams{};
+    m.deep = std::move(pic);
+    m.deepMagnitudes = magnitudes;
+    StartRows(m.deep->Job().width, firstRow, lastRow);
+}
+
+bool RowPipeline::CoversDeep(const DeepPicture* pic, bool magnitudes, int row) const {
+    const Impl& m = *impl_;
+    return m.started && m.deep.get() == pic && pic && (m.deepMagnitudes || !magnitudes) && row >= m.firstRow &&
+           row <= m.lastRow;
+}
+
+std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
+
+void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
+    Impl& m = *impl_;
+    const CountParams& p = m.params;
     m.firstRow = firstRow;
     m.lastRow = std::max(lastRow, firstRow - 1);
-    m.width = std::max(0, p.resWidth - 1);
+    m.width = std::max(0, resWidth - 1);
     m.stride = (m.width + kLineCounts - 1) / kLineCounts * kLineCounts;
     m.started = true;
     m.inlineRow = -1;
@@ -289,13 +329,34 @@ void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
 
 const std::int16_t* RowPipeline::Row(int row) {
     Impl& m = *impl_;
-    if (!m.started || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.deep) return nullptr;
+    const long long at = WaitFor(row);
+    return at < 0 ? nullptr : m.counts.get() + at;
+}
+
+const std::int32_t* RowPipeline::DeepRow(int row) {
+    Impl& m = *impl_;
+    if (!m.deep) return nullptr;
+    const long long at = WaitFor(row);
+    return at < 0 ? nullptr : m.deepCounts.data() + at;
+}
+
+const double* RowPipeline::DeepMagnitudes(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.deep || !m.deepMagnitudes || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.deepMags.data();
+    return m.deepMags.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
+}
+
+long long RowPipeline::WaitFor(int row) {
+    Impl& m = *impl_;
+    if (!m.started || row < m.firstRow || row > m.lastRow) return -1;
     if (m.inlineMode) {
         if (m.inlineRow != row) {
             m.ComputeRow(row, 1, m.width + 1, 0);
             m.inlineRow = row;
         }
-        return m.counts.get();
+        return 0;
     }
     const int r = row - m.firstRow;
     std::atomic<int>& left = m.remaining[static_cast<std::size_t>(r)].left;
@@ -305,7 +366,7 @@ const std::int16_t* RowPipeline::Row(int row) {
         if (m.TryHelp()) continue;
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
-    return m.counts.get() + static_cast<std::size_t>(r) * m.stride;
+    return static_cast<long long>(r) * m.stride;
 }
 
 const std::uint32_t* RowPipeline::SmoothColors(int row) const {

@@ -6,6 +6,7 @@
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/View.h"
+#include "deep/DeepPicture.h"
 
 namespace veltrin {
 
@@ -61,10 +62,30 @@ public:
     // covered until the next Start.
     void Cancel();
 
+    // A deep view: drops any work in flight and starts on rows firstRow ..
+    // lastRow of pic, columns 1 .. width - 1 of its job, in 32-bit counts and,
+    // with magnitudes, the final x^2 + y^2 of each escaped orbit.
+    void StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitudes, int firstRow, int lastRow);
+    // Whether this run is of pic (with magnitudes when asked) and covers row.
+    bool CoversDeep(const DeepPicture* pic, bool magnitudes, int row) const;
+    // Counts of columns 1 .. width - 1 of a row of the deep run, waiting as
+    // Row does; nullptr for a row it does not cover.
+    const std::int32_t* DeepRow(int row);
+    // The magnitudes of the row DeepRow returned last; nullptr without them.
+    const double* DeepMagnitudes(int row) const;
+    // The deep picture a host's renders share, kept here between them so a
+    // render of the same view does not compute its reference again.
+    std::shared_ptr<const DeepPicture>& KeptDeep();
+
     // planeY of a row, the same expression as the render loop's.
     static double PlaneY(const CountParams& p, int row);
 
 private:
+    void StartRows(int resWidth, int firstRow, int lastRow);
+    // Where row's counts start in the buffers, once computed; -1 for a row
+    // the run does not cover.
+    long long WaitFor(int row);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -33,6 +33,9 @@ struct PictureParams : View {
     int width = 256, height = 256;
     // The 256 colours of the palette; needed in 256 Colors only.
     std::optional<Palette> palette;
+    // Deep views: every iteration taken one by one, no bilinear steps. The
+    // counts are the same either way, so the picture's text leaves it out.
+    bool exact = false;
 
     bool operator==(const PictureParams&) const = default;
 };

@@ -47,9 +47,10 @@ struct Band {
 
 class Renderer {
 public:
-    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o) : p_(p), sink_(sink), o_(o) {
+    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep)
+        : p_(p), sink_(sink), o_(o), deep_(std::move(deep)) {
         palettes_ = PalettesOf(p);
-        wide_ = p.limit > std::numeric_limits<std::int16_t>::max();
+        wide_ = deep_ || p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -211,8 +212,12 @@ private:
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
-        // The 16-bit counts of the window wherever they can hold the limit.
-        if (wide_) {
+        if (deep_) {
+            std::int32_t* counts = b.wideCounts.data() + at;
+            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes);
+            ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
+        } else if (wide_) {
+            // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
             ColorRow(palettes_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
@@ -235,6 +240,7 @@ private:
     const PictureParams& p_;
     RowSink& sink_;
     const RenderOptions& o_;
+    const std::shared_ptr<const DeepPicture> deep_;
     Palettes palettes_{};
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
@@ -250,7 +256,13 @@ private:
 }  // namespace
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    Renderer r(p, sink, options);
+    std::shared_ptr<const DeepPicture> deep;
+    if (options.deep) {
+        const std::atomic<bool> never{false};
+        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
+        if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
+    }
+    Renderer r(p, sink, options, std::move(deep));
 #if defined(__SANITIZE_THREAD__)
     const int threads =
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "deep/DeepPicture.h"
 
 #include "engine/Coloring.h"
 #include "engine/ReferencePicture.h"
@@ -30,6 +33,14 @@ struct RenderOptions {
     const std::atomic<bool>* cancel = nullptr;  // set from any thread to stop
     // Rows handed to the sink so far; called on the sink's thread.
     std::function<void(long long rowsDone)> progress;
+    // A deep picture: the deep engine draws this job (of the picture's width
+    // and height, made by DeepJobOf) instead of p's double view, with p's
+    // colouring. Its reference orbit and table are prepared first on the
+    // calling thread, cancelled by `cancel` like the rows; a job the engine
+    // refuses (DeepSupported) renders as Cancelled.
+    std::optional<DeepJob> deep;
+    // While the reference and table are prepared: the stage and its fraction.
+    std::function<void(DeepStage, double)> deepProgress;
 };
 
 enum class RenderOutcome { Done, Cancelled, SinkFailed };

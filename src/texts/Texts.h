@@ -35,6 +35,11 @@ inline constexpr const char* kCol16Fol = "16 Colors Folded";
 inline constexpr const char* kCol256 = "256 Colors";
 inline constexpr const char* kColTrue = "True Colors";
 inline constexpr const char* kColSmooth = "Smooth Colors";
+// Smooth Colors' density, in the free room right of its option.
+inline constexpr const char* kLblDensity = "Density:";
+inline constexpr const char* kAccDensity = "Density";
+inline constexpr const char* kDensityDefault = "16";
+inline constexpr const char* kDensityTip = "Ramp entries one count spans, 1 to 4096";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";
@@ -274,6 +279,10 @@ inline constexpr const char* kExportBmpFilter = "Windows Bitmap (*.bmp, *.dib)|*
 inline constexpr const char* kExportRows = "rows";
 inline constexpr const char* kExportComplete = "Export complete.\rElapsed time: ";
 inline constexpr const char* kExportCancelled = "Export cancelled; no file was written.";
+inline constexpr const char* kExportFailed = "Export failed; no file was written.";
+inline constexpr const char* kReplaceExport = "This file already exists. Replace it?\r";
+inline constexpr const char* kExportViewCollapsed =
+    "The render window's view is narrower than numbers can tell apart: zoom out or go back before exporting.";
 inline constexpr const char* kCannotExport = "The picture could not be exported:\r";
 inline constexpr const char* kDrawFirst = "Draw a picture first: the export renders the view of the render window.";
 inline constexpr const char* kExportFileOther = "The file name must end in .png, .bmp or .dib.";
@@ -300,7 +309,13 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+inline constexpr const char* kCliBadCenter = "must be two numbers re,im written with a dot";
+inline constexpr const char* kCliCenterNeedsRadius = "--center needs --radius";
+inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";
+inline constexpr const char* kCliViewOrCenter = "a view is given by --view or by --center and --radius, not both";
+inline constexpr const char* kCliBadApprox = "must be exact or fast";
 inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
+inline constexpr const char* kCliDensityMode = "a density is for --mode smooth only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
 inline constexpr const char* kCliNoDisplay =
@@ -325,11 +340,22 @@ inline constexpr const char* kCliHelp =
     "                         (-cx,-cy), e.g. --c 0.285,0.01 --view -1.785,1.215,-1.51,1.49\n"
     "  --stretch              the view exactly as given, stretched over the size\n"
     "  --c cx,cy              the Julia constant ({c})\n"
-    "  --limit N              the iteration limit, 1 to 32767 ({limit})\n"
+    "  --center RE,IM         a deep view's centre, any number of digits\n"
+    "  --radius R             and its radius, half the picture's height, any\n"
+    "                         exponent (1e-433); the pixels are square\n"
+    "  --location FILE.kfr    the centre, radius and limit of a location file\n"
+    "                         (the Mandelbrot set); the options given with it\n"
+    "                         override it\n"
+    "  --approx exact|fast    deep views: every iteration one by one, or with\n"
+    "                         bilinear steps that give the same counts (fast)\n"
+    "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
     "                         palette, a GIMP palette or a Fractint map\n"
+    "  --density D            Smooth Colors' density, the ramp entries one\n"
+    "                         count spans, 1 to 4096 (16; and that mode when no\n"
+    "                         --mode is given)\n"
     "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
     "                         at the picture's own size with its pixel shape;\n"
     "                         the options given with it override it\n"

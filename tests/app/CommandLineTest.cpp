@@ -12,14 +12,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureFixtures.h"
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
+#include "ui/main/AnimationRun.h"
 
 extern char** environ;
 
@@ -212,6 +215,29 @@ TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
     EXPECT_EQ(test::ReadPng(File("big.png")), test::LiteralPicture(p));
 }
 
+// The Julia constant of each frame as the window's Create Animation sets it
+// before the frame renders, from frame 1's constant and a step.
+std::vector<std::pair<double, double>> WindowFrameConstants(double cx0, double cy0, double step, int frames) {
+    test::TempDir folder;  // where the window's frames go
+    EngineState s{};
+    s.juliaCx = cx0;
+    s.juliaCy = cy0;
+    std::vector<std::pair<double, double>> seen;
+    const QImage picture(1, 1, QImage::Format_RGB32);
+    ui::AnimationHost host;
+    host.renderFrame = [&] { seen.emplace_back(s.juliaCx, s.juliaCy); };
+    host.currentStep = [step] { return std::optional<double>(step); };
+    host.outputName = [] { return QStringLiteral("frame"); };
+    host.showProgress = [](int) {};
+    host.picture = [&]() -> const QImage& { return picture; };
+    host.windowClosed = [] { return false; };
+    host.message = [](const QString&, texts::MessageStyle) {};
+    host.seconds = [] { return 0.0; };
+    ui::RunAnimation(s, host, ui::AnimationPlan{static_cast<double>(frames), cx0, cy0,
+                                                QString::fromStdString(folder.path.string())});
+    return seen;
+}
+
 TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     const Outcome r = Veltrin({"--export", File("Julia.png"), "--frames", "3", "--step", "0.01", "--size", "32x24",
                            "--limit", "64"});
@@ -224,10 +250,10 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.limit = 64;
     ResetView(p);  // the first frame's view stays for every frame
     picture::SquarePixels(p, 32, 24);
-    const double cx0 = p.cx, cy0 = p.cy;
+    const auto constants = WindowFrameConstants(p.cx, p.cy, 0.01, 3);
+    ASSERT_EQ(constants.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        p.cx = cx0 + 0.01 * (i - 1);
-        p.cy = cy0 + 0.01 * (i - 1);
+        std::tie(p.cx, p.cy) = constants[static_cast<std::size_t>(i - 1)];
         EXPECT_EQ(test::ReadPng(picture::FrameName(File("Julia.png"), i)), test::LiteralPicture(p)) << i;
     }
 }
@@ -285,6 +311,10 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
          "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
+        {{"--export", out, "--density", "0"}, std::string("--density 0: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "4097"}, std::string("--density 4097: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "2.5"}, std::string("--density 2.5: ") + texts::kBadDensity},
+        {{"--export", out, "--mode", "true", "--density", "4"}, std::string("--density 4: ") + texts::kCliDensityMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
         // The refusal and its reason on the one line, where the window puts them on two.
@@ -317,6 +347,96 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"text.png"});
 }
 
+TEST_F(CommandLine, DeepViewsAreWrittenAsGivenAndDrawnDeepAgainFrom) {
+    const std::string re = "-1.7490812690237096364375130651237816117835", im = "0.00000000000000000000000000014";
+    const Outcome a = Veltrin({"--export", File("a.png"), "--size", "8x6", "--center", re + "," + im, "--radius",
+                               "3.7E-45", "--limit", "40000", "--approx", "exact", "--kind", "julia", "--c",
+                               "-0.7454300000000000000000000000000001,0.11301"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const auto pa = picture::ReadPngParamsFile(File("a.png")).params;
+    ASSERT_TRUE(pa && pa->location);
+    EXPECT_EQ(*pa->location, (Location{re, im, "3.7E-45", 1, "-0.7454300000000000000000000000000001", "0.11301"}));
+    EXPECT_EQ(pa->limit, 40000);
+    // --from keeps the location; --radius alone moves it, the centre stays.
+    const Outcome b = Veltrin({"--from", File("a.png"), "--radius", "1e-50", "--export", File("b.png")});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto pb = picture::ReadPngParamsFile(File("b.png")).params;
+    ASSERT_TRUE(pb && pb->location);
+    EXPECT_EQ(pb->location->re, re);
+    EXPECT_EQ(pb->location->radius, "1e-50");
+    EXPECT_EQ(pb->kind, FractalKind::JuliaSet);
+
+    // A location file, and the options given with it before or after it.
+    const std::string kfr = std::string(VELTRIN_TEST_DATA) + "/locations/flake.kfr";
+    const Outcome c = Veltrin({"--limit", "500", "--location", kfr, "--size", "8x6", "--export", File("c.png")});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const auto pc = picture::ReadPngParamsFile(File("c.png")).params;
+    ASSERT_TRUE(pc && pc->location);
+    EXPECT_EQ(pc->limit, 500);
+    EXPECT_EQ(pc->kind, FractalKind::MandelbrotSet);
+    EXPECT_EQ(pc->location->re.substr(0, 20), "-1.99996619445037030");
+}
+
+TEST_F(CommandLine, ALocationThatDoublesResolveIsTheDoubleViewItDescribes) {
+    const Outcome a = Veltrin({"--export", File("a.png"), "--size", "64x48", "--center", "-0.5,0.25", "--radius",
+                               "0.75", "--limit", "300"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const auto pa = picture::ReadPngParamsFile(File("a.png")).params;
+    ASSERT_TRUE(pa);
+    EXPECT_FALSE(pa->location);
+    const Bounds b = DoubleBounds({"-0.5", "0.25", "0.75", 1, {}, {}}, 64, 48);
+    EXPECT_EQ(pa->yMin, -0.5);
+    EXPECT_EQ(pa->yMax, 1.0);
+    EXPECT_EQ(pa->xMin, b.xMin);
+    EXPECT_EQ(pa->xMax, b.xMax);
+    picture::PictureParams p = *pa;
+    EXPECT_EQ(test::ReadPng(File("a.png")), test::LiteralPicture(p));
+}
+
+TEST_F(CommandLine, BadLocationsExitTwoWithOneLineNamingTheArgument) {
+    test::TempDir inputs;
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(inputs.File(name), std::ios::binary) << text;
+        return inputs.File(name);
+    };
+    const std::string missing = file("missing.kfr", "Re: 0\r\nIm: 0\r\nIterations: 100\r\n");
+    const std::string twice = file("twice.kfr", "Re: 0\nIm: 0\nIm: 1\nZoom: 1\nIterations: 100\n");
+    const std::string utf16 = file("utf16.kfr", std::string("\xff\xfeR\0e\0:\0", 8));
+    const std::string out = File("out.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--center", "0,5", "--radius", "1"}, std::string("--center 0,5: ") + texts::kLocCentreRange},
+        {{"--center", "x,0", "--radius", "1"}, std::string("--center x,0: ") + texts::kLocNotNumber},
+        {{"--center", "0", "--radius", "1"}, std::string("--center 0: ") + texts::kCliBadCenter},
+        {{"--center", "0,0", "--radius", "0"}, std::string("--radius 0: ") + texts::kLocRadiusRange},
+        {{"--center", "0,0", "--radius", "-1e-5"}, std::string("--radius -1e-5: ") + texts::kLocRadiusRange},
+        {{"--center", "0,0", "--radius", "NaN"}, std::string("--radius NaN: ") + texts::kLocNotNumber},
+        {{"--center", "0,0", "--radius", "10.5"}, std::string("--radius 10.5: ") + texts::kLocRadiusRange},
+        {{"--center", "0,0", "--radius", "1e-10001"}, std::string("--radius 1e-10001: ") + texts::kLocRadiusTooDeep},
+        {{"--center", "0,0", "--radius", "1e-99999999999"}, std::string("--radius 1e-99999999999: ") + texts::kLocExponent},
+        {{"--center", "0,0"}, std::string("--center 0,0: ") + texts::kCliCenterNeedsRadius},
+        {{"--radius", "1e-9"}, std::string("--radius 1e-9: ") + texts::kCliRadiusNeedsCenter},
+        {{"--center", "0,0", "--radius", "1", "--view", "-1,1,-1,1"}, std::string("--view -1,1,-1,1: ") + texts::kCliViewOrCenter},
+        {{"--location", missing}, "--location " + missing + ": " + texts::kKfrMissing + "Zoom:"},
+        {{"--location", twice}, "--location " + twice + ": " + texts::kKfrTwice + "Im:"},
+        {{"--location", utf16}, "--location " + utf16 + ": " + texts::kKfrUtf16},
+        {{"--location", inputs.File("none.kfr")}, "--location " + inputs.File("none.kfr") + ": " + std::strerror(ENOENT)},
+        {{"--approx", "slow"}, std::string("--approx slow: ") + texts::kCliBadApprox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> args = {"--export", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Veltrin(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "veltrin: " + c.line + "\n");
+    }
+    EXPECT_TRUE(dir.Names().empty());
+}
+
 TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-style", "fusion"}}) {
         const Outcome r = Veltrin(args);
@@ -337,6 +457,37 @@ TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
     EXPECT_EQ(explicitMode.status, 0) << explicitMode.err;
     EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->mode, ColorMode::Colors256);
     EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
+}
+
+// A density alone means Smooth Colors and is written into the picture; a
+// limit above 32767 counts in 32 bits, as the literal loop widened does.
+TEST_F(CommandLine, DensityAndLimitsBeyondSixteenBits) {
+    const Outcome r = Veltrin({"--export", File("d.png"), "--size", "48x36", "--limit", "300", "--density", "5",
+                               "--view", "-0.753,-0.737,0.096,0.108"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture::PictureParams p = *picture::ReadPngParamsFile(File("d.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::SmoothColors);
+    EXPECT_EQ(p.density, 5);
+    EXPECT_EQ(test::ReadPng(File("d.png")), test::LiteralPicture(p));
+    picture::PictureParams at16 = p;
+    at16.density = 16;
+    EXPECT_NE(test::LiteralPicture(p), test::LiteralPicture(at16));
+
+    // --from keeps the density; another mode given with it drops it.
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--export", File("again.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("again.png")).params->density, 5);
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--mode", "true", "--export", File("true.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("true.png")).params->density, kDefaultDensity);
+
+    // Near the cusp at 1/4 orbits escape after tens of thousands of passes.
+    for (const char* mode : {"true", "smooth"}) {
+        const Outcome wide = Veltrin({"--export", File("wide.png"), "--size", "12x6", "--limit", "100000", "--mode",
+                                      mode, "--view", "0.25,0.2500001,-1e-5,1e-5", "--stretch"});
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        const picture::PictureParams w = *picture::ReadPngParamsFile(File("wide.png")).params;
+        EXPECT_EQ(w.limit, 100000);
+        EXPECT_EQ(test::ReadPng(File("wide.png")), test::LiteralPicture(w)) << mode;
+    }
 }
 
 TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
@@ -423,7 +574,7 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     // The defaults it names are the start-up picture's, filled in.
     EXPECT_EQ(help.out.find('{'), std::string::npos);
     EXPECT_NE(help.out.find("the Julia constant (-0.74543,0.11301)\n"), std::string::npos);
-    EXPECT_NE(help.out.find("1 to 32767 (2048)\n"), std::string::npos);
+    EXPECT_NE(help.out.find("1 to 2147483647 (2048)\n"), std::string::npos);
     const Outcome version = Veltrin({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("veltrin ") + VELTRIN_VERSION + "\n");

@@ -161,6 +161,73 @@ def export_and_open(app, work, shots=None):
         fail("Open Picture did not restore the limit")
 
 
+def export_view(out):
+    """The view kept in an exported PNG, and its size."""
+    info = subprocess.run(["identify", "-format", "%w %h|%[Veltrin parameters]", out],
+                          capture_output=True, text=True, check=True).stdout
+    size, params = info.split("|", 1)
+    view = re.search(r"view=([^\s]+)", params)
+    if not view:
+        fail("no view in the export: " + info)
+    w, h = (int(v) for v in size.split())
+    return w, h, [float(v) for v in view.group(1).split(",")]
+
+
+def check_export_dialog(binary):
+    """Export Picture in the real program: a 16:9 size from a square window
+    keeps square pixels (the view widened around its centre), and a file that
+    exists is replaced only when the user says Yes."""
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Fractal")
+        set_text(app, "Max Iterations", "64")
+        draw_and_ok(app)
+        app.press("menu item", "Export Picture\u2026")
+        dialog = top_window(app, "Export Picture")
+        app.press("check box", "Keep aspect ratio", dialog)
+        app.need("spin button", "Width:", dialog).queryValue().currentValue = 960.0
+        app.need("spin button", "Height:", dialog).queryValue().currentValue = 540.0
+        out = os.path.join(work, "wide.png")
+        set_text(app, "File:", out)
+        app.press("push button", "Export", dialog)
+        box, _ = app.dialog_with_text(r"Export complete\.\n")
+        app.press("push button", "OK", box)
+        w, h, (x0, x1, y0, y1) = export_view(out)
+        if (w, h) != (960, 540):
+            fail(f"exported {w}x{h}")
+        shape = (x1 - x0) / (w - 1) / ((y1 - y0) / (h - 1))
+        if abs(shape - 1) > 1e-9 or (y0, y1) != (-1.0, 1.0) or abs((x0 + x1) / 2 + 0.5) > 1e-12:
+            fail(f"the 960x540 export is stretched: view {x0},{x1},{y0},{y1}, pixel shape {shape}")
+
+        # The same name again: asked, and No leaves the file as it is.
+        before = os.stat(out)
+        app.press("push button", "Export", dialog)
+        box, text = app.dialog_with_text(r"already exists")
+        if out not in text:
+            fail("the question does not name the file: " + text)
+        app.press("push button", "No", box)
+        time.sleep(1.0)
+        after = os.stat(out)
+        if (after.st_mtime_ns, after.st_ino) != (before.st_mtime_ns, before.st_ino):
+            fail("No replaced the file")
+        if app.find("label", "Export complete.") is not None:
+            fail("No exported")
+        app.press("push button", "Export", dialog)
+        box, _ = app.dialog_with_text(r"already exists")
+        app.press("push button", "Yes", box)
+        box, _ = app.dialog_with_text(r"Export complete\.\n")
+        app.press("push button", "OK", box)
+        if os.stat(out).st_ino == before.st_ino:
+            fail("Yes did not replace the file")
+        if sorted(os.listdir(work)) != ["wide.png"]:
+            fail(f"the folder holds {sorted(os.listdir(work))}")
+        print("e2e export dialog: ok; a 16:9 export keeps square pixels, a file is replaced only on Yes")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def check_export_open(binary):
     work = tempfile.mkdtemp()
     app = App(binary, work)
@@ -587,6 +654,8 @@ def check_palette_save_full(binary):
             if text.replace("\r", "\n") != want:
                 fail(f"{name}: {text!r}, not {want!r}")
             app.press("push button", "OK", box)
+            # Gone before the next save, so its message is not taken for the next one's.
+            wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
         resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (hard, hard))
         with open(os.path.join(folder, "old.pal"), "rb") as f:
             if f.read() != old:
@@ -770,7 +839,8 @@ def check_right_to_left_locale(binary, lang):
 
 CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
-          "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open, "explore": check_explore,
+          "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open,
+          "export-dialog": check_export_dialog, "explore": check_explore,
           "screenshots": screenshots}
 
 if __name__ == "__main__":

@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QSize>
 #include <QSpinBox>
+#include <QFileInfo>
+#include <QMetaObject>
 #include <cmath>
+
+#include "picture/PixelShape.h"
 
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
@@ -26,7 +30,7 @@ using platform::T;
 namespace {
 // Sizes offered besides the multiples of the window's picture.
 constexpr QSize kFixedPresets[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
-constexpr int kMultiples[] = {2, 4, 8};
+constexpr int kMultiples[] = {2, 4, 8};  // the first items of the list
 
 QString SizeText(QSize s) { return T(texts::kExportPresetSize).arg(s.width()).arg(s.height()); }
 
@@ -55,7 +59,6 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
     height_ = Named(new QSpinBox(this), "exportHeight", T(texts::kExportHeight));
     for (QSpinBox* s : {width_, height_}) {
         s->setRange(picture::kMinSide, picture::kMaxSide);
-        s->setKeyboardTracking(false);
     }
     keepAspect_ = Named(new QCheckBox(T(texts::kExportKeepAspect), this), "exportKeepAspect", T(texts::kExportKeepAspect));
     keepAspect_->setChecked(true);
@@ -100,8 +103,8 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
     fileDialog_.initialDir = folder;
 
     connect(preset_, &QComboBox::activated, this, &ExportDialog::OnPreset);
-    connect(width_, &QSpinBox::valueChanged, this, &ExportDialog::OnWidth);
-    connect(height_, &QSpinBox::valueChanged, this, &ExportDialog::OnHeight);
+    connect(width_, &QSpinBox::valueChanged, this, [this](int v) { OnSide(width_, height_, v); });
+    connect(height_, &QSpinBox::valueChanged, this, [this](int v) { OnSide(height_, width_, v); });
     connect(format_, &QComboBox::activated, this, &ExportDialog::OnFormat);
     connect(browse_, &QPushButton::clicked, this, &ExportDialog::Browse);
     connect(go_, &QPushButton::clicked, this, &ExportDialog::StartExport);
@@ -112,8 +115,8 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
             hide();
         }
     });
-    poll_.setInterval(50);
-    connect(&poll_, &QTimer::timeout, this, &ExportDialog::Poll);
+    progressTimer_.setInterval(50);
+    connect(&progressTimer_, &QTimer::timeout, this, &ExportDialog::ShowProgress);
 }
 
 ExportDialog::~ExportDialog() {
@@ -144,27 +147,20 @@ void ExportDialog::OnPreset(int index) {
     width_->setValue(s.width());
     height_->setValue(s.height());
     syncing_ = false;
+    multiple_ = index < static_cast<int>(std::size(kMultiples));
 }
 
 // With the aspect kept, the other side follows in the ratio of the picture.
-void ExportDialog::OnWidth(int w) {
+void ExportDialog::OnSide(QSpinBox* typed, QSpinBox* other, int value) {
     if (syncing_) return;
     syncing_ = true;
+    multiple_ = false;
     preset_->setCurrentIndex(preset_->count() - 1);
-    if (keepAspect_->isChecked() && params_.width > 0) {
-        const double h = std::round(static_cast<double>(w) * params_.height / params_.width);
-        height_->setValue(static_cast<int>(std::clamp<double>(h, picture::kMinSide, picture::kMaxSide)));
-    }
-    syncing_ = false;
-}
-
-void ExportDialog::OnHeight(int h) {
-    if (syncing_) return;
-    syncing_ = true;
-    preset_->setCurrentIndex(preset_->count() - 1);
-    if (keepAspect_->isChecked() && params_.height > 0) {
-        const double w = std::round(static_cast<double>(h) * params_.width / params_.height);
-        width_->setValue(static_cast<int>(std::clamp<double>(w, picture::kMinSide, picture::kMaxSide)));
+    const int base = typed == width_ ? params_.width : params_.height;
+    const int otherBase = typed == width_ ? params_.height : params_.width;
+    if (keepAspect_->isChecked() && base > 0) {
+        const double v = std::round(static_cast<double>(value) * otherBase / base);
+        other->setValue(static_cast<int>(std::clamp<double>(v, picture::kMinSide, picture::kMaxSide)));
     }
     syncing_ = false;
 }
@@ -173,19 +169,35 @@ picture::PictureFormat ExportDialog::Format() const {
     return format_->currentIndex() == 1 ? picture::PictureFormat::Bmp : picture::PictureFormat::Png;
 }
 
+QString ExportDialog::NameForFormat(QString name) const {
+    // A picture's ending is replaced by the format's (a BMP may end in .dib
+    // too); any other name gets the format's ending after it.
+    const auto named = picture::FormatOfPath(platform::LocalPath(name));
+    if (named == Format()) return name;
+    if (named) name.chop(name.size() - name.lastIndexOf(QLatin1Char('.')));
+    return name + Extension(Format());
+}
+
 void ExportDialog::OnFormat(int) {
     // The file name follows the format.
-    QString name = file_->text();
-    const std::string local = platform::LocalPath(name);
-    if (picture::FormatOfPath(local)) name.chop(name.size() - name.lastIndexOf(QLatin1Char('.')));
-    file_->setText(name + Extension(Format()));
+    file_->setText(NameForFormat(file_->text()));
 }
 
 void ExportDialog::Browse() {
     fileDialog_.filter = T(Format() == picture::PictureFormat::Png ? texts::kExportPngFilter : texts::kExportBmpFilter);
     fileDialog_.fileName = file_->text();
     if (!services_.dialogs->Show(fileDialog_, platform::DialogMode::Save, this)) return;
+    // The save dialog asks before a name of an existing file is taken.
+    confirmed_ = fileDialog_.fileName;
     file_->setText(fileDialog_.fileName);
+}
+
+void ExportDialog::SetSettingsEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{preset_, width_, height_, keepAspect_, format_, file_, browse_, go_})
+        w->setEnabled(on);
+    const char* cancel = on ? texts::kExportClose : texts::kExportCancel;
+    cancel_->setText(T(cancel));
+    cancel_->setAccessibleName(T(cancel));
 }
 
 void ExportDialog::StartExport() {
@@ -195,49 +207,51 @@ void ExportDialog::StartExport() {
         services_.messages->Show(T(texts::kCannotExport) + T(texts::kNoFileName), texts::MessageStyle::Critical);
         return;
     }
-    const QString fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!fileName.contains(QLatin1Char('.'))) name += Extension(Format());
-    const auto format = picture::FormatOfPath(platform::LocalPath(name));
-    if (!format) {
-        services_.messages->Show(platform::FileFault(texts::kCannotExport, name, T(texts::kExportFileOther)),
-                                 texts::MessageStyle::Critical);
-        return;
-    }
+    // The chosen format wins, and the field shows the name written.
+    name = NameForFormat(name);
     file_->setText(name);
-    format_->setCurrentIndex(*format == picture::PictureFormat::Bmp ? 1 : 0);
+    const picture::PictureFormat format = Format();
 
+    if (source_) params_ = source_();
     auto job = std::make_unique<Job>();
     job->params = params_;
     job->params.width = width_->value();
     job->params.height = height_->value();
+    // The window's pixel shape; a multiple of its size keeps its view.
+    if (!multiple_) picture::KeepPixelShape(job->params, params_.width, params_.height, width_->value(), height_->value());
     job->path = platform::LocalPath(name);
-    job->format = *format;
-    if (const std::string why = picture::Validate(job->params); !why.empty()) {
+    job->format = format;
+    if (std::string why = picture::Validate(job->params); !why.empty()) {
+        // The view is the window's: zoomed in past what doubles can tell apart.
+        if (why == texts::kBadView) why = texts::kExportViewCollapsed;
         services_.messages->Show(platform::FileFault(texts::kCannotExport, name, QString::fromStdString(why)),
                                  texts::MessageStyle::Critical);
         return;
     }
+    // As Save Picture and the viewer do: an existing file is replaced only
+    // when the user says so, unless the save dialog asked already.
+    if (name != confirmed_ && QFileInfo::exists(name) &&
+        services_.messages->Show(T(texts::kReplaceExport) + QDir::toNativeSeparators(name),
+                                 texts::MessageStyle::YesNo) != texts::kResultYes)
+        return;
     job_ = std::move(job);
     jobPath_ = name;
     started_ = services_.clock->Seconds();
     progress_->SetValue(0);
     progress_->SetCaption(T(texts::kProgressStart));
     status_->clear();
-    for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),
-                       static_cast<QWidget*>(keepAspect_), static_cast<QWidget*>(format_), static_cast<QWidget*>(file_),
-                       static_cast<QWidget*>(browse_), static_cast<QWidget*>(go_)})
-        w->setEnabled(false);
-    cancel_->setText(T(texts::kExportCancel));
-    cancel_->setAccessibleName(T(texts::kExportCancel));
+    SetSettingsEnabled(false);
     Job* j = job_.get();
-    worker_ = std::make_unique<std::thread>([j] {
+    worker_ = std::make_unique<std::thread>([this, j] {
         picture::RenderOptions o;
         o.cancel = &j->cancel;
         o.progress = [j](long long rows) { j->rows.store(rows, std::memory_order_relaxed); };
         j->result = picture::ExportPicture(j->params, j->path, j->format, o);
-        j->done.store(true, std::memory_order_release);
+        // The end, on the dialog's thread. A dialog destroyed meanwhile has
+        // joined this thread first, and its queued call is dropped with it.
+        QMetaObject::invokeMethod(this, &ExportDialog::Finish, Qt::QueuedConnection);
     });
-    poll_.start();
+    progressTimer_.start();
     emit RunningChanged();
 }
 
@@ -245,7 +259,7 @@ void ExportDialog::CancelExport() {
     if (job_) job_->cancel = true;
 }
 
-void ExportDialog::Poll() {
+void ExportDialog::ShowProgress() {
     if (!job_) return;
     const long long rows = job_->rows.load(std::memory_order_relaxed);
     const int percent = static_cast<int>(100 * rows / job_->params.height);
@@ -255,28 +269,28 @@ void ExportDialog::Poll() {
     }
     status_->setText(QString::number(rows) + QLatin1Char('/') + QString::number(job_->params.height) +
                      QLatin1Char(' ') + T(texts::kExportRows));
-    if (job_->done.load(std::memory_order_acquire)) Finish();
 }
 
 void ExportDialog::Finish() {
-    poll_.stop();
+    if (!worker_) return;
+    progressTimer_.stop();
     worker_->join();
     worker_.reset();
     emit RunningChanged();
     const picture::ExportResult result = job_->result;
     job_.reset();
-    for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),
-                       static_cast<QWidget*>(keepAspect_), static_cast<QWidget*>(format_), static_cast<QWidget*>(file_),
-                       static_cast<QWidget*>(browse_), static_cast<QWidget*>(go_)})
-        w->setEnabled(true);
-    cancel_->setText(T(texts::kExportClose));
-    cancel_->setAccessibleName(T(texts::kExportClose));
+    SetSettingsEnabled(true);
+    if (!result.Ok()) {
+        // Nothing like success: the bar back at its start.
+        progress_->SetValue(0);
+        progress_->SetCaption(T(texts::kProgressStart));
+    }
     if (result.outcome == picture::RenderOutcome::Cancelled) {
         status_->setText(T(texts::kExportCancelled));
         return;
     }
     if (!result.Ok()) {
-        status_->clear();
+        status_->setText(T(texts::kExportFailed));
         services_.messages->Show(platform::FileFault(texts::kCannotExport, jobPath_, QString::fromStdString(result.error)),
                                  texts::MessageStyle::Critical);
         return;

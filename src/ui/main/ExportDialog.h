@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -25,6 +27,9 @@ class ProgressPanel;
 // unlocked), the format and the file; then the export on a thread of its
 // own with its progress, Cancel, and the elapsed time at the end. The main
 // window stays usable meanwhile: the export has its own copy of the view.
+// The export keeps the shape of the window's pixels: at another aspect the
+// view is widened along one axis around its centre; the multiples of the
+// window's size keep its view exactly.
 class ExportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,7 +38,12 @@ public:
 
     // The picture to export at the size chosen; the presets follow its size.
     void SetPicture(const picture::PictureParams& p);
+    // Where the window's picture is read when an export starts, so that a
+    // dialog left open exports what the window shows then.
+    void SetSource(std::function<picture::PictureParams()> source) { source_ = std::move(source); }
     bool Running() const { return worker_ != nullptr; }
+    // The size of the window's picture the presets are made from.
+    QSize PictureSize() const { return {params_.width, params_.height}; }
 
     void StartExport();
     void CancelExport();
@@ -49,12 +59,16 @@ protected:
 
 private:
     void OnPreset(int index);
-    void OnWidth(int w);
-    void OnHeight(int h);
+    // A side typed: the other follows with the aspect kept.
+    void OnSide(QSpinBox* typed, QSpinBox* other, int value);
     void OnFormat(int index);
     void Browse();
-    void Poll();
+    void ShowProgress();
     void Finish();
+    // The settings are locked while an export runs.
+    void SetSettingsEnabled(bool on);
+    // The name in the field with the chosen format's ending.
+    QString NameForFormat(QString name) const;
     picture::PictureFormat Format() const;
 
     platform::Services services_;
@@ -72,6 +86,12 @@ private:
     QPushButton* go_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool syncing_ = false;
+    // The size is a multiple of the window's, chosen from the presets: the
+    // view is kept exactly.
+    bool multiple_ = true;
+    // The name the save dialog of Browse asked about replacing.
+    QString confirmed_;
+    std::function<picture::PictureParams()> source_;
 
     // The running export.
     struct Job {
@@ -80,14 +100,13 @@ private:
         picture::PictureFormat format = picture::PictureFormat::Png;
         std::atomic<bool> cancel{false};
         std::atomic<long long> rows{0};
-        std::atomic<bool> done{false};
-        picture::ExportResult result;
+        picture::ExportResult result;  // read once the worker has ended
     };
     std::unique_ptr<Job> job_;
     std::unique_ptr<std::thread> worker_;
     QString jobPath_;
     double started_ = 0;
-    QTimer poll_;
+    QTimer progressTimer_;  // the progress only: the worker's queued call ends the export
 };
 
 }  // namespace veltrin::ui

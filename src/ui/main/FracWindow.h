@@ -49,6 +49,8 @@ public:
     std::int16_t SelectedZoomFactor() const override;
     void SelectKind(FractalKind kind) override;
     void SelectMode(ColorMode mode) override;
+    int SmoothDensity() const override { return smoothDensity_; }
+    void SetSmoothDensity(int density) override;
     QString LimitText() const override;
     void SetLimitText(const QString& text) override;
     QString CxText() const override;
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     RenderActivity activity_;
+    int smoothDensity_ = kDefaultDensity;  // as last accepted by Draw
     bool pressTaken_ = false;  // the last press in the render window began a zoom
     std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point
     std::unique_ptr<PictureCommands> pictures_;  // Export Picture, Open Picture

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -11,6 +12,7 @@
 #include "picture/PngParams.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
+#include "ui/render/RenderWindow.h"
 #include "ui/main/ExportDialog.h"
 #include "ui/main/RenderActivity.h"
 
@@ -47,6 +49,7 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
     static_cast<View&>(p) = v;
     p.mode = window_.SelectedMode();
+    if (p.mode == ColorMode::SmoothColors) p.density = window_.SmoothDensity();
     p.width = state_.resWidth;
     p.height = state_.resHeight;
     if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
@@ -62,11 +65,26 @@ void PictureCommands::ExportPicture() {
     if (!dialog_) {
         dialog_ = new ExportDialog(&window_.Widget(), services_, QString::fromStdString(state_.startDir));
         connect(dialog_, &ExportDialog::RunningChanged, this, [this] { window_.Activity().Changed(); });
+        dialog_->SetSource([this] { return CurrentParams(); });
+        // A dialog left open follows the window: a Draw at another
+        // resolution resizes the render window.
+        window_.RenderSurface().installEventFilter(this);
     }
     if (!dialog_->Running()) dialog_->SetPicture(CurrentParams());
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+}
+
+bool PictureCommands::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize && watched == &window_.RenderSurface() && dialog_ && dialog_->isVisible() &&
+        !dialog_->Running()) {
+        const picture::PictureParams now = CurrentParams();
+        if (now.width >= picture::kMinSide && now.height >= picture::kMinSide &&
+            (now.width != dialog_->PictureSize().width() || now.height != dialog_->PictureSize().height()))
+            dialog_->SetPicture(now);
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void PictureCommands::OpenPicture() {
@@ -98,6 +116,8 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.SelectMode(p.mode);
     // After the mode: choosing a mode puts its own limit into the field.
     window_.SetLimitText(QString::number(p.limit));
+    // Pictures in other modes carry the default density.
+    window_.SetSmoothDensity(p.density);
     window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
     window_.SelectView(p);
     const auto [width, height] = window_.ChosenResolution();

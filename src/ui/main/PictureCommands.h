@@ -34,6 +34,9 @@ public:
     // at the window's resolution.
     void Restore(const picture::PictureParams& p, const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     WindowPort& window_;
     EngineState& state_;

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "deep/DeepPicture.h"
+#include "engine/Coloring.h"
+#include "engine/DeepRender.h"
+#include "engine/RenderFractal.h"
+#include "engine/RowPipeline.h"
+#include "picture/PictureRenderer.h"
+
+namespace veltrin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class DeepHost : public RenderHost {
+public:
+    View view;
+    ColorMode mode = ColorMode::SmoothColors;
+    std::map<std::pair<int, int>, std::uint32_t> pixels;
+    std::vector<DeepStage> stages;
+    int completions = 0;
+    std::function<void()> onPump;
+
+    FractalKind Kind() override { return view.kind; }
+    ColorMode Mode() override { return mode; }
+    void SetProgress(int) override {}
+    void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {
+        for (int i = 0; i < n; ++i) pixels[{x0 + i, y}] = c[i];
+    }
+    void PumpEvents() override {
+        if (onPump) onPump();
+    }
+    double Seconds() override { return 0; }
+    void RenderComplete(double) override { ++completions; }
+    const View* DeepView() override { return &view; }
+    void DeepProgress(DeepStage stage, double) override { stages.push_back(stage); }
+    RowPipeline pipeline{4};
+};
+
+View DeepViewOf(std::string re, std::string im, std::string radius, std::int32_t limit) {
+    View v;
+    v.location = Location{std::move(re), std::move(im), std::move(radius), 1, "", ""};
+    v.limit = limit;
+    return v;
+}
+
+EngineState StateOf(int w, int h) {
+    EngineState s{};
+    BuildRampPalette(s);
+    s.resWidth = static_cast<std::int16_t>(w);
+    s.resHeight = static_cast<std::int16_t>(h);
+    return s;
+}
+
+// The colours the deep engine's counts give, as the window colours a row.
+std::vector<std::uint32_t> ExpectedRow(const Palettes& s, const DeepPicture& pic, ColorMode mode, int row,
+                                       int c0, int c1) {
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(c1 - c0));
+    std::vector<double> mags(counts.size());
+    pic.CountRow(row, c0, c1, counts.data(), mags.data());
+    std::vector<std::uint32_t> out(counts.size());
+    ColorRow(s, mode, counts.data(), mags.data(), c1 - c0, pic.Job().limit, out.data(), kDefaultDensity);
+    return out;
+}
+
+TEST(DeepRender, TheWindowDrawsTheDeepEnginesRowsAfterPreparingOnAWorker) {
+    for (FractalKind kind : {FractalKind::MandelbrotSet, FractalKind::JuliaSet}) {
+        DeepHost host;
+        host.view = DeepViewOf("-1.7490967646", "0.0", "1e-40", 3000);
+        host.view.kind = kind;
+        EngineState s = StateOf(40, 24);
+        EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+        EXPECT_EQ(host.completions, 1);
+        EXPECT_FALSE(host.stages.empty());
+        EXPECT_EQ(host.pixels.size(), 39u * 23u);  // rows and columns 1 .. n - 1, as the double view's
+        const std::atomic<bool> cancel{false};
+        const auto pic = PrepareDeep(DeepJobOf(host.view, kind, 40, 24, false), cancel);
+        ASSERT_TRUE(pic);
+        for (int row = 1; row < 24; ++row) {
+            Palettes pal{};
+            pal.ramp = s.truePalette;
+            const auto want = ExpectedRow(pal, *pic, host.mode, row, 1, 40);
+            for (int col = 1; col < 40; ++col) {
+                ASSERT_EQ(host.pixels.at({col, row}), want[static_cast<std::size_t>(col - 1)]) << col << "," << row;
+            }
+        }
+        // Drawn again, the reference is not prepared again.
+        host.stages.clear();
+        s.renderStopped = false;
+        EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+        EXPECT_TRUE(host.stages.empty());
+    }
+}
+
+TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
+    DeepHost host;
+    // Drawn to a fixed point: the reference would run to the limit.
+    host.view = DeepViewOf("0.1", "0", "1e-10000", 2147483647);
+    EngineState s = StateOf(40, 24);
+    s.renderStopped = false;
+    const auto t0 = Clock::now();
+    Clock::time_point stopped{};
+    host.onPump = [&] {
+        if (!s.renderStopped && Clock::now() - t0 > std::chrono::milliseconds(300)) {
+            s.renderStopped = true;
+            stopped = Clock::now();
+        }
+    };
+    EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
+    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    EXPECT_TRUE(host.pixels.empty());
+    EXPECT_EQ(host.completions, 0);
+    // The progress showed the reference stage meanwhile.
+    ASSERT_FALSE(host.stages.empty());
+    EXPECT_EQ(host.stages.back(), DeepStage::Reference);
+}
+
+class Collect : public picture::RowSink {
+public:
+    std::vector<std::uint8_t> rgb;
+    bool Rows(int, int count, const std::uint8_t* pixels) override {
+        rgb.insert(rgb.end(), pixels, pixels + static_cast<std::size_t>(count) * width * 3);
+        return true;
+    }
+    int width = 0;
+};
+
+TEST(DeepRender, ExportsDrawEveryRowAndColumnOfTheDeepView) {
+    picture::PictureParams p;
+    p.width = 36;
+    p.height = 20;
+    p.mode = ColorMode::SmoothColors;
+    View v = DeepViewOf("-1.7490967646", "0.0", "1e-300", 3000);
+    picture::RenderOptions o;
+    o.deep = DeepJobOf(v, FractalKind::MandelbrotSet, p.width, p.height, false);
+    int reports = 0;
+    o.deepProgress = [&](DeepStage, double) { ++reports; };
+    Collect sink;
+    sink.width = p.width;
+    ASSERT_EQ(picture::RenderPicture(p, sink, o), picture::RenderOutcome::Done);
+    EXPECT_GT(reports, 0);
+    const std::atomic<bool> cancel{false};
+    const auto pic = PrepareDeep(*o.deep, cancel);
+    const Palettes s = picture::PalettesOf(p);
+    for (int row = 0; row < p.height; ++row) {
+        const auto want = ExpectedRow(s, *pic, p.mode, row, 0, p.width);
+        for (int col = 0; col < p.width; ++col) {
+            const std::size_t at = (static_cast<std::size_t>(row) * p.width + col) * 3;
+            const std::uint32_t c = want[static_cast<std::size_t>(col)];
+            ASSERT_EQ(sink.rgb[at], c & 0xFF) << col << "," << row;
+            ASSERT_EQ(sink.rgb[at + 1], (c >> 8) & 0xFF);
+            ASSERT_EQ(sink.rgb[at + 2], (c >> 16) & 0xFF);
+        }
+    }
+    // A cancelled export stops in the reference and writes nothing.
+    const std::atomic<bool> stop{true};
+    o.cancel = &stop;
+    Collect none;
+    none.width = p.width;
+    EXPECT_EQ(picture::RenderPicture(p, none, o), picture::RenderOutcome::Cancelled);
+    EXPECT_TRUE(none.rgb.empty());
+}
+
+}  // namespace
+}  // namespace veltrin
