@@ -769,7 +769,32 @@ def check_explore(binary):
             fail("Ctrl+click did not select Julia Set")
         if picture() in pictures:
             fail("Ctrl+click did not draw a new picture")
-        print(f"e2e explore: ok; 3 zooms walked back and forward, wheel, Julia set of ({cx!r}, {cy!r})")
+
+        # Back draws an entry at its own limit, whatever was drawn since; the
+        # Max Iterations field keeps what was typed.
+        app.press("radio button", "Mandelbrot Set")
+        set_text(app, "Max Iterations", "300")
+        app.press("push button", "Draw")
+        render_and_ok(app)
+        click(60, 128)
+        render_and_ok(app)
+        at300 = picture()
+        set_text(app, "Max Iterations", "1000")
+        app.press("push button", "Draw")
+        box, _ = app.dialog_with_text(r"re-initialize zoom")
+        app.press("push button", "No", box)
+        render_and_ok(app)
+        if picture() == at300:
+            fail("the zoomed view at 300 and at 1000 passes look the same")
+        focus_window("Render Window")
+        key("alt+Left")
+        render_and_ok(app)
+        if picture() != at300:
+            fail("Back did not draw the view at its own limit of 300")
+        if field_text(app, "Max Iterations") != "1000":
+            fail("Back changed the Max Iterations field")
+        print(f"e2e explore: ok; 3 zooms walked back and forward, wheel, Julia set of ({cx!r}, {cy!r}), "
+              "Back at the entry's limit")
     finally:
         app.close()
         shutil.rmtree(work, ignore_errors=True)
