@@ -567,6 +567,27 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
     EXPECT_EQ(test::ReadBytes(File("real/pic.png")), test::ReadBytes(File("direct.png")));
 }
 
+// The Julia view of --help's example is the start-up view of its constant:
+// the view is in the plane shifted by c.
+TEST_F(CommandLine, TheHelpsJuliaViewExampleIsTheStartUpViewOfItsConstant) {
+    const std::string help = texts::kCliHelp;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(help, m, std::regex(R"(--c (\S+) --view (\S+))")));
+    const Outcome given = Veltrin({"--export", File("given.png"), "--kind", "julia", "--c", m[1], "--view", m[2],
+                                   "--size", "48x48", "--limit", "64"});
+    const Outcome startUp =
+        Veltrin({"--export", File("start.png"), "--kind", "julia", "--c", m[1], "--size", "48x48", "--limit", "64"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    ASSERT_EQ(startUp.status, 0) << startUp.err;
+    const auto a = picture::ReadPngParamsFile(File("given.png")).params;
+    const auto b = picture::ReadPngParamsFile(File("start.png")).params;
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(a->xMin, b->xMin);
+    EXPECT_DOUBLE_EQ(a->xMax, b->xMax);
+    EXPECT_DOUBLE_EQ(a->yMin, b->yMin);
+    EXPECT_DOUBLE_EQ(a->yMax, b->yMax);
+}
+
 // Every option of --help is in the man page, and the other way round.
 TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     const Outcome help = Veltrin({"--help"});
