@@ -44,10 +44,14 @@ constexpr const ModeOption* FindModeOption(ColorMode mode) {
     return nullptr;
 }
 
-// Every mode a picture can name has its option.
+// Every mode a picture can name has its option. Compared by value, not by
+// FindModeOption's pointer: GCC's undefined-behaviour sanitizer makes a
+// pointer test against null no constant expression.
 constexpr bool EveryModeHasAnOption() {
     for (const picture::ModeName& n : picture::kModeNames) {
-        if (!FindModeOption(n.mode)) return false;
+        bool found = false;
+        for (const ModeOption& m : kModeOptions) found = found || m.mode == n.mode;
+        if (!found) return false;
     }
     return true;
 }
