@@ -148,6 +148,44 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
     }
 }
 
+// Smooth Colors' density goes into the export with the picture, which is
+// the window's picture at that density; Open Picture puts it back.
+TEST_F(PictureCommands, TheDensityTravelsWithThePicture) {
+    Choose("ColSmooth");
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("5"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QCheckBox>(d, "exportKeepAspect")->setChecked(false);
+    Find<QSpinBox>(d, "exportWidth")->setValue(s.resWidth);
+    Find<QSpinBox>(d, "exportHeight")->setValue(s.resHeight);
+    const QString path = Path("smooth.png");
+    Find<QLineEdit>(d, "exportFile")->setText(path);
+    RunExport(d);
+    const auto params = picture::ReadPngParamsFile(path.toStdString());
+    ASSERT_TRUE(params.params) << params.error;
+    EXPECT_EQ(params.params->density, 5);
+    const QImage file(path);
+    int differing = 0;
+    for (int y = 1; y < file.height(); ++y)
+        for (int x = 1; x < file.width(); ++x) differing += test::Packed(file.pixel(x, y)) != w.Render()->PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+    d->close();
+
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("16"));
+    f.messages.shown.clear();
+    f.dialogs.answers.push_back(path);
+    Find<QAction>(w, "openPicture")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLineEdit>(w, "Density")->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.SmoothDensity(), 5);
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(), test::EnginePicture(s, FractalKind::MandelbrotSet,
+                                                                               ColorMode::SmoothColors, s.juliaCx,
+                                                                               s.juliaCy, 5)),
+              0);
+}
+
 TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
     Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));

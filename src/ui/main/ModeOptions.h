@@ -44,14 +44,18 @@ constexpr const ModeOption* FindModeOption(ColorMode mode) {
     return nullptr;
 }
 
-// Every mode a picture can name has its option. Compared by value, not by
-// FindModeOption's pointer: GCC's undefined-behaviour sanitizer makes a
-// pointer test against null no constant expression.
+// Every mode a picture can name has its option. Asked without comparing a
+// pointer with null, which the undefined-behaviour sanitizer's build cannot
+// evaluate at compile time.
+constexpr bool HasModeOption(ColorMode mode) {
+    for (const ModeOption& m : kModeOptions) {
+        if (m.mode == mode) return true;
+    }
+    return false;
+}
 constexpr bool EveryModeHasAnOption() {
     for (const picture::ModeName& n : picture::kModeNames) {
-        bool found = false;
-        for (const ModeOption& m : kModeOptions) found = found || m.mode == n.mode;
-        if (!found) return false;
+        if (!HasModeOption(n.mode)) return false;
     }
     return true;
 }
