@@ -212,7 +212,7 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     ui_.densityField->setEnabled(false);
     ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
     Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
-    ui_.trueColorsOption->setChecked(true);
+    SelectMode(ColorMode::TrueColors);  // the start-up mode, before its handler is connected
     ui_.choosePaletteButton->setEnabled(false);
 
     ui_.zoomFrame = Frame(page, "frmZoom", texts::kFrmZoom);

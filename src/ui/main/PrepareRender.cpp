@@ -25,7 +25,7 @@ void FracWindow::PrepareRender() {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui_.colors256Option->isChecked() && !PaletteChosen()) {
+    if (SelectedMode() == ColorMode::Colors256 && !PaletteChosen()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
@@ -78,7 +78,7 @@ void FracWindow::PrepareRender() {
     state_.maxIter = platform::ToInt16(*iterations);
 
     // Smooth Colors' density, after the checks the window always made.
-    if (ui_.smoothOption->isChecked()) {
+    if (SelectedMode() == ColorMode::SmoothColors) {
         const auto density = platform::ParseNumber(ui_.densityField->text());
         if (!density || *density != std::floor(*density) || !DensityInRange(static_cast<long long>(*density))) {
             Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
