@@ -9,9 +9,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 #include "ui/main/ProgressPanel.h"
@@ -116,13 +118,13 @@ TEST_F(Animation, FrameCountsAndNames) {
 }
 
 TEST_F(Animation, FractionalCountInACommaLocale) {
-    QLocale::setDefault(QLocale(QLocale::French));
+    std::optional<test::LocaleScope> french(std::in_place, test::French());
     test::MainWindowRig comma;  // default texts written with the comma
     Prepare(comma);
     auto& [s, f, w] = comma;
     test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2,5"));
     w.CreateAnimation();
-    QLocale::setDefault(QLocale::c());
+    french.reset();
 
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
     EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Value(), 80);

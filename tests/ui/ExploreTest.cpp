@@ -17,11 +17,13 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
@@ -328,22 +330,23 @@ TEST_F(Explore, WheelZoomsAboutThePointer) {
 }
 
 TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
-    QLocale::setDefault(QLocale(QLocale::French));  // fields in the user's locale
+    std::optional<test::LocaleScope> french(std::in_place, test::French());  // fields in the user's locale
     Draw();
     Zoom(50, 70);  // an inexact view, so the point has many digits
     // The point the pixel under the pointer was drawn at.
     const double px = s.xMin + 37 * (s.xMax - s.xMin) / 127, py = s.yMin + 81 * (s.yMax - s.yMin) / 127;
     CtrlClick(37, 81);
-    QLocale::setDefault(QLocale::c());
+    french.reset();
 
     EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.juliaCx, px);
     EXPECT_EQ(s.juliaCy, py);
-    QLocale::setDefault(QLocale(QLocale::French));
-    EXPECT_TRUE(Find<QComboBox>(w, "CxInput")->currentText().contains(QLatin1Char(',')));
-    EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CxInput")->currentText()), px);
-    EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CyInput")->currentText()), py);
-    QLocale::setDefault(QLocale::c());
+    {
+        const test::LocaleScope again(test::French());
+        EXPECT_TRUE(Find<QComboBox>(w, "CxInput")->currentText().contains(QLatin1Char(',')));
+        EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CxInput")->currentText()), px);
+        EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CyInput")->currentText()), py);
+    }
     EngineState julia = s;
     ResetJuliaView(julia);
     EXPECT_EQ(View(), (std::array<double, 4>{julia.xMin, julia.xMax, julia.yMin, julia.yMax}));

@@ -13,6 +13,7 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/FracWindow.h"
@@ -20,13 +21,8 @@
 namespace veltrin {
 namespace {
 
-// Sets the locale QLocale() answers for one test, and puts the C locale back.
-struct LocaleScope {
-    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
-};
-
 using test::Find;
+using test::LocaleScope;
 
 TEST(LocaleNumbers, EveryLocaleReadsBackWhatItWrites) {
     // The default texts, and numbers that bring in group separators,

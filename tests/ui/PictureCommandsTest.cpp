@@ -25,6 +25,7 @@
 #include "FileSizeLimit.h"
 #include "engine/Kernels.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "picture/PictureFile.h"
 #include "picture/PngParams.h"
@@ -46,7 +47,6 @@ protected:
         s.startDir = dir.path().toStdString();  // the window sets it from the current folder
         f.clock.step = 1.25;
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     void Choose(const char* option) { Find<QRadioButton>(w, option)->setChecked(true); }
     void Draw() {
@@ -317,7 +317,7 @@ TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
 }
 
 TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const test::LocaleScope french(test::French());
     picture::PictureParams p;
     p.kind = FractalKind::JuliaSet;
     p.cx = 0.28500000000000003;

@@ -8,17 +8,12 @@
 #include <functional>
 
 #include "Fakes.h"
+#include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 
 namespace veltrin {
 namespace {
-
-class CommaLocale {
-public:
-    CommaLocale() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
-    ~CommaLocale() { QLocale::setDefault(QLocale::c()); }
-};
 
 struct Case {
     const char* name;
@@ -30,7 +25,7 @@ struct Case {
 
 // Field texts in a comma locale -> the message and the resulting state.
 TEST(PrepareRender, FieldsTable) {
-    CommaLocale comma;
+    const test::LocaleScope comma(test::French());
     const Case cases[] = {
         {"limit above the cap", [](auto& w, auto&) { test::Find<QLineEdit>(w, "mxIter")->setText("5000"); }, "", texts::MessageStyle::Ok,
          [](auto& w, auto& s) {
