@@ -33,6 +33,12 @@ constexpr double kFlush = 0x1p-1000;
 // its error z^2 stays below the rounding of the exact step.
 constexpr double kLog2Epsilon = -53;
 constexpr int kMaxLevels = 19;  // steps of up to 2^18 iterations
+// Memory: an orbit holds at most 1 GiB; longer ones end there (the pixels
+// rebase onto Z_0 with their own value and go on exactly, in doubles). Only
+// orbits up to 2^21 iterations get a table (about 2 entries of 128 bytes per
+// iteration); longer ones are taken one iteration at a time.
+constexpr std::int64_t kOrbitBytes = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxTableOrbit = std::int64_t{1} << 21;
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
 
 using Clock = std::chrono::steady_clock;
@@ -110,6 +116,10 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     const bool fromZero = mpfr_zero_p(z0r) && mpfr_zero_p(z0i);
     CE d = julia && !fromZero ? FromDouble(1, 0) : CE{};
     const CE derivativeOne = julia ? CE{} : FromDouble(1, 0);
+    const std::int64_t perIteration = 2 * sizeof(double) + (extended ? sizeof(CE) : 0);
+    const std::int64_t maxLength = kOrbitBytes / perIteration;
+    o.x.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16) + 1));
+    o.y.reserve(o.x.capacity());
     for (std::int64_t n = 0;; ++n) {
         const double x = mpfr_get_d(zr, MPFR_RNDN), y = mpfr_get_d(zi, MPFR_RNDN);
         o.x.push_back(Flushed(x));
@@ -121,7 +131,7 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         if (n > 0 && Log2Abs(c) < log2Radius + std::max(0.0, Log2Abs(d))) break;
         d = Add(Scale2(Mul(c, d)), derivativeOne);
         const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
-        if (!(sum < kEscape) || n >= limit) break;
+        if (!(sum < kEscape) || n >= limit || n >= maxLength) break;
         mpfr_sqr(t1, zr, MPFR_RNDN);
         mpfr_sqr(t2, zi, MPFR_RNDN);
         mpfr_mul(t3, zr, zi, MPFR_RNDN);
@@ -152,7 +162,7 @@ void Finish(Bla& b) {
 // (m >= first), level k + 1 merges pairs of level k.
 bool BuildTable(Orbit& o, bool julia, double log2DcMax, const std::atomic<bool>& cancel) {
     const std::int64_t count = o.len - o.first;
-    if (count <= 0) return true;
+    if (count <= 0 || o.len > kMaxTableOrbit) return true;
     std::vector<Bla> level(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t m = o.first + i;

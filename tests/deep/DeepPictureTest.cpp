@@ -153,6 +153,8 @@ std::vector<View> Views() {
     const std::string fre = KfrField("flake.kfr", "Re:"), fim = KfrField("flake.kfr", "Im:");
     const std::vector<Crop> centreAndCorner = {{316, 176, 8, 8}, {0, 0, 5, 4}, {600, 330, 4, 4}};
     std::vector<View> v = {
+        // Just past where neighbouring pixels' doubles coincide.
+        {"JustPastDoubles", Mandelbrot(lre, lim, "3e-14", 3000), centreAndCorner},
         // Spirals and embedded copies on the way down to a minibrot.
         {"Spiral1e20", Mandelbrot(lre, lim, "1e-20", 3000), centreAndCorner},
         {"Spiral1e50", Mandelbrot(lre, lim, "1e-50", 8000), centreAndCorner},
