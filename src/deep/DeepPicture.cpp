@@ -262,8 +262,8 @@ public:
         lanes.limit = job.limit;
     }
 
-    void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
-                  std::int64_t* steps) const override {
+    void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes, std::int64_t* steps,
+                  const std::atomic<bool>* cancel) const override {
         const Rn53 oy = OffsetOf(map.s, row, job.height);
         if (!extended && !approx) {
             // Every iteration in doubles: the lanes of the SIMD loop.
@@ -278,7 +278,7 @@ public:
                 dy[static_cast<std::size_t>(col - colBegin)] = y;
             }
             std::int64_t taken = 0;
-            CountExactRow(lanes, dx.data(), dy.data(), static_cast<int>(n), counts, magnitudes, &taken);
+            CountExactRow(lanes, dx.data(), dy.data(), static_cast<int>(n), counts, magnitudes, &taken, cancel);
             if (steps) *steps += taken;
             return;
         }
@@ -290,14 +290,15 @@ public:
             if (extended) {
                 const std::int64_t e = std::max(ox.e, oy.e);
                 const CE dc = Normalize(ox.m * Pow2(ox.e - e), oy.m * Pow2(oy.e - e), e);
-                n = job.julia ? CountExtended<true>(dc, mag, taken) : CountExtended<false>(dc, mag, taken);
+                n = job.julia ? CountExtended<true>(dc, mag, taken, cancel) : CountExtended<false>(dc, mag, taken, cancel);
             } else {
                 const double dx = std::ldexp(ox.m, static_cast<int>(ox.e));
                 const double dy = std::ldexp(oy.m, static_cast<int>(oy.e));
-                n = job.julia ? CountDouble<true>(dx, dy, mag, taken) : CountDouble<false>(dx, dy, mag, taken);
+                n = job.julia ? CountDouble<true>(dx, dy, mag, taken, cancel) : CountDouble<false>(dx, dy, mag, taken, cancel);
             }
             counts[col - colBegin] = n;
             if (magnitudes) magnitudes[col - colBegin] = mag;
+            if (cancel && cancel->load(std::memory_order_relaxed)) break;
         }
         if (steps) *steps += taken;
     }
@@ -307,13 +308,17 @@ public:
 private:
     // Views whose differences stay normal doubles.
     template <bool kJulia>
-    std::int32_t CountDouble(double dcx, double dcy, double& mag, std::int64_t& steps) const {
+    std::int32_t CountDouble(double dcx, double dcy, double& mag, std::int64_t& steps,
+                             const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
         double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
-        for (;;) {
+        for (std::uint32_t poll = 1;; ++poll) {
             if (n >= limit) return static_cast<std::int32_t>(limit);
+            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(limit);
+            }
             double Zx = o->x[static_cast<std::size_t>(m)], Zy = o->y[static_cast<std::size_t>(m)];
             const double wx = Zx + zx, wy = Zy + zy;
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
@@ -361,7 +366,8 @@ private:
     // Views whose differences need the extended exponent: a difference is
     // held in doubles while it is large enough, and as a CE below that.
     template <bool kJulia>
-    std::int32_t CountExtended(const CE& dc0, double& mag, std::int64_t& steps) const {
+    std::int32_t CountExtended(const CE& dc0, double& mag, std::int64_t& steps,
+                               const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
         const CE dc = kJulia ? CE{} : dc0;
         double dcx = 0, dcy = 0;
@@ -383,8 +389,11 @@ private:
         set(ze);
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
-        for (;;) {
+        for (std::uint32_t poll = 1;; ++poll) {
             if (n >= limit) return static_cast<std::int32_t>(limit);
+            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(limit);
+            }
             const std::size_t mi = static_cast<std::size_t>(m);
             double wx, wy;
             CE we;

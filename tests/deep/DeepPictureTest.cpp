@@ -300,3 +300,25 @@ TEST(DeepPicture, TheReferenceStopsWithinAFifthOfASecond) {
 
 }  // namespace
 }  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+TEST(DeepPicture, ARowStopsWhenCancelled) {
+    // Exact, the middle row of l433 would take minutes: about 10^8 iterations a pixel.
+    DeepJob job = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    for (bool exact : {true, false}) {
+        job.exact = exact;
+        const std::atomic<bool> go{false};
+        const auto pic = PrepareDeep(job, go);
+        ASSERT_TRUE(pic);
+        const std::atomic<bool> stop{true};
+        std::vector<std::int32_t> row(640);
+        const auto t0 = std::chrono::steady_clock::now();
+        pic->CountRow(180, 0, 640, row.data(), nullptr, nullptr, &stop);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << exact;
+    }
+}
+
+}  // namespace
+}  // namespace veltrin
