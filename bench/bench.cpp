@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <atomic>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,10 @@
 #include <tuple>
 #include <vector>
 
+#include "deep/DeepOracle.h"
+#include "deep/DeepPicture.h"
 #include "engine/Coloring.h"
+#include "engine/DeepRender.h"
 #include "engine/EngineState.h"
 #include "engine/Kernels.h"
 #include "engine/ReferencePicture.h"
@@ -27,6 +31,7 @@
 #include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/QtServices.h"
+#include "picture/LocationFile.h"
 #include "picture/PictureFile.h"
 #include "texts/Texts.h"
 #include "ui/main/AnimationRun.h"
@@ -53,6 +58,8 @@ struct Scene {
     ColorMode mode = ColorMode::TrueColors;
     int frames = 0;  // > 0: Create Animation
     bool exportPng = false;  // exported to a PNG file instead of drawn in the window
+    std::string kfr;         // a deep scene: its location file, exported to PNG by the deep engine
+    bool oracleCrop = true;  // a deep scene checked against the MPFR loop over 8 x 8 pixels
 };
 
 using Image = PackedPicture;
@@ -175,6 +182,101 @@ RunResult RunReal(Session& ses, const Scene& sc, const QString& frameDir) {
     return r;
 }
 
+// A deep scene's location, read from its .kfr file.
+View DeepSceneView(const Scene& sc) {
+    const std::string path = std::string(VELTRIN_BENCH_LOCATIONS) + "/" + sc.kfr;
+    const picture::KfrResult k = picture::ReadKfrFile(path);
+    if (!k.location) {
+        std::fprintf(stderr, "veltrin-bench: %s: %s\n", path.c_str(), k.error.c_str());
+        std::exit(1);
+    }
+    View v;
+    v.location = k.location;
+    v.limit = k.limit;
+    return v;
+}
+
+double Median(std::vector<double> v);
+
+// A deep scene: the whole PNG export by the deep engine (the default,
+// approximating setting), then one instrumented pass for the stages, and the
+// exact setting's counts over the 8 x 8 pixels at the centre against the MPFR
+// loop.
+bool RunDeepScene(const Scene& sc, const QString& dirPath, int threads, int runs) {
+    const View view = DeepSceneView(sc);
+    picture::PictureParams p;
+    static_cast<View&>(p) = view;
+    p.mode = sc.mode;
+    p.width = sc.width;
+    p.height = sc.height;
+    const QString file = QDir(dirPath).filePath(QStringLiteral("deep.png"));
+    std::vector<double> wall;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        picture::RenderOptions o;
+        o.threads = threads;
+        o.deep = DeepJobOf(view, FractalKind::MandelbrotSet, sc.width, sc.height, false);
+        const auto res = picture::ExportPicture(p, file.toStdString(), picture::PictureFormat::Png, o);
+        wall.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        if (!res.Ok()) {
+            std::fprintf(stderr, "veltrin-bench: deep export failed: %s\n", res.error.c_str());
+            std::exit(1);
+        }
+    }
+    // The stages of one render, timed apart.
+    const DeepJob job = DeepJobOf(view, FractalKind::MandelbrotSet, sc.width, sc.height, false);
+    const std::atomic<bool> never{false};
+    const auto pic = PrepareDeep(job, never);
+    std::atomic<long long> iterations{0}, steps{0};
+    QElapsedTimer t;
+    t.start();
+    std::atomic<int> nextRow{0};
+    auto work = [&] {
+        std::vector<std::int32_t> counts(static_cast<std::size_t>(sc.width));
+        for (int row; (row = nextRow.fetch_add(1)) < sc.height;) {
+            std::int64_t st = 0;
+            pic->CountRow(row, 0, sc.width, counts.data(), nullptr, &st);
+            long long sum = 0;
+            for (std::int32_t n : counts) sum += n;
+            iterations += sum;
+            steps += st;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+    work();
+    for (auto& th : pool) th.join();
+    const double pixelMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const DeepStats stats = pic->Stats();
+    std::string identical = "skipped";
+    double oracleMs = 0;
+    if (sc.oracleCrop) {
+        DeepJob exact = job;
+        exact.exact = true;
+        const auto epic = PrepareDeep(exact, never);
+        const int c0 = sc.width / 2 - 4, r0 = sc.height / 2 - 4;
+        std::vector<std::int32_t> mine(64);
+        for (int r = 0; r < 8; ++r) epic->CountRow(r0 + r, c0, c0 + 8, mine.data() + 8 * r, nullptr);
+        QElapsedTimer ot;
+        ot.start();
+        const std::vector<std::int32_t> want = deep::OracleCrop(exact, c0, r0, 8, 8, threads);
+        oracleMs = static_cast<double>(ot.nsecsElapsed()) / 1e6;
+        identical = mine == want ? "yes" : "no";
+    }
+    const double w = Median(wall);
+    const double pixels = static_cast<double>(sc.width) * sc.height;
+    std::printf("scene=%s threads=%d wall_ms=%.1f oracle_ms=%.1f identical=%s mpix_per_s=%.1f giter_per_s=%.2f "
+                "reference_ms=%.1f reference_iterations=%lld table_ms=%.1f table_entries=%lld pixel_ms=%.1f "
+                "steps_per_pixel=%.1f\n",
+                sc.name.c_str(), threads, w, oracleMs, identical.c_str(), pixels / (w / 1000) / 1e6,
+                static_cast<double>(iterations) / (pixelMs / 1000) / 1e9, stats.referenceSeconds * 1000,
+                static_cast<long long>(stats.referenceIterations), stats.tableSeconds * 1000,
+                static_cast<long long>(stats.tableEntries), pixelMs, static_cast<double>(steps) / pixels);
+    std::fflush(stdout);
+    return identical != "no";
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -189,7 +291,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "veltrin-bench: %s\n"
-                 "usage: veltrin-bench [--scene M|J|S|A|E|all] [--threads N] [--runs N]\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|all] [--threads N] [--runs N]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
                  "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
                  why);
@@ -299,10 +401,24 @@ Options Parse(int argc, char** argv) {
     e.view.limit = 4096;
     e.exportPng = true;
     for (Scene* sc : {&m, &j, &s, &an, &e}) start(*sc);
-    for (const Scene& sc : {m, j, s, an, e}) {
+    // Deep scenes: published locations at 640 x 360 in Smooth Colors.
+    Scene d1, d2, d3;
+    d1.name = "D1";
+    d1.kfr = "flake.kfr";
+    d2.name = "D2";
+    d2.kfr = "e1000.kfr";
+    d3.name = "D3";
+    d3.kfr = "l433.kfr";
+    d3.oracleCrop = false;  // its pixels take the MPFR loop about 36 s each
+    for (Scene* sc : {&d1, &d2, &d3}) {
+        sc->width = 640;
+        sc->height = 360;
+        sc->mode = ColorMode::SmoothColors;
+    }
+    for (const Scene& sc : {m, j, s, an, e, d1, d2, d3}) {
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
-    if (o.scenes.empty()) Usage("scene is M, J, S, A, E or all");
+    if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1, D2, D3 or all");
     return o;
 }
 
@@ -324,6 +440,10 @@ int main(int argc, char** argv) {
     bool allIdentical = true;
     for (const Scene& sc : opt.scenes) {
         QTemporaryDir dir;
+        if (!sc.kfr.empty()) {
+            allIdentical = RunDeepScene(sc, dir.path(), threads, opt.runs) && allIdentical;
+            continue;
+        }
         if (sc.exportPng) {
             // The export: the whole file, against the literal loop over the
             // same counts; the decoded PNG must equal the literal picture.

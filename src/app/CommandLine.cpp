@@ -144,6 +144,7 @@ struct Parsed {
     std::optional<FractalKind> kindAsked;  // by --kind
     std::optional<ColorMode> modeAsked;    // by --mode
     bool paletteGiven = false;
+    std::string densityArg;    // "--density N" as given
     std::string constantArg;   // "--c cx,cy" as given
     std::string paletteArg;    // "--palette FILE" as given
     // The constant as written by --c, for deep views.
@@ -281,6 +282,14 @@ constexpr Option kOptionTable[] = {
          s.paletteGiven = true;
          s.paletteArg = arg;
      }},
+    {"--density", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n) Bad(arg, texts::kBadDensity);
+         Check(arg, picture::CheckDensity(*n));
+         s.job.params.density = *n;
+         s.densityArg = arg;
+     }},
     {"--from", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          const picture::PngParamsResult r = picture::ReadPngParamsFile(std::string(v));
@@ -366,6 +375,11 @@ Job Parse(const std::vector<std::string_view>& args) {
         if (!s.modeAsked) p.mode = ColorMode::Colors256;
         if (p.mode != ColorMode::Colors256) Bad(s.paletteArg, texts::kCliPaletteMode);
     }
+    // A density is for Smooth Colors, in the same way.
+    if (!s.densityArg.empty()) {
+        if (!s.modeAsked) p.mode = ColorMode::SmoothColors;
+        if (p.mode != ColorMode::SmoothColors) Bad(s.densityArg, texts::kCliDensityMode);
+    }
     // A deep view: --center and --radius, over what --from or --location gave.
     if (s.center || s.radius) {
         if (s.viewGiven) Bad(s.viewArg, texts::kCliViewOrCenter);
@@ -397,6 +411,8 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (p.mode == ColorMode::Colors256 && !p.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (p.mode != ColorMode::Colors256) p.palette.reset();
+    // And a density only in Smooth Colors (a --from picture's other mode).
+    if (p.mode != ColorMode::SmoothColors) p.density = kDefaultDensity;
     // Each option was checked on its own, so what is left comes from them
     // together: the Julia set's start-up view is centred on the constant.
     if (const std::string why = picture::Validate(p); !why.empty()) {

@@ -36,6 +36,11 @@ inline constexpr const char* kCol16Fol = "16 Colors Folded";
 inline constexpr const char* kCol256 = "256 Colors";
 inline constexpr const char* kColTrue = "True Colors";
 inline constexpr const char* kColSmooth = "Smooth Colors";
+// Smooth Colors' density, in the free room right of its option.
+inline constexpr const char* kLblDensity = "Density:";
+inline constexpr const char* kAccDensity = "Density";
+inline constexpr const char* kDensityDefault = "16";
+inline constexpr const char* kDensityTip = "Ramp entries one count spans, 1 to 4096";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";
@@ -324,6 +329,7 @@ inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";
 inline constexpr const char* kCliViewOrCenter = "a view is given by --view or by --center and --radius, not both";
 inline constexpr const char* kCliBadApprox = "must be exact or fast";
 inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
+inline constexpr const char* kCliDensityMode = "a density is for --mode smooth only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
 inline constexpr const char* kCliNoDisplay =
@@ -361,6 +367,9 @@ inline constexpr const char* kCliHelp =
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
     "                         palette, a GIMP palette or a Fractint map\n"
+    "  --density D            Smooth Colors' density, the ramp entries one\n"
+    "                         count spans, 1 to 4096 (16; and that mode when no\n"
+    "                         --mode is given)\n"
     "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
     "                         at the picture's own size with its pixel shape;\n"
     "                         the options given with it override it\n"

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +22,7 @@
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
+#include "ui/main/AnimationRun.h"
 
 extern char** environ;
 
@@ -213,6 +215,29 @@ TEST_F(CommandLine, FromAResizedCopyDrawsAtItsOwnSize) {
     EXPECT_EQ(test::ReadPng(File("big.png")), test::LiteralPicture(p));
 }
 
+// The Julia constant of each frame as the window's Create Animation sets it
+// before the frame renders, from frame 1's constant and a step.
+std::vector<std::pair<double, double>> WindowFrameConstants(double cx0, double cy0, double step, int frames) {
+    test::TempDir folder;  // where the window's frames go
+    EngineState s{};
+    s.juliaCx = cx0;
+    s.juliaCy = cy0;
+    std::vector<std::pair<double, double>> seen;
+    const QImage picture(1, 1, QImage::Format_RGB32);
+    ui::AnimationHost host;
+    host.renderFrame = [&] { seen.emplace_back(s.juliaCx, s.juliaCy); };
+    host.currentStep = [step] { return std::optional<double>(step); };
+    host.outputName = [] { return QStringLiteral("frame"); };
+    host.showProgress = [](int) {};
+    host.picture = [&]() -> const QImage& { return picture; };
+    host.windowClosed = [] { return false; };
+    host.message = [](const QString&, texts::MessageStyle) {};
+    host.seconds = [] { return 0.0; };
+    ui::RunAnimation(s, host, ui::AnimationPlan{static_cast<double>(frames), cx0, cy0,
+                                                QString::fromStdString(folder.path.string())});
+    return seen;
+}
+
 TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     const Outcome r = Veltrin({"--export", File("Julia.png"), "--frames", "3", "--step", "0.01", "--size", "32x24",
                            "--limit", "64"});
@@ -225,10 +250,10 @@ TEST_F(CommandLine, AnimationFramesAsCreateAnimationNumbersThem) {
     p.limit = 64;
     ResetView(p);  // the first frame's view stays for every frame
     picture::SquarePixels(p, 32, 24);
-    const double cx0 = p.cx, cy0 = p.cy;
+    const auto constants = WindowFrameConstants(p.cx, p.cy, 0.01, 3);
+    ASSERT_EQ(constants.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        p.cx = cx0 + 0.01 * (i - 1);
-        p.cy = cy0 + 0.01 * (i - 1);
+        std::tie(p.cx, p.cy) = constants[static_cast<std::size_t>(i - 1)];
         EXPECT_EQ(test::ReadPng(picture::FrameName(File("Julia.png"), i)), test::LiteralPicture(p)) << i;
     }
 }
@@ -286,6 +311,10 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
          "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
+        {{"--export", out, "--density", "0"}, std::string("--density 0: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "4097"}, std::string("--density 4097: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "2.5"}, std::string("--density 2.5: ") + texts::kBadDensity},
+        {{"--export", out, "--mode", "true", "--density", "4"}, std::string("--density 4: ") + texts::kCliDensityMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
         // The refusal and its reason on the one line, where the window puts them on two.
@@ -430,6 +459,37 @@ TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
     EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
 }
 
+// A density alone means Smooth Colors and is written into the picture; a
+// limit above 32767 counts in 32 bits, as the literal loop widened does.
+TEST_F(CommandLine, DensityAndLimitsBeyondSixteenBits) {
+    const Outcome r = Veltrin({"--export", File("d.png"), "--size", "48x36", "--limit", "300", "--density", "5",
+                               "--view", "-0.753,-0.737,0.096,0.108"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture::PictureParams p = *picture::ReadPngParamsFile(File("d.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::SmoothColors);
+    EXPECT_EQ(p.density, 5);
+    EXPECT_EQ(test::ReadPng(File("d.png")), test::LiteralPicture(p));
+    picture::PictureParams at16 = p;
+    at16.density = 16;
+    EXPECT_NE(test::LiteralPicture(p), test::LiteralPicture(at16));
+
+    // --from keeps the density; another mode given with it drops it.
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--export", File("again.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("again.png")).params->density, 5);
+    ASSERT_EQ(Veltrin({"--from", File("d.png"), "--mode", "true", "--export", File("true.png")}).status, 0);
+    EXPECT_EQ(picture::ReadPngParamsFile(File("true.png")).params->density, kDefaultDensity);
+
+    // Near the cusp at 1/4 orbits escape after tens of thousands of passes.
+    for (const char* mode : {"true", "smooth"}) {
+        const Outcome wide = Veltrin({"--export", File("wide.png"), "--size", "12x6", "--limit", "100000", "--mode",
+                                      mode, "--view", "0.25,0.2500001,-1e-5,1e-5", "--stretch"});
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        const picture::PictureParams w = *picture::ReadPngParamsFile(File("wide.png")).params;
+        EXPECT_EQ(w.limit, 100000);
+        EXPECT_EQ(test::ReadPng(File("wide.png")), test::LiteralPicture(w)) << mode;
+    }
+}
+
 TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
     {
         std::ofstream old(File("big.bmp"));
@@ -505,6 +565,27 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link.png"));
     EXPECT_EQ(test::ReadBytes(File("real/pic.png")), test::ReadBytes(File("direct.png")));
+}
+
+// The Julia view of --help's example is the start-up view of its constant:
+// the view is in the plane shifted by c.
+TEST_F(CommandLine, TheHelpsJuliaViewExampleIsTheStartUpViewOfItsConstant) {
+    const std::string help = texts::kCliHelp;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(help, m, std::regex(R"(--c (\S+) --view (\S+))")));
+    const Outcome given = Veltrin({"--export", File("given.png"), "--kind", "julia", "--c", m[1], "--view", m[2],
+                                   "--size", "48x48", "--limit", "64"});
+    const Outcome startUp =
+        Veltrin({"--export", File("start.png"), "--kind", "julia", "--c", m[1], "--size", "48x48", "--limit", "64"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    ASSERT_EQ(startUp.status, 0) << startUp.err;
+    const auto a = picture::ReadPngParamsFile(File("given.png")).params;
+    const auto b = picture::ReadPngParamsFile(File("start.png")).params;
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(a->xMin, b->xMin);
+    EXPECT_DOUBLE_EQ(a->xMax, b->xMax);
+    EXPECT_DOUBLE_EQ(a->yMin, b->yMin);
+    EXPECT_DOUBLE_EQ(a->yMax, b->yMax);
 }
 
 // Every option of --help is in the man page, and the other way round.

@@ -654,6 +654,8 @@ def check_palette_save_full(binary):
             if text.replace("\r", "\n") != want:
                 fail(f"{name}: {text!r}, not {want!r}")
             app.press("push button", "OK", box)
+            # Gone before the next save, so its message is not taken for the next one's.
+            wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
         resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (hard, hard))
         with open(os.path.join(folder, "old.pal"), "rb") as f:
             if f.read() != old:
@@ -767,7 +769,109 @@ def check_explore(binary):
             fail("Ctrl+click did not select Julia Set")
         if picture() in pictures:
             fail("Ctrl+click did not draw a new picture")
-        print(f"e2e explore: ok; 3 zooms walked back and forward, wheel, Julia set of ({cx!r}, {cy!r})")
+
+        # Back draws an entry at its own limit, whatever was drawn since; the
+        # Max Iterations field keeps what was typed.
+        app.press("radio button", "Mandelbrot Set")
+        set_text(app, "Max Iterations", "300")
+        app.press("push button", "Draw")
+        render_and_ok(app)
+        click(60, 128)
+        render_and_ok(app)
+        at300 = picture()
+        set_text(app, "Max Iterations", "1000")
+        app.press("push button", "Draw")
+        box, _ = app.dialog_with_text(r"re-initialize zoom")
+        app.press("push button", "No", box)
+        render_and_ok(app)
+        if picture() == at300:
+            fail("the zoomed view at 300 and at 1000 passes look the same")
+        focus_window("Render Window")
+        key("alt+Left")
+        render_and_ok(app)
+        if picture() != at300:
+            fail("Back did not draw the view at its own limit of 300")
+        if field_text(app, "Max Iterations") != "1000":
+            fail("Back changed the Max Iterations field")
+        print(f"e2e explore: ok; 3 zooms walked back and forward, wheel, Julia set of ({cx!r}, {cy!r}), "
+              "Back at the entry's limit")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_smooth_density(binary):
+    """Smooth Colors' density in the real program: its field is enabled with
+    the option, the window draws at a density what the command line exports at
+    it, a bad density is refused with a message, and Open Picture restores the
+    density of a picture."""
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+
+    def enabled():
+        return app.need("text", "Density").getState().contains(pyatspi.STATE_ENABLED)
+
+    def window_rgb(name):
+        shot = os.path.join(work, name)
+        window_png("Render Window", shot)
+        size = subprocess.run(["identify", "-format", "%wx%h", shot], capture_output=True, text=True).stdout
+        if size != "256x256":
+            fail("render window picture is " + size)
+        return rgb_bytes(shot)
+
+    def inner(rgb):
+        # The window leaves row 0 and column 0 black; an export computes them.
+        return b"".join(rgb[(y * 256 + 1) * 3:(y + 1) * 256 * 3] for y in range(1, 256))
+
+    def exported(*args):
+        out = os.path.join(work, "cli.png")
+        subprocess.run([binary, "--export", out, "--size", "256x256", "--quiet"] + list(args), check=True)
+        return out
+
+    try:
+        app.press("page tab", "Fractal")
+        if enabled():
+            fail("the density field is enabled in True Colors")
+        app.press("radio button", "Smooth Colors")
+        wait_for(enabled, 10, "the density field to be enabled with Smooth Colors")
+        if field_text(app, "Density") != "16":
+            fail("the density does not start at 16: " + field_text(app, "Density"))
+        drawn = {}
+        for d in ("16", "1", "300"):
+            set_text(app, "Density", d)
+            draw_and_ok(app)
+            time.sleep(0.3)
+            drawn[d] = window_rgb(f"density-{d}.png")
+            want = rgb_bytes(exported("--mode", "smooth", "--density", d))
+            if inner(drawn[d]) != inner(want):
+                fail(f"the window at density {d} is not the command line's picture at it")
+        if drawn["16"] == drawn["1"] or drawn["16"] == drawn["300"]:
+            fail("the density does not change the picture")
+
+        set_text(app, "Density", "0")
+        app.press("push button", "Draw")
+        box, text = app.dialog_with_text(r"density must be|Render complete\.")
+        if "density must be" not in text:
+            fail("a density of 0 was not refused: " + text)
+        app.press("push button", "OK", box)
+        render_and_ok(app)
+        if window_rgb("refused.png") != drawn["300"]:
+            fail("a refused density changed the picture")
+
+        # Open Picture: the picture's density goes into the field and is drawn.
+        picture = exported("--mode", "smooth", "--density", "7", "--limit", "500",
+                           "--view", "-0.753,-0.737,0.096,0.108")
+        app.press("menu item", "Open Picture\u2026")
+        app.need("dialog", "Open a Veltrin picture")
+        time.sleep(0.5)
+        type_text(picture)
+        key("Return")
+        render_and_ok(app)
+        if field_text(app, "Density") != "7":
+            fail("Open Picture did not restore the density: " + field_text(app, "Density"))
+        if inner(window_rgb("opened.png")) != inner(rgb_bytes(picture)):
+            fail("the opened picture is not drawn at its density")
+        print("e2e smooth density: ok; densities 16, 1 and 300 drawn as exported, 0 refused, 7 restored")
     finally:
         app.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -814,6 +918,7 @@ CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_ri
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
           "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open,
           "export-dialog": check_export_dialog, "explore": check_explore,
+          "smooth-density": check_smooth_density,
           "screenshots": screenshots}
 
 if __name__ == "__main__":

@@ -8,31 +8,55 @@
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/Kernels.h"
+#include "engine/View.h"
 
 namespace veltrin {
 namespace {
 
-TEST(EngineState, StartUpValuesAndDefaultViews) {
+// The resets change the bounds and nothing else: the Mandelbrot view is the
+// start-up view whatever the constant, the Julia view a 3 by 3 square centred
+// on minus the constant in force at the reset.
+TEST(EngineState, ResetViewsTakeTheConstantInForce) {
+    const struct {
+        double cx, cy;
+        double xMin, xMax, yMin, yMax;  // the Julia view
+    } cases[] = {
+        {-0.74543, 0.11301, -0.75457, 2.24543, -1.61301, 1.38699},  // the start-up constant
+        {0, 0, -1.5, 1.5, -1.5, 1.5},
+        {0.285, -0.01, -1.785, 1.215, -1.49, 1.51},
+    };
+    for (const auto& c : cases) {
+        EngineState s{};
+        s.juliaCx = c.cx;
+        s.juliaCy = c.cy;
+        s.maxIter = 300;
+        s.resWidth = 77;
+        s.pixRow = 5;
+        ResetMandelbrotView(s);
+        EXPECT_EQ(s.xMin, -1.5);
+        EXPECT_EQ(s.xMax, 0.5);
+        EXPECT_EQ(s.yMin, -1.0);
+        EXPECT_EQ(s.yMax, 1.0);
+
+        ResetJuliaView(s);
+        EXPECT_DOUBLE_EQ(s.xMin, c.xMin) << c.cx;
+        EXPECT_DOUBLE_EQ(s.xMax, c.xMax) << c.cx;
+        EXPECT_DOUBLE_EQ(s.yMin, c.yMin) << c.cy;
+        EXPECT_DOUBLE_EQ(s.yMax, c.yMax) << c.cy;
+        EXPECT_EQ(s.juliaCx, c.cx);
+        EXPECT_EQ(s.juliaCy, c.cy);
+        EXPECT_EQ(s.maxIter, 300);
+        EXPECT_EQ(s.resWidth, 77);
+        EXPECT_EQ(s.pixRow, 5);
+    }
+    // The state's start-up view is the view type's.
     EngineState s{};
-    EXPECT_FALSE(s.renderStopped);
-    EXPECT_FALSE(s.zoomReset);
-    EXPECT_EQ(s.zoomFactor, 0);
-    EXPECT_TRUE(s.startDir.empty());
-    for (const auto& e : s.palette256) EXPECT_EQ(e, (PalEntry{0, 0, 0}));
-
     ResetMandelbrotView(s);
-    EXPECT_EQ(s.xMin, -1.5);
-    EXPECT_EQ(s.xMax, 0.5);
-    EXPECT_EQ(s.yMin, -1.0);
-    EXPECT_EQ(s.yMax, 1.0);
-
-    s.juliaCx = -0.74543;
-    s.juliaCy = 0.11301;
-    ResetJuliaView(s);
-    EXPECT_DOUBLE_EQ(s.xMin, -0.75457);
-    EXPECT_DOUBLE_EQ(s.xMax, 2.24543);
-    EXPECT_DOUBLE_EQ(s.yMin, -1.61301);
-    EXPECT_DOUBLE_EQ(s.yMax, 1.38699);
+    const View startUp{};
+    EXPECT_EQ(s.xMin, startUp.xMin);
+    EXPECT_EQ(s.xMax, startUp.xMax);
+    EXPECT_EQ(s.yMin, startUp.yMin);
+    EXPECT_EQ(s.yMax, startUp.yMax);
 }
 
 TEST(Coloring, Color16) {
@@ -53,6 +77,54 @@ TEST(Coloring, RampPalette) {
         {1791, {0, 255, 0}},   {2047, {0, 0, 0}},    {2048, {0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(s.truePalette[c.index], c.e) << "entry " << c.index;
+}
+
+// The smooth colour written out from its definition: mu = n + 1 -
+// log2(ln |z|), clamped at 0 below, t = (d * mu) mod 2048, the ramp
+// interpolated between entries floor(t) and floor(t) + 1 (2048 read as 0),
+// each channel rounded to nearest (halves up).
+std::uint32_t SmoothByDefinition(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit, int d) {
+    if (n >= limit) return 0;
+    double mu = n + 1 - std::log2(std::log(std::sqrt(magnitude)));
+    if (!std::isfinite(mu)) mu = 0;
+    mu = std::max(mu, 0.0);
+    const double t = std::fmod(d * mu, 2048.0);
+    const double lo = std::floor(t), f = t - lo;
+    const auto i = static_cast<std::size_t>(lo);
+    const PalEntry a = s.truePalette[i], b = s.truePalette[i + 1 == 2048 ? 0 : i + 1];
+    auto mix = [f](int x, int y) { return static_cast<std::uint32_t>(std::floor(x + f * (y - x) + 0.5)); };
+    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+
+// The colour rules written out again, apart from the engine's: what each
+// count mode shows for a count 0 <= n <= L, from the classic 16 colours, the
+// ramp and the 256 colours. The 16-colour band is 15n/L rounded to nearest,
+// halves to even, here in whole numbers.
+std::uint32_t ByTheRules(const EngineState& s, ColorMode mode, int n, int limit) {
+    static const PalEntry kClassic[16] = {
+        {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    const auto rgb = [](const PalEntry& e) { return e.red + 256u * e.green + 65536u * e.blue; };
+    const bool inside = n == limit;
+    switch (mode) {
+        case ColorMode::BlackNWhite: return rgb(kClassic[inside ? 0 : 15]);
+        case ColorMode::Colors16Banded: {
+            if (inside) return rgb(kClassic[0]);
+            const long long q = 15LL * n / limit, twiceRest = 2 * (15LL * n % limit);
+            const long long k = twiceRest > limit || (twiceRest == limit && q % 2 == 1) ? q + 1 : q;
+            return rgb(kClassic[k]);
+        }
+        case ColorMode::Colors16Folded: return rgb(kClassic[inside ? 0 : n % 15]);
+        case ColorMode::Colors256: return rgb(s.palette256[static_cast<std::size_t>(n % 256)]);
+        case ColorMode::TrueColors:
+        case ColorMode::SmoothColors:  // a row without magnitudes
+            // Entry n up to the window's greatest limit; past it the ramp
+            // repeats outside and the inside is black.
+            if (limit <= 2048) return rgb(s.truePalette[static_cast<std::size_t>(n)]);
+            return inside ? 0 : rgb(s.truePalette[static_cast<std::size_t>(n % 2048)]);
+    }
+    return 0;
 }
 
 TEST(Coloring, ModesTable) {
@@ -86,15 +158,21 @@ TEST(Coloring, ModesTable) {
         {ColorMode::Colors256, 512, 2048, 0},
     };
     for (const auto& c : cases) {
+        std::uint32_t row = 0;
+        ColorRow(Palettes::Of(s), c.mode, &c.n, 1, c.limit, &row);
+        EXPECT_EQ(row, c.expected) << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
         EXPECT_EQ(PixelColor(Palettes::Of(s), c.mode, c.n, c.limit), c.expected)
             << "mode " << static_cast<int>(c.mode) << " n=" << c.n << " L=" << c.limit;
+        if (c.limit > 0) {
+            EXPECT_EQ(ByTheRules(s, c.mode, c.n, c.limit), c.expected) << "the test's own rules, n=" << c.n;
+        }
     }
 }
 
-// A whole row coloured at once gives each count the colour PixelColor gives
-// it, for every count a limit allows and one either side, with every palette
-// entry distinct so that a colour read from a neighbouring entry shows.
-TEST(Coloring, RowMatchesPixelColorForEveryCount) {
+// Whole rows of every count a limit allows, against the rules written out
+// above and Smooth Colors' definition, with every palette entry distinct so
+// that a colour read from a neighbouring entry shows.
+TEST(Coloring, RowsFollowTheRulesForEveryCount) {
     EngineState s{};
     for (std::size_t i = 0; i < s.truePalette.size(); ++i)
         s.truePalette[i] = {static_cast<std::uint8_t>(i * 7 + 1), static_cast<std::uint8_t>(i * 13 + 2),
@@ -102,16 +180,30 @@ TEST(Coloring, RowMatchesPixelColorForEveryCount) {
     for (std::size_t i = 0; i < s.palette256.size(); ++i)
         s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
                            static_cast<std::uint8_t>(i ^ 0x5a)};
-    std::vector<std::int16_t> counts;
-    for (int n = -1; n <= kTruePaletteSize; ++n) counts.push_back(static_cast<std::int16_t>(n));
-    std::vector<std::uint32_t> row(counts.size());
-    for (const std::int16_t limit : {std::int16_t{2048}, std::int16_t{255}, std::int16_t{1}}) {
+    const Palettes palettes = Palettes::Of(s);
+    for (const int limit : {1, 15, 64, 255, 256, 2048, 4100}) {
+        std::vector<std::int16_t> counts;
+        std::vector<double> magnitudes;
+        for (int n = 0; n <= limit; ++n) {
+            counts.push_back(static_cast<std::int16_t>(n));
+            magnitudes.push_back(5 + 1e4 * (n % 97));  // |z|^2 past the escape radius, varied
+        }
+        const int width = static_cast<int>(counts.size());
+        const auto L = static_cast<std::int16_t>(limit);
+        std::vector<std::uint32_t> row(counts.size());
         for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors16Folded,
-                                     ColorMode::Colors256, ColorMode::TrueColors}) {
-            ColorRow(Palettes::Of(s), mode, counts.data(), static_cast<int>(counts.size()), limit, row.data());
-            for (std::size_t i = 0; i < counts.size(); ++i) {
-                ASSERT_EQ(row[i], PixelColor(Palettes::Of(s), mode, counts[i], limit))
-                    << "mode " << static_cast<int>(mode) << " n=" << counts[i] << " L=" << limit;
+                                     ColorMode::Colors256, ColorMode::TrueColors, ColorMode::SmoothColors}) {
+            ColorRow(palettes, mode, counts.data(), width, L, row.data());
+            for (int n = 0; n <= limit; ++n) {
+                ASSERT_EQ(row[static_cast<std::size_t>(n)], ByTheRules(s, mode, n, limit))
+                    << "mode " << static_cast<int>(mode) << " n=" << n << " L=" << limit;
+            }
+        }
+        for (const int d : {1, 16, 4096}) {
+            ColorRow(palettes, ColorMode::SmoothColors, counts.data(), magnitudes.data(), width, L, row.data(), d);
+            for (int n = 0; n <= limit; ++n) {
+                const auto i = static_cast<std::size_t>(n);
+                ASSERT_EQ(row[i], SmoothByDefinition(s, n, magnitudes[i], limit, d)) << "n=" << n << " d=" << d;
             }
         }
     }
@@ -180,23 +272,6 @@ TEST(Coloring, WideRowsMatchNarrowRows) {
             ASSERT_EQ(a, b) << "mode " << static_cast<int>(mode) << " L=" << limit;
         }
     }
-}
-
-// The smooth colour written out from its definition: mu = n + 1 -
-// log2(ln |z|), clamped at 0 below, t = (d * mu) mod 2048, the ramp
-// interpolated between entries floor(t) and floor(t) + 1 (2048 read as 0),
-// each channel rounded to nearest (halves up).
-std::uint32_t SmoothByDefinition(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit, int d) {
-    if (n >= limit) return 0;
-    double mu = n + 1 - std::log2(std::log(std::sqrt(magnitude)));
-    if (!std::isfinite(mu)) mu = 0;
-    mu = std::max(mu, 0.0);
-    const double t = std::fmod(d * mu, 2048.0);
-    const double lo = std::floor(t), f = t - lo;
-    const auto i = static_cast<std::size_t>(lo);
-    const PalEntry a = s.truePalette[i], b = s.truePalette[i + 1 == 2048 ? 0 : i + 1];
-    auto mix = [f](int x, int y) { return static_cast<std::uint32_t>(std::floor(x + f * (y - x) + 0.5)); };
-    return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
 }
 
 TEST(Coloring, SmoothColorsFollowTheirDefinition) {
@@ -350,22 +425,6 @@ TEST(Coloring, DefaultSmoothColorsDifferFromTrueColors) {
         if (ChannelStep(smooth, trueColor) > 32) ++differ;
     }
     EXPECT_GT(differ, outside / 2);
-}
-
-TEST(Coloring, RowsOfSmoothColors) {
-    EngineState s{};
-    BuildRampPalette(s);
-    const std::vector<std::int16_t> counts = {0, 5, 17, 64, 100};
-    const std::vector<double> magnitudes = {1e5, 2e5, 1e7, 3e5, 0};
-    std::vector<std::uint32_t> row(counts.size()), trueRow(counts.size());
-    for (const int d : {1, 16, 4096}) {
-        ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), magnitudes.data(), 5, std::int16_t{64}, row.data(), d);
-        for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(row[i], SmoothColor(s, counts[i], magnitudes[i], 64, d));
-    }
-    // Without magnitudes a row has only counts to go by: True Colors.
-    ColorRow(Palettes::Of(s), ColorMode::SmoothColors, counts.data(), nullptr, 5, std::int16_t{64}, row.data(), 16);
-    ColorRow(Palettes::Of(s), ColorMode::TrueColors, counts.data(), 5, 64, trueRow.data());
-    EXPECT_EQ(row, trueRow);
 }
 
 }  // namespace

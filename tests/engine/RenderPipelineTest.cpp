@@ -74,10 +74,14 @@ public:
     std::vector<std::string> log;
     int pumps = 0;
     std::function<void(int pump)> onPump;
+    std::function<void(int percent)> onProgress;  // a progress panel that acts while it is set
 
     FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
-    void SetProgress(int p) override { Note("progress " + std::to_string(p)); }
+    void SetProgress(int p) override {
+        Note("progress " + std::to_string(p));
+        if (onProgress) onProgress(p);
+    }
     void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {
         char head[64];
         std::snprintf(head, sizeof head, "pixels %d %d %d:", y, x0, n);
@@ -252,6 +256,14 @@ TEST(RenderPipeline, StopAndSettingsChangedInThePump) {
                  if (pump == 15) s.truePalette[300] = {1, 2, 3};
                  if (pump == 18) s.xMax = 0.25;
                  if (pump == 22) h.kind = FractalKind::JuliaSet;
+             };
+         }},
+        // The progress is set at a row's first pixel, so a stop from there
+        // is seen at the second: one pixel of that row is drawn.
+        {"stop from the progress", 48, 40, 256,
+         [](EngineState& s, RecordingHost& h, RenderFn) {
+             h.onProgress = [&s](int percent) {
+                 if (percent >= 30) s.renderStopped = true;
              };
          }},
         {"Julia constant ignored by the Mandelbrot set", 48, 40, 256,

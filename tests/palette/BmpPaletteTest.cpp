@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FormatFixtures.h"
 #include "palette/BmpPalette.h"
 #include "PaletteFixture.h"
 #include "texts/Texts.h"
@@ -29,22 +30,10 @@ PalEntry FixtureColor(int k) {
 
 // The first 1078 bytes of a BMP with the given bit count and the fixture colours.
 std::vector<std::uint8_t> BmpBytes(std::uint16_t bitCount) {
-    std::vector<std::uint8_t> b(kBmpReadBytes, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    PutU32(b, 10, 1078);
-    PutU32(b, 14, 40);
-    PutU16(b, 26, 1);
-    PutU16(b, 28, bitCount);
-    for (int k = 0; k < 256; ++k) {
-        const PalEntry c = FixtureColor(k);
-        const std::size_t at = kBmpHeadersBytes + 4 * static_cast<std::size_t>(k);
-        b[at] = c.blue;
-        b[at + 1] = c.green;
-        b[at + 2] = c.red;
-        b[at + 3] = 0xEE;  // reserved, never part of a colour
-    }
-    return b;
+    fixtures::Colors colors;
+    for (int k = 0; k < 256; ++k) colors.push_back(FixtureColor(k));
+    const std::string b = fixtures::BmpFile(colors, {.pixelBytes = 0, .bitCount = bitCount});
+    return {b.begin(), b.end()};
 }
 
 std::string AsString(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
@@ -200,7 +189,7 @@ TEST_F(PaletteFiles, ReadBmpColorTableWritesOnlyWhatItRead) {
     EXPECT_EQ(ReadBmpColorTable(Write("24.bmp", BmpBytes(24)), fh, ih, colors).status,
               PaletteStatus::RejectedNot8Bit);
     EXPECT_EQ(ih.biBitCount, 24);
-    EXPECT_EQ(ih.biWidth, 0);
+    EXPECT_EQ(ih.biWidth, 16);  // the fixture's
     EXPECT_EQ(colors[0], kUntouched);
 
     ASSERT_TRUE(ReadBmpColorTable(Write("8.bmp", BmpBytes(8)), fh, ih, colors).Ok());

@@ -1,7 +1,8 @@
 #pragma once
 
 // Palette files of every layout, written byte by byte as the programs that
-// make them lay them out. Shared by the palette and the window tests.
+// make them lay them out. Shared by the palette and the window tests: the
+// one place a test makes a BMP.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -39,10 +40,13 @@ struct BmpLayout {
     std::uint32_t compression = 0;   // 1 RLE8, 3 BI_BITFIELDS
     std::uint32_t clrUsed = 0;       // written into the header (not for OS/2)
     std::size_t pixelBytes = 64;     // after the table, so a table read too far reads these
+    std::uint16_t bitCount = 8;      // anything but 8 is refused
 };
 
-// An 8-bit BMP: file header, info header of the layout (with masks after a
-// 40-byte BI_BITFIELDS one), the table of colors, then pixel bytes 0xAB.
+// A palette BMP: file header, info header of the layout (with masks after a
+// 40-byte BI_BITFIELDS one), the table of colors, then pixel bytes 0xAB. The
+// reserved byte of each four-byte entry is 0xEE, which no colour may take.
+// The classic 1078-byte palette file is BmpFile(colors256, {.pixelBytes = 0}).
 inline std::string BmpFile(const Colors& colors, const BmpLayout& l) {
     const bool os2 = l.headerSize == 12;
     const std::size_t masks = l.headerSize == 40 && l.compression == 3 ? 12 : 0;
@@ -60,12 +64,12 @@ inline std::string BmpFile(const Colors& colors, const BmpLayout& l) {
         PutU16(b, 18, 16);
         PutU16(b, 20, 4);
         PutU16(b, 22, 1);
-        PutU16(b, 24, 8);
+        PutU16(b, 24, l.bitCount);
     } else {
         PutU32(b, 18, 16);
         PutU32(b, 22, 4);
         PutU16(b, 26, 1);
-        PutU16(b, 28, 8);
+        PutU16(b, 28, l.bitCount);
         PutU32(b, 30, l.compression);
         PutU32(b, 34, static_cast<std::uint32_t>(l.pixelBytes));
         PutU32(b, 38, 2835);
@@ -89,7 +93,7 @@ inline std::string BmpFile(const Colors& colors, const BmpLayout& l) {
         b[at] = static_cast<char>(colors[k].blue);
         b[at + 1] = static_cast<char>(colors[k].green);
         b[at + 2] = static_cast<char>(colors[k].red);
-        if (!os2) b[at + 3] = '\0';
+        if (!os2) b[at + 3] = '\xEE';
     }
     return b;
 }

@@ -71,6 +71,14 @@ std::vector<PictureParams> Samples() {
     tiny.xMax = 1e-300;
     tiny.mode = ColorMode::Colors16Folded;
     v.push_back(tiny);
+    PictureParams smooth;
+    smooth.mode = ColorMode::SmoothColors;
+    smooth.density = 4096;
+    smooth.limit = 2147483647;
+    // Outside the set, where every orbit escapes at once: quick at any limit.
+    smooth.xMin = smooth.yMin = 2;
+    smooth.xMax = smooth.yMax = 3;
+    v.push_back(smooth);
     // Deep views: their location is what is drawn, every digit of it, with
     // bounds that may all be one double.
     PictureParams minibrot;
@@ -116,6 +124,24 @@ TEST(PictureParams, TextRoundTripsBitForBitOnEveryLocale) {
         ASSERT_TRUE(back.params) << back.error;
         ExpectSameBits(*back.params, p);
     }
+}
+
+// The density is written where it matters, so the other modes' text is what
+// it always was; Smooth Colors' text from before the density was drawn one
+// ramp entry per count, and reads so.
+TEST(PictureParams, DensityInTheText) {
+    PictureParams p;
+    EXPECT_EQ(picture::ToText(p).find("density"), std::string::npos);
+    p.mode = ColorMode::SmoothColors;
+    const std::string smooth = picture::ToText(p);
+    EXPECT_NE(smooth.find("\ndensity=16\n"), std::string::npos);
+    std::string old = smooth;
+    old.erase(old.find("density=16\n"), 11);
+    const auto earlier = picture::ParseText(old);
+    ASSERT_TRUE(earlier.params) << earlier.error;
+    EXPECT_EQ(earlier.params->density, 1);
+    p.mode = ColorMode::TrueColors;
+    EXPECT_EQ(picture::ParseText(picture::ToText(p)).params->density, kDefaultDensity);
 }
 
 TEST(PictureParams, RoundTripThroughPngOnACommaLocale) {
@@ -168,6 +194,10 @@ TEST(PictureParams, ParsesOnlyWhatCanBeRendered) {
         {with("view=-1.5,0.5,", "view=-1.5,0,5,"), texts::kBadView},      // a comma for a dot
         {with("view=-1.5", "view= -1.5"), texts::kBadView},
         {with("c=-0.74543", "c=0x1p-3"), texts::kBadConstant},
+        {with("mode=true", "mode=smooth\ndensity=0"), texts::kBadDensity},
+        {with("mode=true", "mode=smooth\ndensity=4097"), texts::kBadDensity},
+        {with("mode=true", "mode=smooth\ndensity=1.5"), texts::kBadDensity},
+        {with("mode=true", "mode=smooth\ndensity=3\ndensity=3"), texts::kParamsTwice},
         {with("size=256x256", "size=-5x256"), texts::kBadSize},
         {with("size=256x256", "size=1x256"), texts::kBadSize},
         {with("size=256x256", "size=1000001x2"), texts::kBadSize},

@@ -9,10 +9,12 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "EnginePicture.h"
 #include "Fakes.h"
-#include "MainControls.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 #include "ui/main/ProgressPanel.h"
 #include "texts/Texts.h"
@@ -26,13 +28,12 @@ QString T(const char* s) { return QString::fromUtf8(s); }
 // written in a temporary start-up folder.
 class Animation : public ::testing::Test {
 protected:
-    void SetUp() override { Make(); }
-    void Make() {
+    void SetUp() override { Prepare(rig); }
+    void Prepare(test::MainWindowRig& r) {
         ASSERT_TRUE(dir.isValid());
-        w = std::make_unique<ui::FracWindow>(s, f.services());
-        s.startDir = dir.path().toStdString();
-        test::Ui(*w).Resolution->setCurrentIndex(0);  // 64*64
-        test::Ui(*w).mxIter->setText(QStringLiteral("32"));
+        r.s.startDir = dir.path().toStdString();
+        test::Find<QComboBox>(r.w, "Resolution")->setCurrentIndex(0);  // 64*64
+        test::Find<QLineEdit>(r.w, "mxIter")->setText(QStringLiteral("32"));
     }
     QStringList Frames() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
@@ -43,20 +44,21 @@ protected:
     }
 
     QTemporaryDir dir;
-    EngineState s{};
-    test::FakeServices f;
-    std::unique_ptr<ui::FracWindow> w;
+    test::MainWindowRig rig;
+    EngineState& s = rig.s;
+    test::FakeServices& f = rig.f;
+    ui::FracWindow& w = rig.w;
 };
 
 TEST_F(Animation, ThreeFramesStepTheConstantAndAreWrittenAsTheyWereDrawn) {
-    test::Ui(*w).nbFrames->setText(QStringLiteral("3"));
+    test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("3"));
     std::vector<std::pair<double, double>> constants;  // in force while each frame renders
     f.pump.onPump = [&](int) {
         if (constants.empty() || constants.back() != std::make_pair(s.juliaCx, s.juliaCy))
             constants.emplace_back(s.juliaCx, s.juliaCy);
     };
     f.clock.step = 2.6;  // t0 and t1 are the clock's two readings
-    w->CreateAnimation();
+    w.CreateAnimation();
 
     ASSERT_EQ(constants.size(), 3u);
     const double expected[3][2] = {{-0.74543, 0.11301}, {-0.74533, 0.11311}, {-0.74523, 0.11321}};
@@ -76,13 +78,13 @@ TEST_F(Animation, ThreeFramesStepTheConstantAndAreWrittenAsTheyWereDrawn) {
                   0)
             << "frame " << k + 1;
     }
-    EXPECT_EQ(test::PixelsDiffering(QImage(Path("Julia03.bmp")), w->Render()->Image()), 0);
+    EXPECT_EQ(test::PixelsDiffering(QImage(Path("Julia03.bmp")), w.Render()->Image()), 0);
     EXPECT_NEAR(s.juliaCx, -0.74513, 1e-12);  // the constant of the next frame
 
-    EXPECT_EQ(test::Ui(*w).progressAnim->Value(), 100);
-    EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), "100");
-    EXPECT_TRUE(test::Ui(*w).OptJulia->isChecked());
-    EXPECT_FALSE(test::Ui(*w).OptMandel->isChecked());
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Value(), 100);
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Caption(), "100");
+    EXPECT_TRUE(test::Find<QRadioButton>(w, "OptJulia")->isChecked());
+    EXPECT_FALSE(test::Find<QRadioButton>(w, "OptMandel")->isChecked());
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(2), texts::MessageStyle::Ok));
     EXPECT_FALSE(s.animating);
@@ -106,26 +108,27 @@ TEST_F(Animation, FrameCountsAndNames) {
         SCOPED_TRACE(c.frames);
         for (const QString& name : Frames()) QFile::remove(Path(name));
         f.messages.shown.clear();
-        test::Ui(*w).nbFrames->setText(T(c.frames));
-        w->CreateAnimation();
+        test::Find<QLineEdit>(w, "nbFrames")->setText(T(c.frames));
+        w.CreateAnimation();
         EXPECT_EQ(Frames(), c.files);
-        EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), c.caption);
+        EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Caption(), c.caption);
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
     }
 }
 
 TEST_F(Animation, FractionalCountInACommaLocale) {
-    QLocale::setDefault(QLocale(QLocale::French));
-    w.reset();
-    Make();  // default texts written with the comma
-    test::Ui(*w).nbFrames->setText(QStringLiteral("2,5"));
-    w->CreateAnimation();
-    QLocale::setDefault(QLocale::c());
+    std::optional<test::LocaleScope> french(std::in_place, test::French());
+    test::MainWindowRig comma;  // default texts written with the comma
+    Prepare(comma);
+    auto& [s, f, w] = comma;
+    test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2,5"));
+    w.CreateAnimation();
+    french.reset();
 
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
-    EXPECT_EQ(test::Ui(*w).progressAnim->Value(), 80);
-    EXPECT_EQ(test::Ui(*w).progressAnim->Caption(), "80");
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Value(), 80);
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Caption(), "80");
     EXPECT_NEAR(s.juliaCx, -0.74543 + 0.0002, 1e-12);
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Ok);
@@ -144,15 +147,15 @@ TEST_F(Animation, BadFieldsChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         f.messages.shown.clear();
-        test::Ui(*w).nbFrames->setText(T(c.frames));
-        test::Ui(*w).inputStep->setText(T(c.step));
-        test::Ui(*w).animSpeed->setText(T(c.speed));
-        w->CreateAnimation();
+        test::Find<QLineEdit>(w, "nbFrames")->setText(T(c.frames));
+        test::Find<QLineEdit>(w, "inputStep")->setText(T(c.step));
+        test::Find<QLineEdit>(w, "animSpeed")->setText(T(c.speed));
+        w.CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(T(c.message), texts::MessageStyle::Critical));
-        EXPECT_TRUE(test::Ui(*w).OptMandel->isChecked());
-        EXPECT_FALSE(test::Ui(*w).CxInput->isEnabled());
-        EXPECT_FALSE(w->Render()->isVisible());
+        EXPECT_TRUE(test::Find<QRadioButton>(w, "OptMandel")->isChecked());
+        EXPECT_FALSE(test::Find<QComboBox>(w, "CxInput")->isEnabled());
+        EXPECT_FALSE(w.Render()->isVisible());
         EXPECT_EQ(f.pump.pumps, 0);
         EXPECT_EQ(s.resWidth, 0);
         EXPECT_TRUE(Frames().isEmpty());
@@ -160,8 +163,8 @@ TEST_F(Animation, BadFieldsChangeNothing) {
 }
 
 TEST_F(Animation, ConstantThatIsNotANumberEndsItAfterThePreparationMessage) {
-    test::Ui(*w).CyInput->setEditText(QStringLiteral("0.1.1"));
-    w->CreateAnimation();
+    test::Find<QComboBox>(w, "CyInput")->setEditText(QStringLiteral("0.1.1"));
+    w.CreateAnimation();
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, T(texts::kCyNotNumber) + "\r" + T(texts::kUseDot));
     EXPECT_EQ(f.pump.pumps, 0);
@@ -188,20 +191,20 @@ TEST_F(Animation, StopEndsItAfterTheCurrentFrame) {
         for (const QString& name : Frames()) QFile::remove(Path(name));
         f.messages.shown.clear();
         f.pump.pumps = 0;
-        test::Ui(*w).nbFrames->setText(T(c.frames));
+        test::Find<QLineEdit>(w, "nbFrames")->setText(T(c.frames));
         f.pump.onPump = [&](int n) {
             if (n != c.stopAtPump) return;
             if (c.closeRenderWindow) {
-                w->Render()->close();
+                w.Render()->close();
             } else {
-                w->Stop();
+                w.Stop();
             }
         };
-        w->CreateAnimation();
+        w.CreateAnimation();
         EXPECT_EQ(Frames(), c.files);
         // The partly drawn frame is saved as it stands.
-        EXPECT_EQ(test::PixelsDiffering(QImage(Path(c.files.back())), w->Render()->Image()), 0);
-        EXPECT_EQ(test::Ui(*w).progressAnim->Value(), c.bar);
+        EXPECT_EQ(test::PixelsDiffering(QImage(Path(c.files.back())), w.Render()->Image()), 0);
+        EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Value(), c.bar);
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0], std::make_pair(CompleteText(0), texts::MessageStyle::Ok));
         EXPECT_TRUE(s.renderStopped);
@@ -230,9 +233,9 @@ TEST_F(Animation, FrameThatCannotBeSavedIsReportedAndEndsIt) {
         SCOPED_TRACE(c.output.toStdString());
         f.messages.shown.clear();
         s.startDir = c.startDir.toStdString();
-        test::Ui(*w).nbFrames->setText(QStringLiteral("3"));
-        test::Ui(*w).inputOut->setText(c.output);
-        w->CreateAnimation();
+        test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("3"));
+        test::Find<QLineEdit>(w, "inputOut")->setText(c.output);
+        w.CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         const auto& [text, style] = f.messages.shown[0];
         EXPECT_EQ(style, texts::MessageStyle::Critical);
@@ -254,11 +257,11 @@ TEST_F(Animation, FrameThatCannotBeSavedIsReportedAndEndsIt) {
 }
 
 TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
-    test::Ui(*w).nbFrames->setText(QStringLiteral("5"));
+    test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("5"));
     f.pump.onPump = [&](int n) {
-        if (n == 10) test::Ui(*w).inputStep->setText(QStringLiteral("oops"));
+        if (n == 10) test::Find<QLineEdit>(w, "inputStep")->setText(QStringLiteral("oops"));
     };
-    w->CreateAnimation();
+    w.CreateAnimation();
     EXPECT_EQ(Frames(), QStringList({"Julia01.bmp"}));
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kBadStep), texts::MessageStyle::Critical));
@@ -270,22 +273,23 @@ TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
 TEST_F(Animation, ClosingTheMainWindowEndsItWithoutAMessage) {
     for (const bool byExit : {false, true}) {
         SCOPED_TRACE(byExit ? "Exit" : "close");
-        Make();
-        f.messages.shown.clear();
-        w->show();
-        w->findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("5"));
+        test::MainWindowRig fresh;
+        Prepare(fresh);
+        auto& [s, f, w] = fresh;
+        w.show();
+        test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("5"));
         int pumps = 0;
         f.pump.onPump = [&](int) {
             if (++pumps != 100) return;  // in the second frame
             if (byExit) {
-                w->findChild<QAction*>(QStringLiteral("fileExit"))->trigger();
+                test::Find<QAction>(w, "fileExit")->trigger();
             } else {
-                w->close();
+                w.close();
             }
         };
-        w->CreateAnimation();
+        w.CreateAnimation();
         f.pump.onPump = nullptr;
-        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(f.messages.shown.empty()) << f.messages.Texts().join("|").toStdString();
         EXPECT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
         EXPECT_FALSE(s.animating);

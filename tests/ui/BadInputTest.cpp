@@ -17,7 +17,7 @@
 
 #include "../palette/FormatFixtures.h"
 #include "Fakes.h"
-#include "MainControls.h"
+#include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 #include "PaletteFixtures.h"
 
@@ -40,9 +40,9 @@ QByteArray JascLines(int n, const std::function<std::string(int)>& line, bool fi
 
 // A picture and an animation cheap enough to run for every case.
 void SmallPicture(ui::FracWindow& w) {
-    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
-    test::Ui(w).mxIter->setText("16");
-    test::Ui(w).nbFrames->setText("1");
+    test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
+    test::Find<QLineEdit>(w, "mxIter")->setText("16");
+    test::Find<QLineEdit>(w, "nbFrames")->setText("1");
 }
 
 std::string Rgb(int i) { return std::to_string(i) + " " + std::to_string(255 - i) + " " + std::to_string(i / 2); }
@@ -264,14 +264,14 @@ TEST(BadInput, FieldTexts) {
             QString expected;
             switch (field) {
                 case MaxIter:
-                    test::Ui(w).mxIter->setText(text);
+                    test::Find<QLineEdit>(w, "mxIter")->setText(text);
                     expected = number ? QString() : T(texts::kMaxIterNotNumber);
                     w.PrepareRender();
                     break;
                 case Cx:
                 case Cy:
-                    test::Ui(w).OptJulia->click();
-                    (field == Cx ? test::Ui(w).CxInput : test::Ui(w).CyInput)->setEditText(text);
+                    test::Find<QRadioButton>(w, "OptJulia")->click();
+                    (field == Cx ? test::Find<QComboBox>(w, "CxInput") : test::Find<QComboBox>(w, "CyInput"))->setEditText(text);
                     expected = number ? T(field == Cx ? texts::kCxRange : texts::kCyRange)
                                       : T(field == Cx ? texts::kCxNotNumber : texts::kCyNotNumber) + "\r" +
                                             T(texts::kUseDot);
@@ -280,7 +280,7 @@ TEST(BadInput, FieldTexts) {
                 case Frames:
                 case Step:
                 case Speed:
-                    (field == Frames ? test::Ui(w).nbFrames : field == Step ? test::Ui(w).inputStep : test::Ui(w).animSpeed)->setText(text);
+                    (field == Frames ? test::Find<QLineEdit>(w, "nbFrames") : field == Step ? test::Find<QLineEdit>(w, "inputStep") : test::Find<QLineEdit>(w, "animSpeed"))->setText(text);
                     expected = T(field == Frames ? texts::kBadFrames : field == Step ? texts::kBadStep : texts::kBadSpeed);
                     if (number) expected = T(texts::kAnimationComplete);
                     w.CreateAnimation();
@@ -304,7 +304,7 @@ TEST(BadInput, FieldTexts) {
             EXPECT_EQ(s.zoomReset, start.zoomReset);
             EXPECT_FALSE(s.animating);
             if (field >= Frames) {
-                EXPECT_TRUE(test::Ui(w).OptMandel->isChecked()) << "not even the kind of fractal changes";
+                EXPECT_TRUE(test::Find<QRadioButton>(w, "OptMandel")->isChecked()) << "not even the kind of fractal changes";
                 EXPECT_EQ(s.resWidth, start.resWidth);
                 EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
             }
@@ -362,13 +362,13 @@ TEST(BadInput, Writes) {
             if (animation) {
                 // /dev/full itself is the frame's name: "full" + "01" would miss it.
                 const bool device = c.folder == "/dev";
-                test::Ui(w).inputOut->setText(device ? QString("full") : c.name);
+                test::Find<QLineEdit>(w, "inputOut")->setText(device ? QString("full") : c.name);
                 s.startDir = c.folder.toStdString();
                 target = device ? QString("/dev/full01.bmp") : QDir(c.folder).filePath(c.name + "01.bmp");
                 if (device) continue;  // a frame name always ends in 01.bmp; covered by Save Picture
                 w.CreateAnimation();
             } else {
-                test::Ui(w).btnDraw->click();
+                test::Find<QPushButton>(w, "btnDraw")->click();
                 f.messages.shown.clear();
                 target = c.folder == "/dev" ? QString("/dev/full") : QDir(c.folder).filePath(c.name + ".bmp");
                 f.dialogs.answers = {target};
@@ -401,7 +401,7 @@ TEST(BadInput, Writes) {
         auto& [s, f, w] = rig;
         s.startDir = dir.path().toStdString();
         SmallPicture(w);
-        test::Ui(w).inputOut->setText(name);
+        test::Find<QLineEdit>(w, "inputOut")->setText(name);
         const QStringList before = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         w.CreateAnimation();
         ASSERT_FALSE(f.messages.shown.empty());

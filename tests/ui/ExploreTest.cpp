@@ -17,12 +17,15 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "EnginePicture.h"
 #include "engine/Location.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "ui/main/FracWindow.h"
@@ -30,6 +33,8 @@
 
 namespace veltrin {
 namespace {
+
+using test::Find;
 
 QString T(const char* s) { return QString::fromUtf8(s); }
 
@@ -93,31 +98,22 @@ TEST(ViewHistory, PrecisionLimitIsWhereNeighbouringPixelsMeet) {
 class Explore : public ::testing::Test {
 protected:
     void SetUp() override {
-        w = std::make_unique<ui::FracWindow>(s, f.services());
-        Line("mxIter")->setText(QStringLiteral("64"));
-        Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
+        Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("64"));
+        Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("128*128"));
     }
-    template <typename W>
-    W* Child(const char* name) const {
-        W* c = w->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    QLineEdit* Line(const char* name) const { return Child<QLineEdit>(name); }
-    QAction* Action(const char* name) const { return Child<QAction>(name); }
-    QImage Surface() const { return w->Render()->Image().copy(); }
+    QImage Surface() const { return w.Render()->Image().copy(); }
     void Draw() {
-        w->Draw();
+        w.Draw();
         ASSERT_TRUE(s.renderStopped);
         f.messages.shown.clear();
     }
     void Zoom(float x, float y) {
-        w->RenderMouseDown(1, x, y);
-        w->RenderMouseUp(1, x, y);
+        w.RenderMouseDown(1, x, y);
+        w.RenderMouseUp(1, x, y);
         f.messages.shown.clear();
     }
     void Mouse(QEvent::Type type, float x, float y, Qt::KeyboardModifiers mods) {
-        ui::RenderWindow* r = w->Render();
+        ui::RenderWindow* r = w.Render();
         const QPointF at(x, y);
         QMouseEvent e(type, at, r->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
@@ -128,7 +124,7 @@ protected:
         Mouse(QEvent::MouseButtonRelease, x, y, Qt::ControlModifier);
     }
     void Wheel(int delta, float x, float y) {
-        ui::RenderWindow* r = w->Render();
+        ui::RenderWindow* r = w.Render();
         const QPointF at(x, y);
         QWheelEvent e(at, r->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -136,8 +132,8 @@ protected:
     }
     std::array<double, 4> View() const { return {s.xMin, s.xMax, s.yMin, s.yMax}; }
     // What the scalar kernels draw for the view in the state, under kind.
-    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors) const {
-        return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy);
+    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors, int density = kDefaultDensity) const {
+        return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy, density);
     }
     int Shown(const char* text) const {
         int n = 0;
@@ -145,13 +141,14 @@ protected:
         return n;
     }
 
-    EngineState s{};
-    test::FakeServices f;
-    std::unique_ptr<ui::FracWindow> w;
+    test::MainWindowRig rig;
+    EngineState& s = rig.s;
+    test::FakeServices& f = rig.f;
+    ui::FracWindow& w = rig.w;
 };
 
 TEST_F(Explore, ViewMenuComesAfterTheExistingItems) {
-    const QList<QAction*> bar = w->menuBar()->actions();
+    const QList<QAction*> bar = w.menuBar()->actions();
     // The three existing items, the Picture menu, then View.
     ASSERT_EQ(bar.size(), 5);
     EXPECT_EQ(bar[0]->objectName(), QStringLiteral("fileExit"));
@@ -170,12 +167,12 @@ TEST_F(Explore, ViewMenuComesAfterTheExistingItems) {
         {"viewJuliaHere", texts::kViewJuliaHere, QKeySequence()},
     };
     for (const auto& i : items) {
-        QAction* a = Action(i.name);
+        QAction* a = Find<QAction>(w, i.name);
         EXPECT_TRUE(bar[4]->menu()->actions().contains(a)) << i.name;
         EXPECT_EQ(a->text(), T(i.caption));
         EXPECT_EQ(a->shortcut(), i.keys) << i.name;
         EXPECT_FALSE(a->isEnabled()) << i.name << ": nothing drawn yet";
-        EXPECT_TRUE(w->Render()->actions().contains(a)) << i.name << " works over the picture too";
+        EXPECT_TRUE(w.Render()->actions().contains(a)) << i.name << " works over the picture too";
     }
 }
 
@@ -188,60 +185,60 @@ TEST_F(Explore, BackAndForwardRedrawEachViewOfThreeZooms) {
         views.push_back(View());
         pictures.push_back(Surface());
     }
-    EXPECT_TRUE(Action("viewBack")->isEnabled());
-    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(w, "viewBack")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(w, "viewForward")->isEnabled());
     for (int i = 2; i >= 0; --i) {
-        Action("viewBack")->trigger();
+        Find<QAction>(w, "viewBack")->trigger();
         EXPECT_EQ(View(), views[static_cast<std::size_t>(i)]) << i;
         EXPECT_EQ(test::PixelsDiffering(Surface(), pictures[static_cast<std::size_t>(i)]), 0) << i;
     }
-    EXPECT_FALSE(Action("viewBack")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(w, "viewBack")->isEnabled());
     for (int i = 1; i <= 3; ++i) {
-        Action("viewForward")->trigger();
+        Find<QAction>(w, "viewForward")->trigger();
         EXPECT_EQ(View(), views[static_cast<std::size_t>(i)]) << i;
         EXPECT_EQ(test::PixelsDiffering(Surface(), pictures[static_cast<std::size_t>(i)]), 0) << i;
     }
-    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(w, "viewForward")->isEnabled());
     EXPECT_FALSE(s.zoomReset);  // as after a zoom: Draw asks before resetting
 
     // A zoom after going back drops the views ahead.
-    Action("viewBack")->trigger();
-    Action("viewBack")->trigger();
-    EXPECT_TRUE(Action("viewForward")->isEnabled());
+    Find<QAction>(w, "viewBack")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_TRUE(Find<QAction>(w, "viewForward")->isEnabled());
     Zoom(20, 20);
-    EXPECT_FALSE(Action("viewForward")->isEnabled());
-    Action("viewBack")->trigger();
+    EXPECT_FALSE(Find<QAction>(w, "viewForward")->isEnabled());
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(View(), views[1]);
 }
 
 // An entry is drawn again with its own limit, whatever was drawn since, in
 // the colouring chosen now; the Max Iterations field is left as typed.
 TEST_F(Explore, BackDrawsEachViewAtItsOwnLimit) {
-    Line("mxIter")->setText(QStringLiteral("300"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
     Draw();
     const QImage start = Surface();
     Zoom(40, 64);  // the edge of the main cardioid, where 300 and 1000 passes differ
     const QImage zoomed = Surface();
-    Line("mxIter")->setText(QStringLiteral("1000"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("1000"));
     f.messages.answers.push_back(texts::kResultNo);  // keep the zoom
     Draw();
     ASSERT_GT(test::PixelsDiffering(Surface(), zoomed), 0) << "the limits must show";
     const QImage zoomed1000 = Surface();
 
-    Action("viewBack")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(s.maxIter, 300);
     EXPECT_EQ(test::PixelsDiffering(Surface(), zoomed), 0);
-    Action("viewBack")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(test::PixelsDiffering(Surface(), start), 0);
-    EXPECT_EQ(Line("mxIter")->text(), QStringLiteral("1000"));
-    Action("viewForward")->trigger();
-    Action("viewForward")->trigger();
+    EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), QStringLiteral("1000"));
+    Find<QAction>(w, "viewForward")->trigger();
+    Find<QAction>(w, "viewForward")->trigger();
     EXPECT_EQ(s.maxIter, 1000);
     EXPECT_EQ(test::PixelsDiffering(Surface(), zoomed1000), 0);
 
     // Another colouring chosen since: the counts of the entry, in it.
-    Child<QRadioButton>("ColBW")->setChecked(true);
-    Action("viewBack")->trigger();
+    Find<QRadioButton>(w, "ColBW")->setChecked(true);
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(s.maxIter, 300);
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::BlackNWhite)), 0);
 }
@@ -255,26 +252,26 @@ TEST_F(Explore, NothingMovesWhileARenderRuns) {
     f.pump.onPump = [&](int pump) {
         if (pump != start + 5) return;
         for (const char* a : {"viewBack", "viewForward", "viewZoomOut", "viewJuliaHere"}) {
-            enabled.push_back(Action(a)->isEnabled());
-            Action(a)->trigger();  // a stale trigger does nothing either
+            enabled.push_back(Find<QAction>(w, a)->isEnabled());
+            Find<QAction>(w, a)->trigger();  // a stale trigger does nothing either
         }
         Wheel(120, 10, 10);
         CtrlClick(10, 10);
     };
     s.zoomReset = false;
     f.messages.answers = {texts::kResultNo};
-    w->Draw();
+    w.Draw();
     EXPECT_EQ(enabled, std::vector<bool>(4, false));
     EXPECT_EQ(View(), zoomed);
-    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
 }
 
 TEST_F(Explore, ZoomOutUndoesAZoomAboutTheCentre) {
-    Child<QRadioButton>("Zoom4")->setChecked(true);
+    Find<QRadioButton>(w, "Zoom4")->setChecked(true);
     Draw();
     const auto before = View();
     Zoom(64, 64);
-    Action("viewZoomOut")->trigger();
+    Find<QAction>(w, "viewZoomOut")->trigger();
     EXPECT_EQ(View(), before);  // exact arithmetic: to the last bit
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
 
@@ -284,11 +281,11 @@ TEST_F(Explore, ZoomOutUndoesAZoomAboutTheCentre) {
     const std::array<double, 4> odd[] = {
         {0.1, 0.3, -0.2, 0.1}, {-0.7530, -0.7370, 0.0960, 0.1080}, {-1.0e-5, 3.0e-5, 1.0 / 3, 0.5}};
     for (const auto& [factor, units] : {std::pair{"Zoom2", 1}, std::pair{"Zoom4", 1}, std::pair{"Zoom8", 4}}) {
-        Child<QRadioButton>(factor)->setChecked(true);
+        Find<QRadioButton>(w, factor)->setChecked(true);
         for (const auto& v : odd) {
             s.xMin = v[0], s.xMax = v[1], s.yMin = v[2], s.yMax = v[3];
             Zoom(64, 64);
-            Action("viewZoomOut")->trigger();
+            Find<QAction>(w, "viewZoomOut")->trigger();
             for (int i = 0; i < 4; ++i) {
                 const double scale = std::max(std::fabs(v[i / 2 * 2]), std::fabs(v[i / 2 * 2 + 1]));
                 const double ulp = std::nextafter(scale, INFINITY) - scale;
@@ -299,8 +296,8 @@ TEST_F(Explore, ZoomOutUndoesAZoomAboutTheCentre) {
     }
     // Each is a view of the history.
     const auto last = View();
-    Action("viewBack")->trigger();
-    Action("viewForward")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
+    Find<QAction>(w, "viewForward")->trigger();
     EXPECT_EQ(View(), last);
 }
 
@@ -329,35 +326,36 @@ TEST_F(Explore, WheelZoomsAboutThePointer) {
     EXPECT_DOUBLE_EQ(s.xMax - s.xMin, 1.0);
     EXPECT_DOUBLE_EQ(shown(64, 64)[0], centre[0]);
     EXPECT_DOUBLE_EQ(shown(64, 64)[1], centre[1]);
-    Action("viewBack")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(View(), out);
 }
 
 TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
-    QLocale::setDefault(QLocale(QLocale::French));  // fields in the user's locale
+    std::optional<test::LocaleScope> french(std::in_place, test::French());  // fields in the user's locale
     Draw();
     Zoom(50, 70);  // an inexact view, so the point has many digits
     // The point the pixel under the pointer was drawn at.
     const double px = s.xMin + 37 * (s.xMax - s.xMin) / 127, py = s.yMin + 81 * (s.yMax - s.yMin) / 127;
     CtrlClick(37, 81);
-    QLocale::setDefault(QLocale::c());
+    french.reset();
 
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.juliaCx, px);
     EXPECT_EQ(s.juliaCy, py);
-    QLocale::setDefault(QLocale(QLocale::French));
-    EXPECT_TRUE(Child<QComboBox>("CxInput")->currentText().contains(QLatin1Char(',')));
-    EXPECT_EQ(platform::ParseNumber(Child<QComboBox>("CxInput")->currentText()), px);
-    EXPECT_EQ(platform::ParseNumber(Child<QComboBox>("CyInput")->currentText()), py);
-    QLocale::setDefault(QLocale::c());
+    {
+        const test::LocaleScope again(test::French());
+        EXPECT_TRUE(Find<QComboBox>(w, "CxInput")->currentText().contains(QLatin1Char(',')));
+        EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CxInput")->currentText()), px);
+        EXPECT_EQ(platform::ParseNumber(Find<QComboBox>(w, "CyInput")->currentText()), py);
+    }
     EngineState julia = s;
     ResetJuliaView(julia);
     EXPECT_EQ(View(), (std::array<double, 4>{julia.xMin, julia.xMax, julia.yMin, julia.yMax}));
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
-    EXPECT_TRUE(Child<QLineEdit>("mxIter")->text() == QStringLiteral("64"));
+    EXPECT_TRUE(Find<QLineEdit>(w, "mxIter")->text() == QStringLiteral("64"));
 
     // Draw keeps the Julia set just picked without asking about the zoom.
-    w->Draw();
+    w.Draw();
     EXPECT_EQ(Shown(texts::kResetZoom), 0);
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
     f.messages.shown.clear();
@@ -366,23 +364,23 @@ TEST_F(Explore, CtrlClickDrawsTheJuliaSetOfThePoint) {
     const auto before = View();
     CtrlClick(64, 64);
     EXPECT_NE(View(), before);
-    EXPECT_FALSE(Action("viewJuliaHere")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(w, "viewJuliaHere")->isEnabled());
 
     // Back to the Mandelbrot set: its option, and its picture.
-    Action("viewBack")->trigger();
-    Action("viewBack")->trigger();
-    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+    Find<QAction>(w, "viewBack")->trigger();
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
-    Action("viewForward")->trigger();
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    Find<QAction>(w, "viewForward")->trigger();
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.juliaCx, px);
 }
 
 // The constant is the point the clicked pixel shows, as every picture maps
 // it: column 200 of 256 on -1.5 .. 0.5 is -1.5 + 200 * 2 / 255.
 TEST_F(Explore, CtrlClickTakesThePointOfThePixel) {
-    Line("mxIter")->setText(QStringLiteral("2048"));
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("256*256"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("2048"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("256*256"));
     Draw();
     CtrlClick(200, 60);
     EXPECT_NEAR(s.juliaCx, 0.0686274509803921, 1e-15);
@@ -394,19 +392,19 @@ TEST_F(Explore, CtrlClickTakesThePointOfThePixel) {
 TEST_F(Explore, JuliaSetHereTakesTheCentre) {
     Draw();
     Zoom(32, 32);  // view -1.5 .. -0.5, -1 .. 0
-    ASSERT_TRUE(Action("viewJuliaHere")->isEnabled());
-    Action("viewJuliaHere")->trigger();
+    ASSERT_TRUE(Find<QAction>(w, "viewJuliaHere")->isEnabled());
+    Find<QAction>(w, "viewJuliaHere")->trigger();
     EXPECT_EQ(s.juliaCx, -1.0);
     EXPECT_EQ(s.juliaCy, -0.5);
-    EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("-1"));
-    EXPECT_EQ(Child<QComboBox>("CyInput")->currentText(), QStringLiteral("-0.5"));
+    EXPECT_EQ(Find<QComboBox>(w, "CxInput")->currentText(), QStringLiteral("-1"));
+    EXPECT_EQ(Find<QComboBox>(w, "CyInput")->currentText(), QStringLiteral("-0.5"));
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::JuliaSet)), 0);
 }
 
 TEST_F(Explore, APointOutsideTheConstantsRangeIsRefused) {
     Draw();
-    Child<QRadioButton>("Zoom8")->setChecked(true);
-    Action("viewZoomOut")->trigger();  // -4.5 .. 11.5: most points lie beyond 2
+    Find<QRadioButton>(w, "Zoom8")->setChecked(true);
+    Find<QAction>(w, "viewZoomOut")->trigger();  // -4.5 .. 11.5: most points lie beyond 2
     f.messages.shown.clear();
     const auto view = View();
     CtrlClick(120, 64);
@@ -414,120 +412,174 @@ TEST_F(Explore, APointOutsideTheConstantsRangeIsRefused) {
     EXPECT_EQ(f.messages.shown[0].first, T(texts::kCxRange));
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
     EXPECT_EQ(View(), view);
-    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
 }
 
 // Past the precision of doubles the view goes on deep, exactly: no message,
 // every zoom and step through the history keeps its location to the digit.
 TEST_F(Explore, ZoomsPastDoublePrecisionGoOnDeepAndStepBackExactly) {
-    Child<QRadioButton>("Zoom8")->setChecked(true);
+    Find<QRadioButton>(w, "Zoom8")->setChecked(true);
     Draw();
     s.xMin = 0.3, s.xMax = 0.3 + 128 * 0x1p-49;  // eight ulps a pixel: doubles resolve it
     s.yMin = 0.1, s.yMax = 0.1 + 128 * 0x1p-49;
     Zoom(64, 64);  // one ulp a pixel: still doubles
-    const auto shallow = w->CurrentView();
+    const auto shallow = w.CurrentView();
     EXPECT_FALSE(shallow.Deep());
-    w->RenderMouseDown(1, 64, 64);
-    w->RenderMouseUp(1, 64, 64);  // an eighth of an ulp: deep
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);  // an eighth of an ulp: deep
     auto onlyCompletions = [this] {
         for (const auto& m : f.messages.shown) EXPECT_TRUE(m.first.startsWith(T(texts::kRenderComplete))) << m.first.toStdString();
     };
     onlyCompletions();
-    const auto first = w->CurrentView();
+    const auto first = w.CurrentView();
     ASSERT_TRUE(first.Deep());
     // Where the double view it came from would have put its centre.
     const Location exact = LocationOf(shallow, 128, 128);
     const Location at = ZoomedAt(exact, 128, 128, 64, 64, 128, 128, 8);
     EXPECT_EQ(first.location->radius, at.radius);
     Zoom(10, 100);
-    const auto second = w->CurrentView();
+    const auto second = w.CurrentView();
     ASSERT_TRUE(second.Deep());
     EXPECT_EQ(*second.location, ZoomedAt(*first.location, 128, 128, 10, 100, 128, 128, 8));
     // Back and Forward give the views back to the digit; Zoom Out the one
     // before the zoom it undoes.
-    Action("viewBack")->trigger();
-    EXPECT_EQ(w->CurrentView().location, first.location);
-    Action("viewForward")->trigger();
-    EXPECT_EQ(w->CurrentView().location, second.location);
-    Action("viewZoomOut")->trigger();
-    EXPECT_EQ(w->CurrentView().location, first.location);
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_EQ(w.CurrentView().location, first.location);
+    Find<QAction>(w, "viewForward")->trigger();
+    EXPECT_EQ(w.CurrentView().location, second.location);
+    Find<QAction>(w, "viewZoomOut")->trigger();
+    EXPECT_EQ(w.CurrentView().location, first.location);
     // The wheel keeps the pixel under the pointer, and out again is the same view.
     Wheel(120, 30, 40);
-    ASSERT_TRUE(w->CurrentView().Deep());
-    EXPECT_NE(w->CurrentView().location, first.location);
+    ASSERT_TRUE(w.CurrentView().Deep());
+    EXPECT_NE(w.CurrentView().location, first.location);
     Wheel(-120, 30, 40);
-    EXPECT_EQ(w->CurrentView().location->radius, first.location->radius);
+    EXPECT_EQ(w.CurrentView().location->radius, first.location->radius);
     // Zoom Out with nothing to undo widens about the centre, back to doubles.
-    for (int i = 0; i < 8 && w->CurrentView().Deep(); ++i) Action("viewZoomOut")->trigger();
-    EXPECT_FALSE(w->CurrentView().Deep());
+    for (int i = 0; i < 8 && w.CurrentView().Deep(); ++i) Find<QAction>(w, "viewZoomOut")->trigger();
+    EXPECT_FALSE(w.CurrentView().Deep());
     onlyCompletions();
 }
 
 TEST_F(Explore, TheDeepestViewSaysSoAndZoomsNoFurther) {
     Draw();
-    veltrin::View v = w->CurrentView();
+    veltrin::View v = w.CurrentView();
     v.location = Location{"-0.75", "0.1", "1.5e-10000", 1, {}, {}};
-    w->SelectView(v);
-    w->DrawView();
+    w.SelectView(v);
+    w.DrawView();
     f.messages.shown.clear();
-    w->RenderMouseDown(1, 64, 64);
-    w->RenderMouseUp(1, 64, 64);
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
     EXPECT_EQ(Shown(texts::kDeepestView), 1);
-    EXPECT_EQ(w->CurrentView().location->radius, "1.5e-10000");
+    EXPECT_EQ(w.CurrentView().location->radius, "1.5e-10000");
 }
 
 TEST_F(Explore, SmoothColorsBelowTrueColors) {
-    auto* smooth = Child<QRadioButton>("ColSmooth");
-    auto* trueColors = Child<QRadioButton>("ColTrueOpt");
+    auto* smooth = Find<QRadioButton>(w, "ColSmooth");
+    auto* trueColors = Find<QRadioButton>(w, "ColTrueOpt");
     EXPECT_EQ(smooth->text(), T(texts::kColSmooth));
-    EXPECT_EQ(smooth->parentWidget(), Child<QGroupBox>("frnCol"));
+    EXPECT_EQ(smooth->parentWidget(), Find<QGroupBox>(w, "frnCol"));
     EXPECT_EQ(smooth->x(), trueColors->x());
     EXPECT_GT(smooth->y(), trueColors->geometry().bottom());
     EXPECT_TRUE(smooth->parentWidget()->rect().contains(smooth->geometry()));
     for (const char* other : {"ColBW", "Col16Ban", "Col16Fol", "Col256", "ColTrueOpt", "ChoosePal"}) {
-        EXPECT_FALSE(smooth->geometry().intersects(Child<QWidget>(other)->geometry())) << other;
+        EXPECT_FALSE(smooth->geometry().intersects(Find<QWidget>(w, other)->geometry())) << other;
     }
     EXPECT_GE(smooth->width(), smooth->sizeHint().width()) << "caption not clipped";
 
-    Child<QRadioButton>("Col256")->setChecked(true);
+    Find<QRadioButton>(w, "Col256")->setChecked(true);
     smooth->setChecked(true);
     EXPECT_FALSE(trueColors->isChecked());
-    EXPECT_FALSE(Child<QPushButton>("ChoosePal")->isEnabled());
-    EXPECT_EQ(Line("mxIter")->text(), T(texts::kMaxIterCap));
-    EXPECT_EQ(w->SelectedMode(), ColorMode::SmoothColors);
-    Line("mxIter")->setText(QStringLiteral("300"));
+    EXPECT_FALSE(Find<QPushButton>(w, "ChoosePal")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), T(texts::kMaxIterCap));
+    EXPECT_EQ(w.SelectedMode(), ColorMode::SmoothColors);
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
     Draw();
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors)), 0);
     trueColors->setChecked(true);
-    EXPECT_EQ(w->SelectedMode(), ColorMode::TrueColors);
+    EXPECT_EQ(w.SelectedMode(), ColorMode::TrueColors);
+}
+
+// Smooth Colors' density: a field of its own right of the option, enabled
+// with it, read by Draw, refused with a message when it is no whole number
+// from 1 to 4096 (the picture then keeps the density last accepted).
+TEST_F(Explore, SmoothColorsDensity) {
+    auto* smooth = Find<QRadioButton>(w, "ColSmooth");
+    QLineEdit* density = Find<QLineEdit>(w, "Density");
+    EXPECT_EQ(density->accessibleName(), T(texts::kAccDensity));
+    EXPECT_EQ(density->text(), QStringLiteral("16"));
+    EXPECT_EQ(density->parentWidget(), Find<QGroupBox>(w, "frnCol"));
+    QWidget* label = Find<QWidget>(w, "lblDensity");
+    for (QWidget* mine : {static_cast<QWidget*>(density), label}) {
+        EXPECT_TRUE(mine->parentWidget()->rect().contains(mine->geometry())) << mine->objectName().toStdString();
+        EXPECT_GE(mine->x(), smooth->geometry().right()) << "right of the option";
+        for (const char* other : {"ColBW", "Col16Ban", "Col16Fol", "Col256", "ColTrueOpt", "ColSmooth", "ChoosePal"}) {
+            EXPECT_FALSE(mine->geometry().intersects(Find<QWidget>(w, other)->geometry())) << other;
+        }
+    }
+    EXPECT_FALSE(density->geometry().intersects(label->geometry()));
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "caption not clipped";
+    EXPECT_FALSE(density->isEnabled());
+    smooth->setChecked(true);
+    EXPECT_TRUE(density->isEnabled());
+
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    density->setText(QStringLiteral("3"));
+    Draw();
+    const QImage three = Surface();
+    EXPECT_EQ(test::PixelsDiffering(three, Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 3)), 0);
+    EXPECT_GT(test::PixelsDiffering(three, Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 16)),
+              128 * 128 / 2);
+    EXPECT_EQ(w.SmoothDensity(), 3);
+
+    for (const char* bad : {"0", "4097", "2.5", "x", "", "-4"}) {
+        density->setText(QString::fromUtf8(bad));
+        w.Draw();
+        ASSERT_EQ(Shown(texts::kBadDensity), 1) << bad;
+        EXPECT_EQ(f.messages.shown.front().second, texts::MessageStyle::Critical);
+        EXPECT_EQ(w.SmoothDensity(), 3) << bad;
+        f.messages.shown.clear();
+    }
+    density->setText(QStringLiteral("4096"));
+    Draw();
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors, 4096)),
+              0);
+
+    // Only Smooth Colors reads it.
+    density->setText(QStringLiteral("x"));
+    Find<QRadioButton>(w, "ColTrueOpt")->setChecked(true);
+    EXPECT_FALSE(density->isEnabled());
+    w.Draw();
+    EXPECT_EQ(Shown(texts::kBadDensity), 0);
+    EXPECT_EQ(f.messages.shown.size(), 1u) << "the render's completion only";
 }
 
 TEST_F(Explore, StoppedRendersAndAnimationsAreRecorded) {
     Draw();
     const int start = f.pump.pumps;
     f.pump.onPump = [&](int pump) {
-        if (pump == start + 3) w->Stop();
+        if (pump == start + 3) w.Stop();
     };
     Zoom(30, 30);
     f.pump.onPump = nullptr;
     const auto stopped = View();
     QTemporaryDir dir;
     s.startDir = dir.path().toStdString();
-    Line("nbFrames")->setText(QStringLiteral("3"));
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("64*64"));
-    w->CreateAnimation();
+    Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("3"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("64*64"));
+    w.CreateAnimation();
     // One entry for the frame set: its last frame, with the constant it was drawn with.
     const double lastCx = -0.74543 + texts::kDefaultStep * 2;
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("128*128"));
     // Refused after an animation, as the drag zoom is, until Stop.
-    EXPECT_FALSE(Action("viewBack")->isEnabled());
-    Child<QPushButton>("btnStop")->click();
-    Action("viewBack")->trigger();
+    EXPECT_FALSE(Find<QAction>(w, "viewBack")->isEnabled());
+    Find<QPushButton>(w, "btnStop")->click();
+    Find<QAction>(w, "viewBack")->trigger();
     EXPECT_EQ(View(), stopped);
-    Action("viewForward")->trigger();
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    Find<QAction>(w, "viewForward")->trigger();
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_DOUBLE_EQ(s.juliaCx, lastCx);
-    EXPECT_FALSE(Action("viewForward")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(w, "viewForward")->isEnabled());
 }
 
 // After an animation the drag zoom is ignored until the next render ends or
@@ -537,8 +589,8 @@ TEST_F(Explore, RefusedExactlyWhenTheDragZoomIs) {
     Draw();
     QTemporaryDir dir;
     s.startDir = dir.path().toStdString();
-    Line("nbFrames")->setText(QStringLiteral("2"));
-    w->CreateAnimation();
+    Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2"));
+    w.CreateAnimation();
     ASSERT_FALSE(s.renderStopped);
     f.messages.shown.clear();
     const auto view = View();
@@ -546,16 +598,16 @@ TEST_F(Explore, RefusedExactlyWhenTheDragZoomIs) {
     Zoom(30, 30);
     EXPECT_EQ(View(), view) << "the drag zoom";
     for (const char* name : {"viewBack", "viewZoomOut"}) {
-        EXPECT_FALSE(Action(name)->isEnabled()) << name;
-        Action(name)->trigger();
+        EXPECT_FALSE(Find<QAction>(w, name)->isEnabled()) << name;
+        Find<QAction>(w, name)->trigger();
     }
     Wheel(120, 64, 64);
     CtrlClick(64, 64);
     EXPECT_EQ(View(), view);
     EXPECT_EQ(f.pump.pumps, pumps) << "nothing drawn";
 
-    Child<QPushButton>("btnStop")->click();
-    EXPECT_TRUE(Action("viewZoomOut")->isEnabled());
+    Find<QPushButton>(w, "btnStop")->click();
+    EXPECT_TRUE(Find<QAction>(w, "viewZoomOut")->isEnabled());
     Wheel(120, 64, 64);
     EXPECT_NE(View(), view);
     Zoom(30, 30);
@@ -569,14 +621,14 @@ TEST_F(Explore, RenderLeftByAnExceptionStillEnds) {
     f.pump.onPump = [](int pump) {
         if (pump % 100 == 3) throw std::runtime_error("no memory");
     };
-    EXPECT_THROW(w->Draw(), std::runtime_error);
+    EXPECT_THROW(w.Draw(), std::runtime_error);
     f.pump.onPump = nullptr;
     Draw();
-    ASSERT_TRUE(Action("viewZoomOut")->isEnabled());
+    ASSERT_TRUE(Find<QAction>(w, "viewZoomOut")->isEnabled());
     const auto drawn = View();
-    Action("viewZoomOut")->trigger();
+    Find<QAction>(w, "viewZoomOut")->trigger();
     EXPECT_NE(View(), drawn);
-    EXPECT_TRUE(Action("viewBack")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(w, "viewBack")->isEnabled());
 }
 
 TEST_F(Explore, KeysPeopleExpect) {
@@ -590,31 +642,31 @@ TEST_F(Explore, KeysPeopleExpect) {
         {"keyExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     for (const auto& k : keys) {
-        EXPECT_EQ(Action(k.name)->shortcut(), k.keys) << k.name;
-        EXPECT_TRUE(w->Render()->actions().contains(Action(k.name))) << k.name;
+        EXPECT_EQ(Find<QAction>(w, k.name)->shortcut(), k.keys) << k.name;
+        EXPECT_TRUE(w.Render()->actions().contains(Find<QAction>(w, k.name))) << k.name;
     }
     // The mnemonics stay as they were.
-    EXPECT_EQ(Action("fileExit")->text(), T(texts::kFileExit));
-    EXPECT_EQ(Action("savPic")->text(), T(texts::kSavPic));
+    EXPECT_EQ(Find<QAction>(w, "fileExit")->text(), T(texts::kFileExit));
+    EXPECT_EQ(Find<QAction>(w, "savPic")->text(), T(texts::kSavPic));
 
-    Action("keyDraw")->trigger();  // F5: Draw
+    Find<QAction>(w, "keyDraw")->trigger();  // F5: Draw
     EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet)), 0);
     f.messages.shown.clear();
     const int start = f.pump.pumps;
     f.pump.onPump = [&](int pump) {
-        if (pump == start + 4) Action("keyStop")->trigger();  // Esc: Stop
+        if (pump == start + 4) Find<QAction>(w, "keyStop")->trigger();  // Esc: Stop
     };
-    w->Draw();
+    w.Draw();
     EXPECT_TRUE(s.renderStopped);
     EXPECT_EQ(Shown(texts::kRenderComplete), 0);
     EXPECT_LT(s.pixRow, 10);
     f.pump.onPump = nullptr;
     f.dialogs.answers = {std::nullopt};
-    Action("keySave")->trigger();  // Ctrl+S: Save Picture's dialog
+    Find<QAction>(w, "keySave")->trigger();  // Ctrl+S: Save Picture's dialog
     EXPECT_EQ(f.dialogs.seen.size(), 1u);
-    w->show();
-    Action("keyExit")->trigger();  // Ctrl+Q: Exit
-    EXPECT_FALSE(w->isVisible());
+    w.show();
+    Find<QAction>(w, "keyExit")->trigger();  // Ctrl+Q: Exit
+    EXPECT_FALSE(w.isVisible());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
-#include "MainControls.h"
+#include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
 #include "ui/viewer/PalForm.h"
@@ -152,7 +152,7 @@ TEST(ChoosePalette, CancelEmptiesTheNameSoA256ColorDrawAsksForAPalette) {
     EXPECT_EQ(x.f.busy.depth, 0);
     ExpectPaletteFromFile(x.s, colors);  // a cancel changes nothing loaded
 
-    test::Ui(x.w).Col256->setChecked(true);
+    test::Find<QRadioButton>(x.w, "Col256")->setChecked(true);
     x.w.Draw();
     ASSERT_FALSE(x.f.messages.shown.empty());
     EXPECT_EQ(x.f.messages.shown[0].first, "Please choose a palette.");
@@ -190,9 +190,9 @@ TEST(ChoosePalette, A256ColorRenderUsesTheLoadedPalette) {
     Fixture x;
     const Colors colors = test::SampleColors();
     x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "p.pal", test::JascBytes(colors)));
-    test::Ui(x.w).Col256->setChecked(true);
-    test::Ui(x.w).ChoosePal->click();
-    test::Ui(x.w).Resolution->setCurrentIndex(0);  // 64*64
+    test::Find<QRadioButton>(x.w, "Col256")->setChecked(true);
+    test::Find<QPushButton>(x.w, "ChoosePal")->click();
+    test::Find<QComboBox>(x.w, "Resolution")->setCurrentIndex(0);  // 64*64
     x.w.Draw();
     ASSERT_EQ(x.s.maxIter, 256);
     const EngineState& s = x.s;
@@ -215,7 +215,7 @@ TEST(ChoosePalette, A256ColorRenderUsesTheLoadedPalette) {
 TEST(SavePicture, RoundTripWithoutAddingAnExtension) {
     QTemporaryDir dir;
     Fixture x;
-    test::Ui(x.w).Resolution->setCurrentIndex(0);
+    test::Find<QComboBox>(x.w, "Resolution")->setCurrentIndex(0);
     x.w.Draw();
     ASSERT_TRUE(x.s.renderStopped);
     x.f.messages.shown.clear();
@@ -260,10 +260,10 @@ TEST(SavePicture, RefusedUntilARenderHasDrawn) {
         std::function<void(ui::FracWindow&)> before;
     };
     const Case cases[] = {
-        {"Stop at start-up", [](ui::FracWindow& w) { w.findChild<QPushButton*>(QStringLiteral("btnStop"))->click(); }},
+        {"Stop at start-up", [](ui::FracWindow& w) { test::Find<QPushButton>(w, "btnStop")->click(); }},
         {"a Draw refused by its field", [](ui::FracWindow& w) {
-             w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("many"));
-             w.findChild<QPushButton*>(QStringLiteral("btnDraw"))->click();
+             test::Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("many"));
+             test::Find<QPushButton>(w, "btnDraw")->click();
          }},
     };
     for (const Case& c : cases) {
@@ -274,7 +274,7 @@ TEST(SavePicture, RefusedUntilARenderHasDrawn) {
         ASSERT_TRUE(x.s.renderStopped);
         x.f.messages.shown.clear();
         x.f.dialogs.answers.push_back(QDir(dir.path()).filePath("picture.bmp"));
-        x.w.findChild<QAction*>(QStringLiteral("savPic"))->trigger();
+        test::Find<QAction>(x.w, "savPic")->trigger();
         ASSERT_EQ(x.f.messages.shown.size(), 1u);
         EXPECT_EQ(x.f.messages.shown[0].first, "Render is active or hasn't been ever launched.\rPlease retry.");
         EXPECT_EQ(x.f.messages.shown[0].second, texts::MessageStyle::Critical);
@@ -331,7 +331,7 @@ TEST(FileCommands, AFolderIsCalledAFolderEverywhere) {
              x.w.ShowPaletteViewer();
              x.w.Viewer()->Open();
          }},
-        {"Open Picture", "folder.png", [&] { x.w.findChild<QAction*>(QStringLiteral("openPicture"))->trigger(); }},
+        {"Open Picture", "folder.png", [&] { test::Find<QAction>(x.w, "openPicture")->trigger(); }},
         {"Save Picture", "folder.bmp", [&] { x.w.SavePicture(); }},
     };
     for (const auto& c : cases) {
@@ -353,7 +353,7 @@ TEST(PaletteViewerCommand, OpensOneTopLevelViewerThatOutlivesTheMainWindow) {
     {
         ui::FracWindow w(s, f.services());
         w.show();
-        test::Ui(w).menuPalView->trigger();
+        test::Find<QAction>(w, "menuPalView")->trigger();
         viewer = w.Viewer();
         ASSERT_TRUE(viewer);
         EXPECT_EQ(viewer->parent(), nullptr);
@@ -475,8 +475,8 @@ TEST(SavePicture, AFullDiskIsNamedAsTheReason) {
         SCOPED_TRACE(animation ? "animation frame" : "Save Picture");
         Fixture x;
         x.s.startDir = dir.path().toStdString();
-        x.w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
-        x.w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("1"));
+        test::Find<QLineEdit>(x.w, "mxIter")->setText(QStringLiteral("16"));
+        test::Find<QLineEdit>(x.w, "nbFrames")->setText(QStringLiteral("1"));
         QString expected;
         if (animation) {
             x.w.CreateAnimation();
@@ -512,10 +512,10 @@ TEST(SavePicture, TheLongestFileNamesAreWritten) {
     const QString output(static_cast<int>(longest) - 6, QLatin1Char('j'));  // + "01.bmp"
     Fixture x;
     x.s.startDir = dir.path().toStdString();
-    x.w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setCurrentIndex(0);
-    x.w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
-    x.w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("1"));
-    x.w.findChild<QLineEdit*>(QStringLiteral("inputOut"))->setText(output);
+    test::Find<QComboBox>(x.w, "Resolution")->setCurrentIndex(0);
+    test::Find<QLineEdit>(x.w, "mxIter")->setText(QStringLiteral("16"));
+    test::Find<QLineEdit>(x.w, "nbFrames")->setText(QStringLiteral("1"));
+    test::Find<QLineEdit>(x.w, "inputOut")->setText(output);
     x.w.Draw();
     x.f.messages.shown.clear();
     x.f.dialogs.answers.push_back(QDir(dir.path()).filePath(pictureName));
@@ -536,12 +536,12 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     x.w.ShowPaletteViewer();
     ui::PalForm* v = x.w.Viewer();
     x.f.dialogs.answers.push_back(test::WriteFile(QDir(dir.path()), "a.bmp", test::BmpBytes(test::SampleColors())));
-    v->findChild<QPushButton*>(QStringLiteral("btnOpen"))->click();
-    auto* list = v->findChild<QListWidget*>(QStringLiteral("colorsList"));
+    test::Find<QPushButton>(v, "btnOpen")->click();
+    auto* list = test::Find<QListWidget>(v, "colorsList");
     ASSERT_EQ(list->count(), 256);
     list->setCurrentRow(1);
     v->PointerOverStripes(100, 30);
-    v->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
+    test::Find<QPushButton>(v, "btnExit")->click();
     EXPECT_FALSE(v->isVisible());
 
     x.w.ShowPaletteViewer();
@@ -551,10 +551,10 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     EXPECT_EQ(list->count(), 0);
     for (const char* name : {"colorsList", "displayColors", "displayChoosenColor", "displayPreview", "lblPreview",
                              "lblRed", "lblGreen", "lblBlue", "rValue", "gValue", "bValue"}) {
-        EXPECT_FALSE(v->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+        EXPECT_FALSE(test::Find<QWidget>(v, name)->isEnabled()) << name;
     }
     for (const char* name : {"rValue", "gValue", "bValue"}) {
-        EXPECT_TRUE(v->findChild<QLineEdit*>(QString::fromLatin1(name))->text().isEmpty()) << name;
+        EXPECT_TRUE(test::Find<QLineEdit>(v, name)->text().isEmpty()) << name;
     }
     for (const char* name : {"displayColors", "displayChoosenColor", "displayPreview"}) {
         const QString n = QString::fromLatin1(name);
@@ -563,7 +563,7 @@ TEST(PaletteViewerCommand, OpenedAgainAfterExitStartsEmpty) {
     EXPECT_EQ(v->hoverIndex, 0);
     // It still works as the first time.
     x.f.dialogs.answers.push_back(QDir(dir.path()).filePath("a.bmp"));
-    v->findChild<QPushButton*>(QStringLiteral("btnOpen"))->click();
+    test::Find<QPushButton>(v, "btnOpen")->click();
     EXPECT_EQ(list->count(), 256);
     EXPECT_TRUE(list->isEnabled());
 }

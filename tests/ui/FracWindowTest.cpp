@@ -17,7 +17,7 @@
 
 #include "engine/Coloring.h"
 #include "Fakes.h"
-#include "MainControls.h"
+#include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 #include "engine/Kernels.h"
 #include "ui/main/ProgressPanel.h"
@@ -28,35 +28,34 @@ namespace {
 TEST(FracWindow, StartUpState) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    const test::MainControls c = test::Ui(w);
 
     EXPECT_EQ(w.windowTitle(), "Veltrin");
-    EXPECT_EQ(c.ssOnglets->currentIndex(), 2);
-    EXPECT_EQ(c.ssOnglets->tabText(0), "Fractal");
-    EXPECT_EQ(c.ssOnglets->tabText(1), "Animation");
-    EXPECT_EQ(c.ssOnglets->tabText(2), "About");
-    EXPECT_TRUE(c.OptMandel->isChecked());
-    EXPECT_TRUE(c.ColTrueOpt->isChecked());
-    EXPECT_TRUE(c.Zoom2->isChecked());
-    EXPECT_EQ(c.Resolution->currentText(), "256*256");
-    EXPECT_EQ(c.Resolution->count(), 8);
-    EXPECT_FALSE(c.CxInput->isEnabled());
-    EXPECT_FALSE(c.CyInput->isEnabled());
-    EXPECT_FALSE(c.ChoosePal->isEnabled());
-    EXPECT_EQ(c.mxIter->text(), "2048");
-    EXPECT_EQ(c.CxInput->currentText(), "-0.74543");  // the C locale writes a dot
-    EXPECT_EQ(c.CyInput->currentText(), "0.11301");
-    EXPECT_EQ(c.nbFrames->text(), "50");
-    EXPECT_EQ(c.inputStep->text(), "0.0001");
-    EXPECT_EQ(c.inputOut->text(), "Julia");
-    EXPECT_EQ(c.animSpeed->text(), "1000");
-    EXPECT_FALSE(c.frmMisc->isEnabled());
-    EXPECT_FALSE(c.chkLoop->isEnabled());
-    EXPECT_EQ(c.drawProgress->Caption(), "0%");
-    EXPECT_EQ(c.progressAnim->Caption(), "0%");
-    EXPECT_EQ(c.fileExit->text(), "&Exit");
-    EXPECT_EQ(c.savPic->text(), "&Save Picture");
-    EXPECT_EQ(c.menuPalView->text(), "&Palettes Viewer");
+    EXPECT_EQ(test::Find<QTabWidget>(w, "ssOnglets")->currentIndex(), 2);
+    EXPECT_EQ(test::Find<QTabWidget>(w, "ssOnglets")->tabText(0), "Fractal");
+    EXPECT_EQ(test::Find<QTabWidget>(w, "ssOnglets")->tabText(1), "Animation");
+    EXPECT_EQ(test::Find<QTabWidget>(w, "ssOnglets")->tabText(2), "About");
+    EXPECT_TRUE(test::Find<QRadioButton>(w, "OptMandel")->isChecked());
+    EXPECT_TRUE(test::Find<QRadioButton>(w, "ColTrueOpt")->isChecked());
+    EXPECT_TRUE(test::Find<QRadioButton>(w, "Zoom2")->isChecked());
+    EXPECT_EQ(test::Find<QComboBox>(w, "Resolution")->currentText(), "256*256");
+    EXPECT_EQ(test::Find<QComboBox>(w, "Resolution")->count(), 8);
+    EXPECT_FALSE(test::Find<QComboBox>(w, "CxInput")->isEnabled());
+    EXPECT_FALSE(test::Find<QComboBox>(w, "CyInput")->isEnabled());
+    EXPECT_FALSE(test::Find<QPushButton>(w, "ChoosePal")->isEnabled());
+    EXPECT_EQ(test::Find<QLineEdit>(w, "mxIter")->text(), "2048");
+    EXPECT_EQ(test::Find<QComboBox>(w, "CxInput")->currentText(), "-0.74543");  // the C locale writes a dot
+    EXPECT_EQ(test::Find<QComboBox>(w, "CyInput")->currentText(), "0.11301");
+    EXPECT_EQ(test::Find<QLineEdit>(w, "nbFrames")->text(), "50");
+    EXPECT_EQ(test::Find<QLineEdit>(w, "inputStep")->text(), "0.0001");
+    EXPECT_EQ(test::Find<QLineEdit>(w, "inputOut")->text(), "Julia");
+    EXPECT_EQ(test::Find<QLineEdit>(w, "animSpeed")->text(), "1000");
+    EXPECT_FALSE(test::Find<QGroupBox>(w, "frmMisc")->isEnabled());
+    EXPECT_FALSE(test::Find<QCheckBox>(w, "chkLoop")->isEnabled());
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "drawProgress")->Caption(), "0%");
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Caption(), "0%");
+    EXPECT_EQ(test::Find<QAction>(w, "fileExit")->text(), "&Exit");
+    EXPECT_EQ(test::Find<QAction>(w, "savPic")->text(), "&Save Picture");
+    EXPECT_EQ(test::Find<QAction>(w, "menuPalView")->text(), "&Palettes Viewer");
     EXPECT_EQ(w.SharedFileDialog().title, "Palette Files");
     EXPECT_TRUE(w.SharedFileDialog().fileName.isEmpty());
 
@@ -70,38 +69,37 @@ TEST(FracWindow, StartUpState) {
                              "ColTrueOpt", "ChoosePal", "Zoom2", "Zoom4", "Zoom8", "CxInput", "CyInput", "mxIter",
                              "btnDraw", "btnStop", "nbFrames", "inputStep", "inputOut", "chkLoop", "animSpeed",
                              "btnAnimationGo", "drawProgress", "progressAnim", "noticeTxt"}) {
-        auto* widget = w.findChild<QWidget*>(QString::fromUtf8(name));
+        auto* widget = test::Find<QWidget>(w, name);
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
     }
-    EXPECT_EQ(c.CxInput->accessibleName(), "cx:");
-    EXPECT_EQ(c.btnDraw->accessibleName(), "Draw");
+    EXPECT_EQ(test::Find<QComboBox>(w, "CxInput")->accessibleName(), "cx:");
+    EXPECT_EQ(test::Find<QPushButton>(w, "btnDraw")->accessibleName(), "Draw");
 }
 
 TEST(FracWindow, OptionHandlers) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    const test::MainControls c = test::Ui(w);
 
     struct Case { QRadioButton* option; const char* limit; bool choosePal; };
     const Case cases[] = {
-        {c.Col256, "256", true},     {c.ColBW, "64", false},       {c.Col256, "256", true},
-        {c.Col16Ban, "64", false},   {c.Col16Fol, "64", false},    {c.ColTrueOpt, "2048", false},
+        {test::Find<QRadioButton>(w, "Col256"), "256", true},     {test::Find<QRadioButton>(w, "ColBW"), "64", false},       {test::Find<QRadioButton>(w, "Col256"), "256", true},
+        {test::Find<QRadioButton>(w, "Col16Ban"), "64", false},   {test::Find<QRadioButton>(w, "Col16Fol"), "64", false},    {test::Find<QRadioButton>(w, "ColTrueOpt"), "2048", false},
     };
     for (const auto& k : cases) {
         k.option->click();
-        EXPECT_EQ(c.mxIter->text(), k.limit) << k.option->objectName().toStdString();
-        EXPECT_EQ(c.ChoosePal->isEnabled(), k.choosePal) << k.option->objectName().toStdString();
+        EXPECT_EQ(test::Find<QLineEdit>(w, "mxIter")->text(), k.limit) << k.option->objectName().toStdString();
+        EXPECT_EQ(test::Find<QPushButton>(w, "ChoosePal")->isEnabled(), k.choosePal) << k.option->objectName().toStdString();
     }
 
-    c.OptJulia->click();
-    EXPECT_TRUE(c.CxInput->isEnabled());
-    EXPECT_TRUE(c.CyInput->isEnabled());
-    c.OptMandel->click();
-    EXPECT_FALSE(c.CxInput->isEnabled());
+    test::Find<QRadioButton>(w, "OptJulia")->click();
+    EXPECT_TRUE(test::Find<QComboBox>(w, "CxInput")->isEnabled());
+    EXPECT_TRUE(test::Find<QComboBox>(w, "CyInput")->isEnabled());
+    test::Find<QRadioButton>(w, "OptMandel")->click();
+    EXPECT_FALSE(test::Find<QComboBox>(w, "CxInput")->isEnabled());
 
     s.renderStopped = false;
-    c.btnStop->click();
+    test::Find<QPushButton>(w, "btnStop")->click();
     EXPECT_TRUE(s.renderStopped);
 }
 
@@ -110,7 +108,7 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     test::FakeServices f;
     f.clock.step = 0.5;
     ui::FracWindow w(s, f.services());
-    test::Ui(w).btnDraw->click();
+    test::Find<QPushButton>(w, "btnDraw")->click();
 
     EXPECT_EQ(s.resWidth, 256);
     EXPECT_EQ(s.resHeight, 256);
@@ -141,8 +139,8 @@ TEST(FracWindow, DrawWithDefaultsRendersTheMandelbrotPicture) {
     }
     // The loop's last row shows 99; the finished render shows 100, before
     // its message.
-    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 100);
-    EXPECT_EQ(test::Ui(w).drawProgress->Caption(), "100%");
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "drawProgress")->Value(), 100);
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "drawProgress")->Caption(), "100%");
 }
 
 TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
@@ -151,7 +149,7 @@ TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
     f.pump.onPump = [&](int n) {
         if (n == 5) w.Render()->close();
     };
-    test::Ui(w).btnDraw->click();
+    test::Find<QPushButton>(w, "btnDraw")->click();
     EXPECT_TRUE(s.renderStopped);
     EXPECT_TRUE(f.messages.shown.empty());
     EXPECT_EQ(s.pixRow, 6);
@@ -159,7 +157,7 @@ TEST(FracWindow, ClosingTheRenderWindowStopsTheRender) {
     // Half drawn: row 5 is there, row 6 is not.
     EXPECT_NE(w.Render()->PixelAt(100, 5), 0u);
     EXPECT_EQ(w.Render()->PixelAt(100, 6), 0u);
-    EXPECT_EQ(test::Ui(w).drawProgress->Value(), 1) << "a stopped render is not done";
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "drawProgress")->Value(), 1) << "a stopped render is not done";
 }
 
 TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
@@ -167,9 +165,9 @@ TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
     auto& [s, f, w] = rig;
     w.show();
     f.pump.onPump = [&](int n) {
-        if (n == 3) test::Ui(w).fileExit->trigger();
+        if (n == 3) test::Find<QAction>(w, "fileExit")->trigger();
     };
-    test::Ui(w).btnDraw->click();
+    test::Find<QPushButton>(w, "btnDraw")->click();
     EXPECT_TRUE(s.renderStopped);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Render()->isVisible());
@@ -178,16 +176,16 @@ TEST(FracWindow, ClosingTheMainWindowStopsAndClosesTheRenderWindow) {
 TEST(FracWindow, DrawPressedInsideThePumpRunsToItsEndFirst) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
-    test::Ui(w).mxIter->setText("64");
+    test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
+    test::Find<QLineEdit>(w, "mxIter")->setText("64");
     int nested = 0;
     f.pump.onPump = [&](int) {
         if (nested == 0 && s.pixRow == 10) {
             ++nested;
-            test::Ui(w).btnDraw->click();
+            test::Find<QPushButton>(w, "btnDraw")->click();
         }
     };
-    test::Ui(w).btnDraw->click();
+    test::Find<QPushButton>(w, "btnDraw")->click();
     EXPECT_TRUE(s.renderStopped);
     // The inner render reaches its end; the outer resumes past its own last
     // row and reports too.
@@ -202,11 +200,11 @@ void DestroyWindowMidRender() {
     EngineState s{};
     test::FakeServices f;
     auto* w = new ui::FracWindow(s, f.services());
-    test::Ui(*w).Resolution->setCurrentIndex(0);
+    test::Find<QComboBox>(*w, "Resolution")->setCurrentIndex(0);
     f.pump.onPump = [&](int pump) {
         if (pump == 3) delete w;
     };
-    test::Ui(*w).btnDraw->click();
+    test::Find<QPushButton>(*w, "btnDraw")->click();
     std::_Exit(0);
 }
 
@@ -220,11 +218,11 @@ TEST(FracWindowDeathTest, DestroyedMidRenderIsRefused) {
 TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setCurrentIndex(0);
-    w.findChild<QLineEdit*>(QStringLiteral("mxIter"))->setText(QStringLiteral("16"));
-    w.findChild<QLineEdit*>(QStringLiteral("nbFrames"))->setText(QStringLiteral("2"));
+    test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);
+    test::Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
+    test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2"));
     std::vector<double> seen;  // the render panel's value as the render runs
-    auto* render = w.findChild<ui::ProgressPanel*>(QStringLiteral("drawProgress"));
+    auto* render = test::Find<ui::ProgressPanel>(w, "drawProgress");
     f.pump.onPump = [&](int) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(render);
         if (a && a->valueInterface()) seen.push_back(a->valueInterface()->currentValue().toDouble());
@@ -232,7 +230,7 @@ TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
     w.CreateAnimation();
     for (const char* name : {"drawProgress", "progressAnim"}) {
         SCOPED_TRACE(name);
-        auto* panel = w.findChild<ui::ProgressPanel*>(QString::fromLatin1(name));
+        auto* panel = test::Find<ui::ProgressPanel>(w, name);
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::ProgressBar);
@@ -242,7 +240,7 @@ TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
         EXPECT_EQ(a->valueInterface()->currentValue().toInt(), panel->Value());
         EXPECT_EQ(a->text(QAccessible::Name), panel->accessibleName());
     }
-    EXPECT_EQ(w.findChild<ui::ProgressPanel*>(QStringLiteral("progressAnim"))->Value(), 100);
+    EXPECT_EQ(test::Find<ui::ProgressPanel>(w, "progressAnim")->Value(), 100);
     EXPECT_EQ(render->Value(), 100) << "each frame that ran to its end";
     ASSERT_FALSE(seen.empty());
     EXPECT_LT(seen.front(), seen.back());
@@ -253,10 +251,10 @@ TEST(FracWindow, ProgressPanelsReadAsProgressBars) {
 TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    w.findChild<QTabWidget*>(QStringLiteral("ssOnglets"))->setCurrentIndex(0);
+    test::Find<QTabWidget>(w, "ssOnglets")->setCurrentIndex(0);
     w.show();
     QApplication::setActiveWindow(&w);
-    auto radio = [&](const char* name) { return w.findChild<QRadioButton*>(QString::fromLatin1(name)); };
+    auto radio = [&](const char* name) { return test::Find<QRadioButton>(w, name); };
     auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
         EXPECT_NE(target, nullptr);
@@ -269,7 +267,7 @@ TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
     };
     radio("Zoom8")->setChecked(true);
     radio("OptJulia")->setChecked(true);
-    w.findChild<QComboBox*>(QStringLiteral("Resolution"))->setFocus(Qt::OtherFocusReason);
+    test::Find<QComboBox>(w, "Resolution")->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), "Resolution");
 
     EXPECT_EQ(press(Qt::Key_Tab), "ColTrueOpt");
@@ -293,11 +291,14 @@ TEST(FracWindow, TabIntoAnOptionGroupLandsOnItsCheckedOption) {
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Resolution");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "OptMandel");
 
-    // Smooth Colors belongs to the Colors group like the other five.
+    // Smooth Colors belongs to the Colors group like the other five; its
+    // density field, enabled with it, comes after the group.
     radio("ColSmooth")->setChecked(true);
     EXPECT_EQ(press(Qt::Key_Tab), "Resolution");
     EXPECT_EQ(press(Qt::Key_Tab), "ColSmooth");
+    EXPECT_EQ(press(Qt::Key_Tab), "Density");
     EXPECT_EQ(press(Qt::Key_Tab), "Zoom8");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "Density");
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "ColSmooth");
 }
 

@@ -13,25 +13,16 @@
 
 #include "EnginePicture.h"
 #include "Fakes.h"
-#include "MainControls.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
 #include "platform/LocaleNumbers.h"
 #include "ui/main/FracWindow.h"
 
 namespace veltrin {
 namespace {
 
-// Sets the locale QLocale() answers for one test, and puts the C locale back.
-struct LocaleScope {
-    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
-};
-
-template <typename T>
-T* Child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using test::Find;
+using test::LocaleScope;
 
 TEST(LocaleNumbers, EveryLocaleReadsBackWhatItWrites) {
     // The default texts, and numbers that bring in group separators,
@@ -102,8 +93,8 @@ TEST(LocaleNumbers, HintNamesTheLocaleSeparator) {
             LocaleScope scope{QLocale(QString::fromLatin1(k.locale))};
             test::MainWindowRig rig;
             auto& [s, f, w] = rig;
-            Child<QRadioButton>(w, "OptJulia")->click();
-            Child<QComboBox>(w, field)->setEditText(QString::fromUtf8(k.typed));
+            Find<QRadioButton>(w, "OptJulia")->click();
+            Find<QComboBox>(w, field)->setEditText(QString::fromUtf8(k.typed));
             w.PrepareRender();
             ASSERT_EQ(f.messages.shown.size(), 1u);
             const QString what = QString::fromLatin1(field == std::string("CxInput") ? "Cx" : "Cy");
@@ -123,10 +114,10 @@ TEST(RightToLeftLocales, DefaultsDrawAndAnimate) {
         test::MainWindowRig rig;
         auto& [s, f, w] = rig;
         s.startDir = dir.path().toStdString();
-        Child<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
-        Child<QLineEdit>(w, "mxIter")->setText(QStringLiteral("64"));
-        Child<QRadioButton>(w, "OptJulia")->click();
-        Child<QPushButton>(w, "btnDraw")->click();
+        Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
+        Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("64"));
+        Find<QRadioButton>(w, "OptJulia")->click();
+        Find<QPushButton>(w, "btnDraw")->click();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_TRUE(f.messages.shown[0].first.startsWith("Render complete.")) << f.messages.shown[0].first.toStdString();
         EXPECT_EQ(s.juliaCx, -0.74543);
@@ -136,7 +127,7 @@ TEST(RightToLeftLocales, DefaultsDrawAndAnimate) {
                   0);
 
         f.messages.shown.clear();
-        Child<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2"));
+        Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2"));
         w.CreateAnimation();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_TRUE(f.messages.shown[0].first.startsWith("Animation complete.")) << f.messages.shown[0].first.toStdString();

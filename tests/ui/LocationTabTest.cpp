@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "Fakes.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
 #include "engine/Location.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
@@ -25,23 +27,15 @@ namespace {
 
 QString T(const char* s) { return QString::fromUtf8(s); }
 
-struct LocaleScope {
-    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
-};
-
 class LocationTab : public ::testing::Test {
 protected:
     void SetUp() override {
-        w = std::make_unique<ui::FracWindow>(s, f.services());
         Line("mxIter")->setText(QStringLiteral("64"));
         Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
     }
     template <typename W>
     W* Child(const char* name) const {
-        W* c = w->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
+        return test::Find<W>(w, name);
     }
     QLineEdit* Line(const char* name) const { return Child<QLineEdit>(name); }
     void Type(const QString& re, const QString& im, const QString& radius, const QString& limit) {
@@ -57,9 +51,10 @@ protected:
         return l;
     }
 
-    EngineState s{};
-    test::FakeServices f;
-    std::unique_ptr<ui::FracWindow> w;
+    test::MainWindowRig rig;
+    EngineState& s = rig.s;
+    test::FakeServices& f = rig.f;
+    ui::FracWindow& w = rig.w;
 };
 
 TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
@@ -88,37 +83,37 @@ TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
             if (o != c) EXPECT_FALSE(c->geometry().intersects(o->geometry())) << c->objectName().toStdString();
     }
     exact->setChecked(true);
-    EXPECT_TRUE(w->ExactDeep());
+    EXPECT_TRUE(w.ExactDeep());
 }
 
 TEST_F(LocationTab, TheFieldsShowTheViewDrawnExactly) {
-    LocaleScope comma(QLocale(QLocale::French));
-    w->Draw();
+    test::LocaleScope comma(test::French());
+    w.Draw();
     // The start-up view at 128 x 128: centre (-0.5, 0), radius 1.
     EXPECT_EQ(Line("CentreRe")->text(), QStringLiteral("-0,5"));
     EXPECT_EQ(Line("CentreIm")->text(), QStringLiteral("0"));
     EXPECT_EQ(Line("Radius")->text(), QStringLiteral("1"));
     EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("64"));
     EXPECT_EQ(Child<QLabel>("lblZoomDepth")->text(), QStringLiteral("Zoom 2.0e0"));
-    w->RenderMouseDown(1, 0, 0);
-    w->RenderMouseUp(1, 0, 0);
-    const Location l = LocationOf(w->CurrentView(), 128, 128);
+    w.RenderMouseDown(1, 0, 0);
+    w.RenderMouseUp(1, 0, 0);
+    const Location l = LocationOf(w.CurrentView(), 128, 128);
     EXPECT_EQ(platform::DottedText(Line("Radius")->text()), l.radius);
     EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), l.re);
 }
 
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {
-    LocaleScope comma(QLocale(QLocale::French));
-    w->Draw();  // after a Draw the view is not the start-up one: Go asks nothing all the same
-    w->RenderMouseDown(1, 10, 10);
-    w->RenderMouseUp(1, 10, 10);
+    test::LocaleScope comma(test::French());
+    w.Draw();  // after a Draw the view is not the start-up one: Go asks nothing all the same
+    w.RenderMouseDown(1, 10, 10);
+    w.RenderMouseUp(1, 10, 10);
     f.messages.shown.clear();
     const QString re = QStringLiteral("-1,99996619445037030418434688506350579675531241540724851511761922944801584");
     Type(re, QStringLiteral("-3.0013824367909383240724973039775924987346831190773335e-34"), QStringLiteral("1,5E-60"),
          QStringLiteral("100000"));
     Go();
     for (const QString& m : Messages()) EXPECT_TRUE(m.startsWith(T(texts::kRenderComplete))) << m.toStdString();
-    const View v = w->CurrentView();
+    const View v = w.CurrentView();
     ASSERT_TRUE(v.location);
     EXPECT_EQ(v.location->re, platform::DottedText(re));
     EXPECT_EQ(v.location->im, "-3.0013824367909383240724973039775924987346831190773335e-34");
@@ -127,24 +122,24 @@ TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {
     EXPECT_EQ(v.limit, 100000);
     EXPECT_EQ(v.kind, FractalKind::MandelbrotSet);
     // Its zooms keep the limit; Draw takes Max Iterations' again.
-    w->RenderMouseDown(1, 64, 64);
-    w->RenderMouseUp(1, 64, 64);
-    EXPECT_EQ(w->CurrentView().limit, 100000);
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
+    EXPECT_EQ(w.CurrentView().limit, 100000);
     EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("100000"));
     Child<QPushButton>("btnDraw")->click();
-    EXPECT_EQ(w->CurrentView().limit, 64);
+    EXPECT_EQ(w.CurrentView().limit, 64);
 }
 
 TEST_F(LocationTab, AJuliaSetTakesItsConstantAsTypedAndBadFieldsChangeNothing) {
-    w->Draw();
+    w.Draw();
     Child<QRadioButton>("OptJulia")->setChecked(true);
     Child<QComboBox>("CxInput")->setEditText(QStringLiteral("-0.7454300000000000000000000000000000001"));
     Type(QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("1e-40"), QStringLiteral("5000"));
     Go();
-    ASSERT_TRUE(w->CurrentView().location);
-    EXPECT_EQ(w->CurrentView().location->cre, "-0.7454300000000000000000000000000000001");
-    EXPECT_EQ(w->CurrentView().kind, FractalKind::JuliaSet);
-    const View before = w->CurrentView();
+    ASSERT_TRUE(w.CurrentView().location);
+    EXPECT_EQ(w.CurrentView().location->cre, "-0.7454300000000000000000000000000000001");
+    EXPECT_EQ(w.CurrentView().kind, FractalKind::JuliaSet);
+    const View before = w.CurrentView();
     struct Case {
         const char* re;
         const char* radius;
@@ -167,7 +162,7 @@ TEST_F(LocationTab, AJuliaSetTakesItsConstantAsTypedAndBadFieldsChangeNothing) {
         Type(T(c.re), QStringLiteral("0"), T(c.radius), T(c.limit));
         Go();
         ASSERT_EQ(Messages(), QStringList{c.message});
-        EXPECT_TRUE(w->CurrentView().SameAs(before));
+        EXPECT_TRUE(w.CurrentView().SameAs(before));
     }
     // A text longer than a million characters is refused whole, not cut.
     f.messages.shown.clear();
@@ -182,7 +177,7 @@ TEST_F(LocationTab, AJuliaSetTakesItsConstantAsTypedAndBadFieldsChangeNothing) {
     Child<QRadioButton>("Col256")->setChecked(true);
     Go();
     EXPECT_EQ(Messages(), QStringList{T(texts::kChoosePalette)});
-    EXPECT_TRUE(w->CurrentView().SameAs(before));
+    EXPECT_TRUE(w.CurrentView().SameAs(before));
 }
 
 TEST_F(LocationTab, OpenLocationFillsTheFieldsAndGoDrawsIt) {
@@ -207,9 +202,9 @@ TEST_F(LocationTab, OpenLocationFillsTheFieldsAndGoDrawsIt) {
     // Go draws it.
     f.messages.shown.clear();
     Go();
-    ASSERT_TRUE(w->CurrentView().location);
-    EXPECT_EQ(w->CurrentView().limit, 100000000);
-    EXPECT_EQ(w->CurrentView().location->radius, platform::DottedText(Line("Radius")->text()));
+    ASSERT_TRUE(w.CurrentView().location);
+    EXPECT_EQ(w.CurrentView().limit, 100000000);
+    EXPECT_EQ(w.CurrentView().location->radius, platform::DottedText(Line("Radius")->text()));
 }
 
 }  // namespace

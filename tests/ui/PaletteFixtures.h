@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../palette/FormatFixtures.h"
 #include "engine/EngineState.h"
 
 namespace veltrin::test {
@@ -27,21 +28,10 @@ inline Colors SampleColors() {
     return c;
 }
 
-// 54 bytes of headers and the 1024-byte colour table (blue, green, red, 0).
+// 54 bytes of headers and the 1024-byte colour table (blue, green, red, 0xEE).
 inline QByteArray BmpBytes(const Colors& colors, std::uint16_t bitCount = 8) {
-    QByteArray b(1078, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    b[14] = 40;
-    b[28] = static_cast<char>(bitCount & 0xFF);
-    b[29] = static_cast<char>(bitCount >> 8);
-    for (int k = 0; k < 256; ++k) {
-        const PalEntry& e = colors[static_cast<std::size_t>(k)];
-        b[54 + 4 * k] = static_cast<char>(e.blue);
-        b[55 + 4 * k] = static_cast<char>(e.green);
-        b[56 + 4 * k] = static_cast<char>(e.red);
-    }
-    return b;
+    return QByteArray::fromStdString(
+        fixtures::BmpFile(fixtures::Colors(colors.begin(), colors.end()), {.pixelBytes = 0, .bitCount = bitCount}));
 }
 
 inline QByteArray JascBytes(const Colors& colors, const char* head = "JASC-PAL", int count = 256) {

@@ -25,6 +25,8 @@
 #include "FileSizeLimit.h"
 #include "engine/Kernels.h"
 #include "Fakes.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
 #include "picture/PictureFile.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
@@ -35,37 +37,26 @@
 namespace veltrin {
 namespace {
 
-template <typename T>
-T* Find(QObject* root, const char* name) {
-    T* w = root->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using test::Find;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class PictureCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        w = std::make_unique<ui::FracWindow>(s, f.services());
         s.startDir = dir.path().toStdString();  // the window sets it from the current folder
         f.clock.step = 1.25;
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    template <typename T>
-    T* Child(const char* name) {
-        return Find<T>(w.get(), name);
-    }
-    void Choose(const char* option) { Child<QRadioButton>(option)->setChecked(true); }
+    void Choose(const char* option) { Find<QRadioButton>(w, option)->setChecked(true); }
     void Draw() {
-        w->Draw();
+        w.Draw();
         ASSERT_TRUE(s.renderStopped);
         f.messages.shown.clear();
     }
     ui::ExportDialog* OpenExport() {
-        Child<QAction>("exportPicture")->trigger();
-        return w->findChild<ui::ExportDialog*>(QStringLiteral("ExportDialog"));
+        Find<QAction>(w, "exportPicture")->trigger();
+        return w.findChild<ui::ExportDialog*>(QStringLiteral("ExportDialog"));
     }
     // Presses Export and lets the window's events run until it is over.
     void RunExport(ui::ExportDialog* d) {
@@ -78,13 +69,14 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir dir;
-    EngineState s{};
-    test::FakeServices f;
-    std::unique_ptr<ui::FracWindow> w;
+    test::MainWindowRig rig;
+    EngineState& s = rig.s;
+    test::FakeServices& f = rig.f;
+    ui::FracWindow& w = rig.w;
 };
 
 TEST_F(PictureCommands, MenuComesAfterTheExistingItems) {
-    const auto actions = w->menuBar()->actions();
+    const auto actions = w.menuBar()->actions();
     ASSERT_EQ(actions.size(), 5);  // the View menu follows
     EXPECT_EQ(actions[0]->objectName(), QStringLiteral("fileExit"));
     EXPECT_EQ(actions[1]->objectName(), QStringLiteral("savPic"));
@@ -118,9 +110,9 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         Choose(c.kind);
         Choose(c.mode);
         for (int i = 0; i < 256; ++i) s.palette256[static_cast<std::size_t>(i) + 1] = {static_cast<std::uint8_t>(i), 9, static_cast<std::uint8_t>(255 - i)};
-        w->SharedFileDialog().fileName = QStringLiteral("palette.bmp");
-        Child<QLineEdit>("mxIter")->setText(QStringLiteral("300"));
-        Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
+        w.SharedFileDialog().fileName = QStringLiteral("palette.bmp");
+        Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+        Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*240"));
         Draw();
         ui::ExportDialog* d = OpenExport();
         ASSERT_NE(d, nullptr);
@@ -138,11 +130,11 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
         EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
 
         const QImage file(path);
-        const QImage& shown = w->Render()->Image();
+        const QImage& shown = w.Render()->Image();
         ASSERT_EQ(file.size(), shown.size());
         int differing = 0;
         for (int y = 1; y < 240; ++y)
-            for (int x = 1; x < 320; ++x) differing += test::Packed(file.pixel(x, y)) != w->Render()->PixelAt(x, y);
+            for (int x = 1; x < 320; ++x) differing += test::Packed(file.pixel(x, y)) != w.Render()->PixelAt(x, y);
         EXPECT_EQ(differing, 0);
         // The edge: the same mapping at column 0 and row 0.
         const FractalKind kind = c.k;
@@ -156,9 +148,47 @@ TEST_F(PictureCommands, ExportAtTheWindowSizeIsTheWindowsPicture) {
     }
 }
 
+// Smooth Colors' density goes into the export with the picture, which is
+// the window's picture at that density; Open Picture puts it back.
+TEST_F(PictureCommands, TheDensityTravelsWithThePicture) {
+    Choose("ColSmooth");
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("5"));
+    Draw();
+    ui::ExportDialog* d = OpenExport();
+    ASSERT_NE(d, nullptr);
+    Find<QCheckBox>(d, "exportKeepAspect")->setChecked(false);
+    Find<QSpinBox>(d, "exportWidth")->setValue(s.resWidth);
+    Find<QSpinBox>(d, "exportHeight")->setValue(s.resHeight);
+    const QString path = Path("smooth.png");
+    Find<QLineEdit>(d, "exportFile")->setText(path);
+    RunExport(d);
+    const auto params = picture::ReadPngParamsFile(path.toStdString());
+    ASSERT_TRUE(params.params) << params.error;
+    EXPECT_EQ(params.params->density, 5);
+    const QImage file(path);
+    int differing = 0;
+    for (int y = 1; y < file.height(); ++y)
+        for (int x = 1; x < file.width(); ++x) differing += test::Packed(file.pixel(x, y)) != w.Render()->PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+    d->close();
+
+    Find<QLineEdit>(w, "Density")->setText(QStringLiteral("16"));
+    f.messages.shown.clear();
+    f.dialogs.answers.push_back(path);
+    Find<QAction>(w, "openPicture")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLineEdit>(w, "Density")->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.SmoothDensity(), 5);
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(), test::EnginePicture(s, FractalKind::MandelbrotSet,
+                                                                               ColorMode::SmoothColors, s.juliaCx,
+                                                                               s.juliaCy, 5)),
+              0);
+}
+
 TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -196,8 +226,8 @@ TEST_F(PictureCommands, SizePresetsAspectAndFormat) {
 // The chosen format wins over the name: a picture's ending is replaced, any
 // other name gets the format's ending, and the field shows what is written.
 TEST_F(PictureCommands, TheChosenFormatWinsOverTheName) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -260,7 +290,7 @@ TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
 // and Open Picture are refused, and come back when it is over.
 TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
     Draw();
-    QAction* zoomOut = Child<QAction>("viewZoomOut");
+    QAction* zoomOut = Find<QAction>(w, "viewZoomOut");
     ASSERT_TRUE(zoomOut->isEnabled());
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -272,7 +302,7 @@ TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
     EXPECT_FALSE(zoomOut->isEnabled());
     const auto view = std::array{s.xMin, s.xMax, s.yMin, s.yMax};
     f.dialogs.answers = {Path("any.png")};
-    Child<QAction>("openPicture")->trigger();
+    Find<QAction>(w, "openPicture")->trigger();
     QApplication::processEvents();  // the queued trigger
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kRenderActive));
@@ -287,7 +317,7 @@ TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
 }
 
 TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const test::LocaleScope french(test::French());
     picture::PictureParams p;
     p.kind = FractalKind::JuliaSet;
     p.cx = 0.28500000000000003;
@@ -307,7 +337,7 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
 
     f.dialogs.answers.push_back(path);
-    Child<QAction>("openPicture")->trigger();
+    Find<QAction>(w, "openPicture")->trigger();
     QApplication::processEvents();
     // Drawn as a zoom draws: the render reports its time.
     ASSERT_EQ(f.messages.shown.size(), 1u);
@@ -318,35 +348,35 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     EXPECT_EQ(s.maxIter, 300);
     EXPECT_EQ(s.palette256[1], pal[0]);
     EXPECT_EQ(s.palette256[256], pal[255]);
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
-    EXPECT_TRUE(Child<QRadioButton>("Col256")->isChecked());
-    EXPECT_EQ(Child<QLineEdit>("mxIter")->text(), QStringLiteral("300"));
-    EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("0,28500000000000003"));
-    EXPECT_EQ(Child<QComboBox>("CyInput")->currentText(), QStringLiteral("-0,0107"));
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "Col256")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), QStringLiteral("300"));
+    EXPECT_EQ(Find<QComboBox>(w, "CxInput")->currentText(), QStringLiteral("0,28500000000000003"));
+    EXPECT_EQ(Find<QComboBox>(w, "CyInput")->currentText(), QStringLiteral("-0,0107"));
     // Drawn at the window's resolution.
     EXPECT_EQ(s.resWidth, 256);
-    EXPECT_EQ(test::PixelsDiffering(w->Render()->Image(),
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(),
                                     test::EnginePicture(s, FractalKind::JuliaSet, ColorMode::Colors256, p.cx, p.cy)),
               0);
 
     // A zoom at the centre halves the restored view.
     const double cxView = p.xMin + 128.0 * (p.xMax - p.xMin) / 256, span = p.xMax - p.xMin;
-    w->RenderMouseDown(1, 128, 128);
-    w->RenderMouseUp(1, 128, 128);
+    w.RenderMouseDown(1, 128, 128);
+    w.RenderMouseUp(1, 128, 128);
     EXPECT_DOUBLE_EQ(s.xMin, cxView - span / 2 / 2);
     EXPECT_DOUBLE_EQ(s.xMax, cxView + span / 2 / 2);
     EXPECT_EQ(s.maxIter, 300);
     // Draw in 256 Colors needs no palette dialog: the picture gave one.
     f.messages.shown.clear();
     f.messages.answers.push_back(texts::kResultNo);  // keep the zoomed view
-    w->Draw();
+    w.Draw();
     ASSERT_EQ(f.messages.shown.size(), 2u);
     EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kResetZoom));
     EXPECT_TRUE(f.messages.shown[1].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
 }
 
 TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     const EngineState before = s;
     QImage plain(8, 8, QImage::Format_RGB32);
@@ -371,7 +401,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
         SCOPED_TRACE(c.name);
         f.messages.shown.clear();
         f.dialogs.answers.push_back(Path(c.name));
-        Child<QAction>("openPicture")->trigger();
+        Find<QAction>(w, "openPicture")->trigger();
         QApplication::processEvents();
         ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kCannotOpenPicture) +
@@ -381,8 +411,8 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
         EXPECT_EQ(s.xMin, before.xMin);
         EXPECT_EQ(s.maxIter, before.maxIter);
         EXPECT_EQ(s.zoomReset, before.zoomReset);
-        EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
-        EXPECT_EQ(Child<QLineEdit>("mxIter")->text(), QStringLiteral("16"));
+        EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
+        EXPECT_EQ(Find<QLineEdit>(w, "mxIter")->text(), QStringLiteral("16"));
     }
 }
 
@@ -390,7 +420,7 @@ TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
 // viewer do: on a typed name; a name the save dialog of Browse gave was asked
 // about there.
 TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     const QString path = Path("old.png");
     {
@@ -431,7 +461,7 @@ TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
 // Exports keep the window's pixel shape: the view is widened along one axis
 // around its centre; a multiple of the window's size keeps its view exactly.
 TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();  // 256 x 256 of -1.5..0.5 x -1..1: square pixels
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -469,7 +499,7 @@ TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
     EXPECT_EQ(typed.yMin, -1.0);
 
     // A multiple of a 320 x 200 window: its view exactly.
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*200"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*200"));
     Draw();
     d = OpenExport();
     preset->setCurrentIndex(1);
@@ -485,19 +515,19 @@ TEST_F(PictureCommands, ExportsKeepTheWindowsPixelShape) {
 // A dialog left open follows the window: a Draw at another resolution makes
 // its presets and size, and the next export draws the window's new view.
 TEST_F(PictureCommands, AnOpenExportDialogFollowsTheWindow) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
-    Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("320*240"));
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("320*240"));
     Draw();
     QApplication::processEvents();
     EXPECT_EQ(Find<QComboBox>(d, "exportPreset")->itemText(0), QStringLiteral("\u00d72 (640 \u00d7 480)"));
     EXPECT_EQ(Find<QSpinBox>(d, "exportWidth")->value(), 640);
     EXPECT_EQ(Find<QSpinBox>(d, "exportHeight")->value(), 480);
     // A zoom at the same resolution: the export draws the zoomed view.
-    w->RenderMouseDown(1, 100, 100);
-    w->RenderMouseUp(1, 100, 100);
+    w.RenderMouseDown(1, 100, 100);
+    w.RenderMouseUp(1, 100, 100);
     ASSERT_TRUE(s.renderStopped);
     Find<QLineEdit>(d, "exportFile")->setText(Path("zoomed.png"));
     RunExport(d);
@@ -510,7 +540,7 @@ TEST_F(PictureCommands, AnOpenExportDialogFollowsTheWindow) {
 // The worker's end reaches the dialog as a queued call, not by a poll: the
 // posted events alone, without a timer, end the export.
 TEST_F(PictureCommands, TheExportEndsByTheWorkersQueuedCall) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     ui::ExportDialog* d = OpenExport();
     ASSERT_NE(d, nullptr);
@@ -551,7 +581,7 @@ TEST_F(PictureCommands, AFailedExportShowsNoSuccess) {
 // A view zoomed past what doubles tell apart is reported as the window's
 // view, not as four numbers the user never typed.
 TEST_F(PictureCommands, ACollapsedViewIsReportedAsTheWindowsView) {
-    Child<QLineEdit>("mxIter")->setText(QStringLiteral("16"));
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
     s.xMax = s.xMin;  // as after some twenty x8 zooms
     ui::ExportDialog* d = OpenExport();
@@ -580,12 +610,12 @@ TEST_F(PictureCommands, OpenPictureOpensAResizedCopy) {
                                                              QLatin1Char('\n'), QStringLiteral("\r\n")));
     ASSERT_TRUE(copy.save(Path("copy.png"), "PNG"));
     f.dialogs.answers.push_back(Path("copy.png"));
-    Child<QAction>("openPicture")->trigger();
+    Find<QAction>(w, "openPicture")->trigger();
     QApplication::processEvents();
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kRenderComplete)))
         << f.messages.shown[0].first.toStdString();
-    EXPECT_TRUE(Child<QRadioButton>("OptJulia")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
     EXPECT_EQ(s.xMin, p.xMin);
     EXPECT_EQ(s.maxIter, 100);
     EXPECT_EQ(s.resWidth, 256);

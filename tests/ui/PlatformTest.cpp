@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "LocaleScope.h"
+
 #include "engine/Coloring.h"
 #include "platform/Colors.h"
 #include "platform/LocaleNumbers.h"
@@ -17,7 +19,7 @@ namespace {
 
 TEST(LocaleNumbers, ParseTable) {
     struct Case { QLocale locale; const char* text; bool ok; double value; };
-    const QLocale fr(QLocale::French, QLocale::France), c = QLocale::c();
+    const QLocale fr = test::French(), c = QLocale::c();
     const Case cases[] = {
         {fr, "0,5", true, 0.5},     {fr, "-0,74543", true, -0.74543}, {fr, "2048", true, 2048},
         {fr, " 12 ", true, 12},     {fr, "0.5", false, 0},             {fr, "", false, 0},
@@ -28,14 +30,13 @@ TEST(LocaleNumbers, ParseTable) {
         {c, "-40000", true, -40000},
     };
     for (const auto& k : cases) {
-        QLocale::setDefault(k.locale);
+        const test::LocaleScope scope(k.locale);
         const auto v = platform::ParseNumber(QString::fromUtf8(k.text));
         EXPECT_EQ(v.has_value(), k.ok) << k.text;
         if (v && k.ok) {
             EXPECT_DOUBLE_EQ(*v, k.value) << k.text;
         }
     }
-    QLocale::setDefault(QLocale::c());
     EXPECT_FALSE(platform::IsNumber(QString(10000, QLatin1Char('9'))));
 }
 
@@ -47,11 +48,12 @@ TEST(LocaleNumbers, ToInt16RoundsHalvesToEvenAndClamps) {
 }
 
 TEST(LocaleNumbers, DefaultTextsFollowTheLocale) {
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EXPECT_EQ(platform::NumberText(-0.74543), "-0,74543");
-    EXPECT_EQ(platform::NumberText(0.0001), "0,0001");
-    EXPECT_EQ(platform::DecimalHint(), "Use coma instead of dot.");
-    QLocale::setDefault(QLocale::c());
+    {
+        const test::LocaleScope french(test::French());
+        EXPECT_EQ(platform::NumberText(-0.74543), "-0,74543");
+        EXPECT_EQ(platform::NumberText(0.0001), "0,0001");
+        EXPECT_EQ(platform::DecimalHint(), "Use coma instead of dot.");
+    }
     EXPECT_EQ(platform::NumberText(0.11301), "0.11301");
     EXPECT_EQ(platform::DecimalHint(), "Use dot instead of coma.");
 }

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "Fakes.h"
-#include "MainControls.h"
+#include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
 
 namespace veltrin {
@@ -30,8 +30,8 @@ long ResidentKiB() {
 TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    test::Ui(w).Resolution->setCurrentIndex(1);  // 128*128
-    test::Ui(w).mxIter->setText("256");
+    test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(1);  // 128*128
+    test::Find<QLineEdit>(w, "mxIter")->setText("256");
     std::mt19937 rng(12345);
     long baseline = 0;
     int stopRow = -1;
@@ -48,7 +48,7 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
             w.RenderMouseUp(1, x, y);
         } else {
             f.messages.answers = {(rng() % 2) ? texts::kResultYes : texts::kResultNo};
-            test::Ui(w).btnDraw->click();
+            test::Find<QPushButton>(w, "btnDraw")->click();
         }
         EXPECT_TRUE(s.renderStopped) << "render " << i;
         EXPECT_TRUE(stopRow < 0 || s.pixRow <= stopRow + 1) << "render " << i;
@@ -71,23 +71,23 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
 TEST(Soak, DrawPressedInsideThePumpAHundredTimes) {
     test::MainWindowRig rig;
     auto& [s, f, w] = rig;
-    test::Ui(w).Resolution->setCurrentIndex(0);  // 64*64
-    test::Ui(w).mxIter->setText("64");
+    test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);  // 64*64
+    test::Find<QLineEdit>(w, "mxIter")->setText("64");
     std::mt19937 rng(7);
     int depth = 0, pressAt = 0;
     f.pump.onPump = [&](int) {
         if (depth == 1 && s.pixRow == pressAt) {
             ++depth;
-            test::Ui(w).btnDraw->click();
+            test::Find<QPushButton>(w, "btnDraw")->click();
             --depth;
         }
     };
     for (int i = 0; i < 100; ++i) {
         pressAt = static_cast<int>(rng() % 63) + 1;
-        if (i % 10 == 5) test::Ui(w).Resolution->setCurrentIndex(static_cast<int>(rng() % 3));
+        if (i % 10 == 5) test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(static_cast<int>(rng() % 3));
         f.messages.shown.clear();
         depth = 1;
-        test::Ui(w).btnDraw->click();
+        test::Find<QPushButton>(w, "btnDraw")->click();
         depth = 0;
         EXPECT_TRUE(s.renderStopped);
         // Both renders report: the inner at its end, the outer past its rows.
@@ -111,9 +111,9 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
         auto& [s, f, w] = rig;
         w.show();
         s.startDir = dir.path().toStdString();
-        test::Ui(w).Resolution->setCurrentIndex(0);
-        test::Ui(w).mxIter->setText("64");
-        test::Ui(w).nbFrames->setText("20");
+        test::Find<QComboBox>(w, "Resolution")->setCurrentIndex(0);
+        test::Find<QLineEdit>(w, "mxIter")->setText("64");
+        test::Find<QLineEdit>(w, "nbFrames")->setText("20");
         w.ShowPaletteViewer();
         QWidget* viewer = reinterpret_cast<QWidget*>(w.Viewer());
         ASSERT_NE(viewer, nullptr);
@@ -124,9 +124,9 @@ TEST(Soak, ClosingWindowsMidRenderAndMidAnimation) {
             if (c.closeWhich == 2) viewer->close();
         };
         if (c.animation) {
-            test::Ui(w).btnAnimationGo->click();
+            test::Find<QPushButton>(w, "btnAnimationGo")->click();
         } else {
-            test::Ui(w).btnDraw->click();
+            test::Find<QPushButton>(w, "btnDraw")->click();
         }
         if (c.closeWhich == 2) {
             // The viewer is independent: the work goes on to its end.

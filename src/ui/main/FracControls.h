@@ -33,6 +33,8 @@ struct FracControls {
     QRadioButton* colors256Option = nullptr;
     QRadioButton* trueColorsOption = nullptr;
     QRadioButton* smoothOption = nullptr;
+    QLabel* densityLabel = nullptr;
+    QLineEdit* densityField = nullptr;  // Smooth Colors' density
     QPushButton* choosePaletteButton = nullptr;
     QGroupBox* zoomFrame = nullptr;
     QRadioButton* zoom2Option = nullptr;

@@ -20,7 +20,6 @@
 #include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
-#include "files/ScopeExit.h"
 #include "ui/main/AboutPictures.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
@@ -128,7 +127,8 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
 
     ConnectHandlers();
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
-                                               *ui_.renderProgress, *render_, services_);
+                                               [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
+                                               services_);
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -240,9 +240,19 @@ void FracWindow::CreateFractalTab(QWidget* page) {
         ui_.*m.option = o;
         modeOptions << o;
     }
+    // Smooth Colors' density takes the free room right of its option, under
+    // Choose Palette.
+    ui_.densityLabel = Named(new QLabel(T(texts::kLblDensity), ui_.colorsFrame), "lblDensity", T(texts::kLblDensity));
+    ui_.densityField = Named(new QLineEdit(T(texts::kDensityDefault), ui_.colorsFrame), "Density", T(texts::kAccDensity));
+    ui_.densityField->setToolTip(T(texts::kDensityTip));
+    ui_.densityLabel->setBuddy(ui_.densityField);
+    Place(ui_.densityLabel, 4020, 885, 780, 285);
+    Place(ui_.densityField, 4800, 855, 735, 315);
+    ui_.densityLabel->setEnabled(false);
+    ui_.densityField->setEnabled(false);
     ui_.choosePaletteButton = Named(new QPushButton(T(texts::kChoosePal), ui_.colorsFrame), "ChoosePal", T(texts::kChoosePal));
     Place(ui_.choosePaletteButton, 3900, 420, 1650, 435);
-    ui_.trueColorsOption->setChecked(true);
+    SelectMode(ColorMode::TrueColors);  // the start-up mode, before its handler is connected
     ui_.choosePaletteButton->setEnabled(false);
 
     ui_.zoomFrame = Frame(page, "frmZoom", texts::kFrmZoom);
@@ -299,7 +309,8 @@ void FracWindow::CreateFractalTab(QWidget* page) {
     QWidget::setTabOrder(ui_.juliaOption, ui_.resolutionList);
     QWidget::setTabOrder(ui_.resolutionList, modeOptions.front());
     QWidget::setTabOrder(modeOptions.front(), ui_.choosePaletteButton);
-    QWidget::setTabOrder(ui_.choosePaletteButton, ui_.zoom2Option);
+    QWidget::setTabOrder(ui_.choosePaletteButton, ui_.densityField);
+    QWidget::setTabOrder(ui_.densityField, ui_.zoom2Option);
     QWidget::setTabOrder(ui_.zoom2Option, ui_.cxField);
     QWidget::setTabOrder(ui_.cxField, ui_.cyField);
     QWidget::setTabOrder(ui_.cyField, ui_.maxIterField);
@@ -418,7 +429,7 @@ void FracWindow::ConnectHandlers() {
     connect(ui_.animateButton, &QPushButton::clicked, this, &FracWindow::CreateAnimation);
     // A main window has no default-button handling of its own: Enter in a
     // field presses the button of its tab, as it would in a dialog.
-    for (QLineEdit* e : {ui_.maxIterField, ui_.cxField->lineEdit(), ui_.cyField->lineEdit()}) {
+    for (QLineEdit* e : {ui_.maxIterField, ui_.cxField->lineEdit(), ui_.cyField->lineEdit(), ui_.densityField}) {
         connect(e, &QLineEdit::returnPressed, ui_.drawButton, &QPushButton::click);
     }
     for (QLineEdit* e : {ui_.framesField, ui_.stepField, ui_.outputField}) {
@@ -432,6 +443,8 @@ void FracWindow::ConnectHandlers() {
 void FracWindow::OnColorMode(ColorMode mode, bool checked) {
     if (!checked) return;
     ui_.choosePaletteButton->setEnabled(mode == ColorMode::Colors256);
+    ui_.densityLabel->setEnabled(mode == ColorMode::SmoothColors);
+    ui_.densityField->setEnabled(mode == ColorMode::SmoothColors);
     ui_.maxIterField->setText(T(ModeOptionOf(mode).limitDefault));
 }
 
@@ -555,6 +568,11 @@ bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty();
 void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) {
     StoreColors(colours, state_.palette256);
     fileDialog_.fileName = source;
+}
+
+void FracWindow::SetSmoothDensity(int density) {
+    smoothDensity_ = density;
+    ui_.densityField->setText(platform::NumberText(density));
 }
 
 void FracWindow::Stop() {

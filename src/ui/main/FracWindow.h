@@ -50,6 +50,8 @@ public:
     std::int16_t SelectedZoomFactor() const override;
     void SelectKind(FractalKind kind) override;
     void SelectMode(ColorMode mode) override;
+    int SmoothDensity() const override { return smoothDensity_; }
+    void SetSmoothDensity(int density) override;
     QString LimitText() const override;
     void SetLimitText(const QString& text) override;
     QString CxText() const override;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     RenderActivity activity_;
+    int smoothDensity_ = kDefaultDensity;  // as last accepted by Draw
     bool pressTaken_ = false;  // the last press in the render window began a zoom
     // The deep location of the view in the engine state, whose bounds are
     // then its nearest doubles; none for a view that doubles resolve.

@@ -44,10 +44,18 @@ constexpr const ModeOption* FindModeOption(ColorMode mode) {
     return nullptr;
 }
 
-// Every mode a picture can name has its option.
+// Every mode a picture can name has its option. Asked without comparing a
+// pointer with null, which the undefined-behaviour sanitizer's build cannot
+// evaluate at compile time.
+constexpr bool HasModeOption(ColorMode mode) {
+    for (const ModeOption& m : kModeOptions) {
+        if (m.mode == mode) return true;
+    }
+    return false;
+}
 constexpr bool EveryModeHasAnOption() {
     for (const picture::ModeName& n : picture::kModeNames) {
-        if (!FindModeOption(n.mode)) return false;
+        if (!HasModeOption(n.mode)) return false;
     }
     return true;
 }

@@ -49,6 +49,7 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
     static_cast<View&>(p) = v;
     p.mode = window_.SelectedMode();
+    if (p.mode == ColorMode::SmoothColors) p.density = window_.SmoothDensity();
     p.width = state_.resWidth;
     p.height = state_.resHeight;
     if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
@@ -115,6 +116,8 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.SelectMode(p.mode);
     // After the mode: choosing a mode puts its own limit into the field.
     window_.SetLimitText(QString::number(p.limit));
+    // Pictures in other modes carry the default density.
+    window_.SetSmoothDensity(p.density);
     window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
     window_.SelectView(p);
     const auto [width, height] = window_.ChosenResolution();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <cmath>
 
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
@@ -24,7 +25,7 @@ void FracWindow::PrepareRender() {
         Message(T(texts::kChooseResolution), texts::MessageStyle::Information);
         return;
     }
-    if (ui_.colors256Option->isChecked() && !PaletteChosen()) {
+    if (SelectedMode() == ColorMode::Colors256 && !PaletteChosen()) {
         Message(T(texts::kChoosePalette), texts::MessageStyle::Information);
         return;
     }
@@ -81,6 +82,16 @@ void FracWindow::PrepareRender() {
     // A limit below the 16-bit range is clamped to -32768: like any limit of
     // 0 or less it draws every pixel with a count of 0.
     state_.maxIter = platform::ToInt16(*iterations);
+
+    // Smooth Colors' density, after the checks the window always made.
+    if (SelectedMode() == ColorMode::SmoothColors) {
+        const auto density = platform::ParseNumber(ui_.densityField->text());
+        if (!density || *density != std::floor(*density) || !DensityInRange(static_cast<long long>(*density))) {
+            Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
+            return;
+        }
+        smoothDensity_ = static_cast<int>(*density);
+    }
 
     PrepareRenderWindow();
 }

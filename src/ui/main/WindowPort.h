@@ -30,6 +30,10 @@ public:
     virtual void SelectKind(FractalKind kind) = 0;
     // Checks the mode's option, which puts the mode's limit into its field.
     virtual void SelectMode(ColorMode mode) = 0;
+    // Smooth Colors' density: the one Draw last accepted from its field,
+    // which the renders use. Setting it shows it in the field too.
+    virtual int SmoothDensity() const = 0;
+    virtual void SetSmoothDensity(int density) = 0;
 
     // The fields, as the user types them (in the user's locale).
     virtual QString LimitText() const = 0;

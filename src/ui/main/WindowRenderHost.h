@@ -16,13 +16,15 @@ class RenderWindow;
 // the event pump, the clock, and the message when a render completes.
 class WindowRenderHost final : public RenderHost {
 public:
-    WindowRenderHost(std::function<FractalKind()> kind, std::function<ColorMode()> mode, ProgressPanel& progress,
-                     RenderWindow& surface, platform::Services services)
-        : kind_(std::move(kind)), mode_(std::move(mode)), progress_(progress), surface_(surface),
-          services_(services) {}
+    WindowRenderHost(std::function<FractalKind()> kind, std::function<ColorMode()> mode,
+                     std::function<int()> density, ProgressPanel& progress, RenderWindow& surface,
+                     platform::Services services)
+        : kind_(std::move(kind)), mode_(std::move(mode)), density_(std::move(density)), progress_(progress),
+          surface_(surface), services_(services) {}
 
     FractalKind Kind() override { return kind_(); }
     ColorMode Mode() override { return mode_(); }
+    int SmoothDensity() override { return density_(); }
     void SetProgress(int percent) override;
     void SetPixels(int y, int x0, const std::uint32_t* colors, int n) override;
     void PumpEvents() override;
@@ -35,6 +37,7 @@ public:
 private:
     std::function<FractalKind()> kind_;
     std::function<ColorMode()> mode_;
+    std::function<int()> density_;
     ProgressPanel& progress_;
     RenderWindow& surface_;
     platform::Services services_;

@@ -20,7 +20,8 @@ std::int16_t FracWindow::SelectedZoomFactor() const {
 }
 
 void FracWindow::RenderMouseDown(int button, float x, float y) {
-    // The picture may only be zoomed once no render is running.
+    // Only once a render has finished or was stopped, and none runs: an
+    // animation leaves renderStopped false until the next Draw ends.
     if (!state_.renderStopped) return;
     pressTaken_ = true;
     state_.zoomFactor = SelectedZoomFactor();
