@@ -13,7 +13,6 @@
 #include <QSize>
 #include <QSpinBox>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <cmath>
 
 #include "picture/PixelShape.h"
@@ -117,6 +116,7 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
     });
     progressTimer_.setInterval(50);
     connect(&progressTimer_, &QTimer::timeout, this, &ExportDialog::ShowProgress);
+    connect(this, &ExportDialog::WorkerEnded, this, &ExportDialog::Finish, Qt::QueuedConnection);
 }
 
 ExportDialog::~ExportDialog() {
@@ -249,7 +249,7 @@ void ExportDialog::StartExport() {
         j->result = picture::ExportPicture(j->params, j->path, j->format, o);
         // The end, on the dialog's thread. A dialog destroyed meanwhile has
         // joined this thread first, and its queued call is dropped with it.
-        QMetaObject::invokeMethod(this, &ExportDialog::Finish, Qt::QueuedConnection);
+        emit WorkerEnded();
     });
     progressTimer_.start();
     emit RunningChanged();

@@ -52,6 +52,9 @@ signals:
     // An export has started or is over: the window's commands that are
     // refused while one runs are told.
     void RunningChanged();
+    // Emitted on the worker's thread when the export has ended; queued to
+    // Finish on the dialog's.
+    void WorkerEnded();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

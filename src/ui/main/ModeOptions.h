@@ -37,30 +37,26 @@ inline constexpr ModeOption kModeOptions[] = {
      texts::kMaxIterCap},
 };
 
-constexpr const ModeOption* FindModeOption(ColorMode mode) {
+// The row of mode in kModeOptions, or -1. An index rather than a pointer:
+// compilers with sanitizers do not fold a table's address in a constant.
+constexpr int ModeOptionIndex(ColorMode mode) {
+    int i = 0;
     for (const ModeOption& m : kModeOptions) {
-        if (m.mode == mode) return &m;
+        if (m.mode == mode) return i;
+        ++i;
     }
-    return nullptr;
+    return -1;
 }
 
-// Every mode a picture can name has its option. Asked without comparing a
-// pointer with null, which the undefined-behaviour sanitizer's build cannot
-// evaluate at compile time.
-constexpr bool HasModeOption(ColorMode mode) {
-    for (const ModeOption& m : kModeOptions) {
-        if (m.mode == mode) return true;
-    }
-    return false;
-}
+// Every mode a picture can name has its option.
 constexpr bool EveryModeHasAnOption() {
     for (const picture::ModeName& n : picture::kModeNames) {
-        if (!HasModeOption(n.mode)) return false;
+        if (ModeOptionIndex(n.mode) < 0) return false;
     }
     return true;
 }
 static_assert(EveryModeHasAnOption(), "a colouring mode without its row in kModeOptions");
 
-inline const ModeOption& ModeOptionOf(ColorMode mode) { return *FindModeOption(mode); }
+inline const ModeOption& ModeOptionOf(ColorMode mode) { return kModeOptions[ModeOptionIndex(mode)]; }
 
 }  // namespace veltrin::ui
