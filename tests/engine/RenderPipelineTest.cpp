@@ -32,6 +32,7 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
         const FractalKind kind = host.Kind();
         const ColorMode mode = host.Mode();
+        const int density = host.SmoothDensity();
         rowColors.clear();
         const Palettes palettes = Palettes::Of(s);
         bool progressShown = false;
@@ -45,7 +46,8 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            rowColors.push_back(ReferenceColor(palettes, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy));
+            rowColors.push_back(ReferenceColor(palettes, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy,
+                                                nullptr, density));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
         host.PumpEvents();
@@ -71,6 +73,7 @@ public:
     RowPipeline& pipeline;
     FractalKind kind = FractalKind::MandelbrotSet;
     ColorMode mode = ColorMode::TrueColors;
+    int density = kDefaultDensity;
     std::vector<std::string> log;
     int pumps = 0;
     std::function<void(int pump)> onPump;
@@ -78,6 +81,7 @@ public:
 
     FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
+    int SmoothDensity() override { return density; }
     void SetProgress(int p) override {
         Note("progress " + std::to_string(p));
         if (onProgress) onProgress(p);
@@ -256,6 +260,19 @@ TEST(RenderPipeline, StopAndSettingsChangedInThePump) {
                  if (pump == 15) s.truePalette[300] = {1, 2, 3};
                  if (pump == 18) s.xMax = 0.25;
                  if (pump == 22) h.kind = FractalKind::JuliaSet;
+             };
+         }},
+        // Rows computed ahead at one density are not shown after a change.
+        {"smooth density", 48, 40, 256,
+         [](EngineState&, RecordingHost& h, RenderFn) {
+             h.mode = ColorMode::SmoothColors;
+             h.density = 3;
+             h.onPump = [&h](int pump) {
+                 if (pump == 5) h.density = 1;
+                 if (pump == 9) h.density = 4096;
+                 if (pump == 13) h.mode = ColorMode::TrueColors;
+                 if (pump == 15) h.density = 7;  // not Smooth Colors: changes nothing
+                 if (pump == 18) h.mode = ColorMode::SmoothColors;
              };
          }},
         // The progress is set at a row's first pixel, so a stop from there
