@@ -323,6 +323,9 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+// The stages of a deep view before its rows, in the progress bar.
+inline constexpr const char* kCliReference = "reference orbit";
+inline constexpr const char* kCliTable = "approximation table";
 inline constexpr const char* kCliBadCenter = "must be two numbers re,im written with a dot";
 inline constexpr const char* kCliCenterNeedsRadius = "--center needs --radius";
 inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";

@@ -129,6 +129,16 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
                                                [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
                                                services_);
+    // The render loop draws the window's view deep whenever it has a
+    // location: the view in force, read at the start and before every row.
+    host_->SetDeep(
+        [this]() -> const View* {
+            if (!location_) return nullptr;
+            View now = CurrentView();
+            if (!deepView_ || !deepView_->SameAs(now)) deepView_ = std::move(now);
+            return &*deepView_;
+        },
+        [this] { return exactDeep_; });
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();

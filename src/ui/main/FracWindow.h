@@ -124,6 +124,7 @@ private:
     // which may be beyond the engine state's 16 bits.
     std::optional<std::int32_t> goLimit_;
     bool exactDeep_ = false;
+    std::optional<View> deepView_;  // what the render host hands the loop
     // The last drag zoom: the view before it and the view it made.
     std::optional<std::pair<View, View>> lastZoom_;
     // Draws deep views that doubles no longer tell apart, and views of doubles
