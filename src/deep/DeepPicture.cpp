@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "deep/DeepKernels.h"
 #include "deep/DeepMapping.h"
 #include "deep/FloatExp.h"
 
@@ -231,10 +232,46 @@ public:
     // orbit of 0 and `centre` that of the view's centre.
     Orbit crit, centre;
     DeepStats stats;
+    // Both orbits in one array for the SIMD loop (exact views in doubles).
+    std::vector<double> laneX, laneY;
+    LaneOrbits lanes;
+
+    void PrepareLanes() {
+        laneX = crit.x;
+        laneY = crit.y;
+        lanes.critLen = crit.len;
+        if (job.julia) {
+            lanes.centreBase = static_cast<std::int64_t>(laneX.size());
+            lanes.centreLen = centre.len;
+            laneX.insert(laneX.end(), centre.x.begin(), centre.x.end());
+            laneY.insert(laneY.end(), centre.y.begin(), centre.y.end());
+        }
+        lanes.x = laneX.data();
+        lanes.y = laneY.data();
+        lanes.julia = job.julia;
+        lanes.limit = job.limit;
+    }
 
     void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
                   std::int64_t* steps) const override {
         const Rn53 oy = OffsetOf(map.s, row, job.height);
+        if (!extended && !approx) {
+            // Every iteration in doubles: the lanes of the SIMD loop.
+            thread_local std::vector<double> dx, dy;
+            const std::size_t n = static_cast<std::size_t>(std::max(0, colEnd - colBegin));
+            dx.resize(n);
+            dy.resize(n);
+            const double y = std::ldexp(oy.m, static_cast<int>(oy.e));
+            for (int col = colBegin; col < colEnd; ++col) {
+                const Rn53 ox = OffsetOf(map.sx, col, job.width);
+                dx[static_cast<std::size_t>(col - colBegin)] = std::ldexp(ox.m, static_cast<int>(ox.e));
+                dy[static_cast<std::size_t>(col - colBegin)] = y;
+            }
+            std::int64_t taken = 0;
+            CountExactRow(lanes, dx.data(), dy.data(), static_cast<int>(n), counts, magnitudes, &taken);
+            if (steps) *steps += taken;
+            return;
+        }
         std::int64_t taken = 0;
         for (int col = colBegin; col < colEnd; ++col) {
             const Rn53 ox = OffsetOf(map.sx, col, job.width);
@@ -480,6 +517,7 @@ std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::at
     }
     pic->stats.tableSeconds = Seconds(t1);
     if (cancel.load()) return nullptr;
+    if (!pic->extended) pic->PrepareLanes();
     return pic;
 }
 

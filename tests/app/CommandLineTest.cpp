@@ -572,7 +572,7 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
 TEST_F(CommandLine, TheHelpsJuliaViewExampleIsTheStartUpViewOfItsConstant) {
     const std::string help = texts::kCliHelp;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(help, m, std::regex(R"(--c (\S+) --view (\S+))")));
+    ASSERT_TRUE(std::regex_search(help, m, std::regex(R"(--c (\S+) it is\s+--view (\S+))")));
     const Outcome given = Veltrin({"--export", File("given.png"), "--kind", "julia", "--c", m[1], "--view", m[2],
                                    "--size", "48x48", "--limit", "64"});
     const Outcome startUp =

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 #include <mpfr.h>
 
 #include <atomic>
@@ -93,17 +94,34 @@ DeepJob Julia(double cx, double cy, std::string radius, std::int32_t limit) {
 
 int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
 
+// Runs check once on every Highway target this build has and this CPU runs.
+template <class F>
+void ForEachTarget(F&& check) {
+    for (std::int64_t t : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(t);
+        hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+        SCOPED_TRACE(hwy::TargetName(t));
+        check();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
 // Every pixel of the crops equals the arbitrary-precision loop under both
-// settings, but for those the loop itself is unsure of.
+// settings (the exact one on every SIMD target), but for those the loop
+// itself is unsure of.
 void ExpectExact(const View& v) {
     for (const Crop& c : v.crops) {
         const std::vector<std::int32_t> want = deep::OracleCrop(v.job, c.col, c.row, c.w, c.h, Threads());
-        for (bool exact : {true, false}) {
+        const auto check = [&](bool exact) {
             DeepJob job = v.job;
             job.exact = exact;
             const std::atomic<bool> cancel{false};
             const auto pic = PrepareDeep(job, cancel);
-            ASSERT_TRUE(pic) << v.name;
+            if (!pic) {
+                ADD_FAILURE() << v.name;
+                return;
+            }
             std::vector<std::int32_t> got(want.size());
             for (int r = 0; r < c.h; ++r) pic->CountRow(c.row + r, c.col, c.col + c.w, got.data() + r * c.w, nullptr);
             int escaped = 0;
@@ -119,7 +137,9 @@ void ExpectExact(const View& v) {
             if (exact) {
                 EXPECT_GT(escaped, 0) << v.name;
             }
-        }
+        };
+        ForEachTarget([&] { check(true); });
+        check(false);
     }
 }
 
