@@ -19,6 +19,7 @@
 #include "picture/LocationFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
 #include "texts/Texts.h"
@@ -446,6 +447,21 @@ public:
         std::fflush(stderr);
         drawn_ = true;
     }
+    // A deep view's reference orbit or approximation table, before its rows.
+    void Stage(DeepStage stage, double fraction, const std::string& prefix) {
+        if (!on_ || stage == DeepStage::Pixels) return;
+        const auto now = Clock::now();
+        if (fraction < 1 && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        constexpr int kWidth = 30;
+        const int filled = std::clamp(static_cast<int>(kWidth * fraction), 0, kWidth);
+        std::fprintf(stderr, "\r%s[%s%s] %s %3d%%                 ", prefix.c_str(), std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, '.').c_str(),
+                     stage == DeepStage::Reference ? texts::kCliReference : texts::kCliTable,
+                     static_cast<int>(fraction * 100));
+        std::fflush(stderr);
+        drawn_ = true;
+    }
     void End() {
         if (on_ && drawn_) std::fputc('\n', stderr);
         drawn_ = false;
@@ -495,7 +511,11 @@ int Run(const Job& job) {
         const std::string prefix =
             job.frames > 0 ? std::to_string(i) + "/" + std::to_string(frames) + " " : std::string();
         o.progress = [&](long long rows) { bar.Show(before + rows, prefix); };
-        const picture::ExportResult r = picture::ExportPicture(p, path, job.format, o);
+        // A deep view: its reference orbit and table first, in the bar.
+        picture::PictureParams drawn = p;
+        picture::ResolveDeep(drawn, o);
+        o.deepProgress = [&](DeepStage stage, double fraction) { bar.Stage(stage, fraction, prefix); };
+        const picture::ExportResult r = picture::ExportPicture(drawn, path, job.format, o);
         if (r.outcome == picture::RenderOutcome::Cancelled) {
             bar.End();
             return EndedBySignal();

@@ -363,6 +363,7 @@ Bounds DoubleBounds(const Location& l, int width, int height) {
 
 View Resolve(const View& v, int width, int height) {
     View r = v;
+    if (width < 2 || height < 2) return r;
     if (v.location) {
         const Bounds b = DoubleBounds(*v.location, width, height);
         r.xMin = b.xMin;
@@ -374,7 +375,10 @@ View Resolve(const View& v, int width, int height) {
             if (!v.location->cim.empty()) r.cy = NearestDouble(v.location->cim);
             r.location.reset();
         }
-    } else if (BeyondPrecision(v.xMin, v.xMax, v.yMin, v.yMax, width, height)) {
+    } else if (std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) && v.xMin < v.xMax &&
+               v.yMin < v.yMax && BeyondPrecision(v.xMin, v.xMax, v.yMin, v.yMax, width, height)) {
+        // A view of doubles that is no view (empty, reversed, not finite)
+        // stays what it is and draws what it always drew.
         r.location = LocationOf(v, width, height);
     }
     return r;
@@ -383,7 +387,9 @@ View Resolve(const View& v, int width, int height) {
 Spacing SpacingOf(std::string_view radius, int height) { return SpacingBin(ExactText(radius), height).Split(); }
 
 std::string ZoomDepthText(std::string_view radius) {
-    const mpq_class z = 2 / ExactText(radius);
+    const mpq_class r = ExactText(radius);
+    if (r <= 0) return {};
+    const mpq_class z = 2 / r;
     mpfr_t v;
     mpfr_init2(v, 64);
     mpfr_set_q(v, z.get_mpq_t(), MPFR_RNDN);

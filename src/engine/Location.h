@@ -88,7 +88,8 @@ Bounds DoubleBounds(const Location& l, int width, int height);
 // becomes its double view (location cleared, the Julia constant read from
 // cre/cim when given); a deep one keeps its location and gets its nearest
 // doubles as bounds; a double view beyond precision becomes its exact
-// location. Nothing else changes.
+// location (one that is empty, reversed or not finite stays as it is).
+// Nothing else changes.
 View Resolve(const View& v, int width, int height);
 
 // The pixel spacing s = RN53(2r / (H - 1)) as mantissa * 2^exponent with

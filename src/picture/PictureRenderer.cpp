@@ -1,5 +1,7 @@
 #include "picture/PictureRenderer.h"
 
+#include "engine/DeepRender.h"
+#include "engine/Location.h"
 #include "engine/ReferencePicture.h"
 
 #include <tbb/blocked_range.h>
@@ -254,6 +256,12 @@ private:
 };
 
 }  // namespace
+
+void ResolveDeep(PictureParams& p, RenderOptions& o) {
+    static_cast<View&>(p) = Resolve(p, p.width, p.height);
+    if (p.location) o.deep = DeepJobOf(p, p.kind, p.width, p.height, p.exact);
+    else o.deep.reset();
+}
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
     std::shared_ptr<const DeepPicture> deep;

@@ -45,6 +45,12 @@ struct RenderOptions {
 
 enum class RenderOutcome { Done, Cancelled, SinkFailed };
 
+// The view of p as it is drawn at its size (engine/Location.h's Resolve: a
+// location that doubles resolve becomes its double view, a double view
+// finer than doubles resolve becomes its exact location), and the deep job
+// in o when it is deep, counted without bilinear steps when p.exact.
+void ResolveDeep(PictureParams& p, RenderOptions& o);
+
 // Renders p (which must pass Validate) and hands it to the sink row band by
 // row band, in order. Counts come from the window's row kernels and colours
 // from its colouring, with the window's mapping, on every row and column

@@ -1,5 +1,7 @@
 #include "platform/LocaleNumbers.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <cmath>
 
@@ -111,6 +113,25 @@ QString DecimalHint() {
     if (point == QStringLiteral(",")) return QString::fromUtf8(texts::kUseComma);
     if (point == QStringLiteral(".")) return QString::fromUtf8(texts::kUseDot);
     return QString::fromUtf8(texts::kUseSeparatorBefore) + point + QString::fromUtf8(texts::kUseSeparatorAfter);
+}
+
+char DecimalPoint() {
+    const QString p = QLocale().decimalPoint();
+    return p.size() == 1 && p[0].unicode() < 0x80 ? static_cast<char>(p[0].unicode()) : '.';
+}
+
+QString DeepText(const std::string& dotted) {
+    QString t = QString::fromStdString(dotted);
+    const char point = DecimalPoint();
+    if (point != '.') t.replace(QLatin1Char('.'), QLatin1Char(point));
+    return t;
+}
+
+std::string DottedText(const QString& typed) {
+    std::string t = typed.trimmed().toStdString();
+    const char point = DecimalPoint();
+    if (point != '.') std::replace(t.begin(), t.end(), point, '.');
+    return t;
 }
 
 }  // namespace veltrin::platform

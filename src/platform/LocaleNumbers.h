@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace veltrin::platform {
 
@@ -19,6 +20,14 @@ std::int16_t ToInt16(double value);
 QString NumberText(double value);
 // The shortest text in the user's locale that reads back as the same double.
 QString ExactNumberText(double value);
+
+// Deep locations' decimal texts (a dot, every digit) as the fields show
+// them, with the locale's separator, and back (either separator is taken;
+// spaces around the text go).
+QString DeepText(const std::string& dotted);
+std::string DottedText(const QString& typed);
+// The locale's decimal separator when it is one character, else '.'.
+char DecimalPoint();
 
 // The hint after "Cx is not a number.": names the locale's own separator.
 QString DecimalHint();

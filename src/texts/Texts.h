@@ -19,6 +19,7 @@ inline constexpr const char* kViewerCaption = "256 Colors Palette Viewer";
 inline constexpr const char* kTabFractal = "Fractal";
 inline constexpr const char* kTabAnimation = "Animation";
 inline constexpr const char* kTabAbout = "About";
+inline constexpr const char* kTabLocation = "Location";
 
 // Main window: "Fractal" tab
 inline constexpr const char* kFrmFrac = "Kind of Fractal";
@@ -97,10 +98,6 @@ inline constexpr const char* kViewBack = "&Back";
 inline constexpr const char* kViewForward = "&Forward";
 inline constexpr const char* kViewZoomOut = "Zoom &Out";
 inline constexpr const char* kViewJuliaHere = "&Julia Set Here";
-// Shown once when a view becomes finer than the engine can resolve.
-inline constexpr const char* kPrecisionLimit =
-    "This view has reached the limit of the engine's precision: from here the picture will show blocks.\r"
-    "Back returns to the previous view.";
 
 // File dialogs
 inline constexpr const char* kDialogTitle = "Palette Files";
@@ -252,6 +249,23 @@ inline constexpr const char* kKfrUtf16 = "The location file is in UTF-16; Veltri
 inline constexpr const char* kKfrMissing = "The location file has no line ";
 inline constexpr const char* kKfrTwice = "The location file gives a line twice: ";
 
+// Main window: the Location tab. A refused field's message is its name,
+// ": " and the reason.
+inline constexpr const char* kLblCentreRe = "Centre Re";
+inline constexpr const char* kLblCentreIm = "Centre Im";
+inline constexpr const char* kLblRadius = "Radius";
+inline constexpr const char* kLblIterations = "Iterations";
+inline constexpr const char* kChkExact = "Exact";
+inline constexpr const char* kBtnGo = "Go";
+inline constexpr const char* kBtnOpenLocation = "Open Location\u2026";
+inline constexpr const char* kAccZoomDepth = "Zoom depth";
+inline constexpr const char* kZoomDepthPrefix = "Zoom ";  // then 2 / radius, as in "Zoom 1.4e433"
+inline constexpr const char* kFieldSeparator = ": ";
+inline constexpr const char* kOpenLocationTitle = "Open a location";
+inline constexpr const char* kOpenLocationFilter = "Location files (*.kfr)|*.kfr|All Files (*.*)|*.*";
+inline constexpr const char* kCannotOpenLocation = "The location could not be opened:\r";
+inline constexpr const char* kDeepestView = "This view is as deep as Veltrin draws: a radius of 1e-10000.";
+
 // Main window: the picture menu and its dialogs
 inline constexpr const char* kMenuPicture = "P&icture";
 inline constexpr const char* kExportPicture = "&Export Picture\u2026";
@@ -309,6 +323,9 @@ inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliRowsLeft = "left";
+// The stages of a deep view before its rows, in the progress bar.
+inline constexpr const char* kCliReference = "reference orbit";
+inline constexpr const char* kCliTable = "approximation table";
 inline constexpr const char* kCliBadCenter = "must be two numbers re,im written with a dot";
 inline constexpr const char* kCliCenterNeedsRadius = "--center needs --radius";
 inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";

@@ -543,6 +543,26 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
     EXPECT_TRUE(dir.Names().empty());
 }
 
+TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {
+    test::TempDir io;
+    // Inside the main cardioid the reference never escapes nor comes back
+    // near 0: two billion iterations at thousands of bits, never finished.
+    const pid_t pid = Start({"--export", File("deep.png"), "--size", "64x48", "--center", "-0.1,0.1", "--radius",
+                             "1e-2000", "--limit", "2000000000", "--approx", "exact"},
+                            io);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the reference
+    kill(pid, SIGINT);
+    const auto t1 = std::chrono::steady_clock::now();
+    const Outcome r = Finish(pid, io);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 128 + SIGINT);
+    EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
+    EXPECT_TRUE(dir.Names().empty());
+}
+
 // A folder gets the words the windows use; a link is written through, and
 // stays a link.
 TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {

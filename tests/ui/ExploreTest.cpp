@@ -1,5 +1,5 @@
 // History of views, zoom out and the wheel, a Julia set from a point, Smooth
-// Colors, the precision warning and the keys, on the real windows.
+// Colors, deep views and the keys, on the real windows.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "EnginePicture.h"
+#include "engine/Location.h"
 #include "Fakes.h"
 #include "LocaleScope.h"
 #include "MainWindowRig.h"
@@ -414,24 +415,63 @@ TEST_F(Explore, APointOutsideTheConstantsRangeIsRefused) {
     EXPECT_TRUE(Find<QRadioButton>(w, "OptMandel")->isChecked());
 }
 
-TEST_F(Explore, PrecisionMessageOnCrossingOnce) {
+// Past the precision of doubles the view goes on deep, exactly: no message,
+// every zoom and step through the history keeps its location to the digit.
+TEST_F(Explore, ZoomsPastDoublePrecisionGoOnDeepAndStepBackExactly) {
     Find<QRadioButton>(w, "Zoom8")->setChecked(true);
     Draw();
-    s.xMin = 0.3, s.xMax = 0.3 + 128 * 0x1p-49;  // eight ulps a pixel: above the limit
+    s.xMin = 0.3, s.xMax = 0.3 + 128 * 0x1p-49;  // eight ulps a pixel: doubles resolve it
     s.yMin = 0.1, s.yMax = 0.1 + 128 * 0x1p-49;
-    Zoom(64, 64);  // one ulp a pixel: still above
-    EXPECT_EQ(Shown(texts::kPrecisionLimit), 0);
+    Zoom(64, 64);  // one ulp a pixel: still doubles
+    const auto shallow = w.CurrentView();
+    EXPECT_FALSE(shallow.Deep());
     w.RenderMouseDown(1, 64, 64);
-    w.RenderMouseUp(1, 64, 64);  // an eighth: beyond
-    EXPECT_EQ(Shown(texts::kPrecisionLimit), 1);
-    EXPECT_EQ(f.messages.shown.back().second, texts::MessageStyle::Information);
+    w.RenderMouseUp(1, 64, 64);  // an eighth of an ulp: deep
+    auto onlyCompletions = [this] {
+        for (const auto& m : f.messages.shown) EXPECT_TRUE(m.first.startsWith(T(texts::kRenderComplete))) << m.first.toStdString();
+    };
+    onlyCompletions();
+    const auto first = w.CurrentView();
+    ASSERT_TRUE(first.Deep());
+    // Where the double view it came from would have put its centre.
+    const Location exact = LocationOf(shallow, 128, 128);
+    const Location at = ZoomedAt(exact, 128, 128, 64, 64, 128, 128, 8);
+    EXPECT_EQ(first.location->radius, at.radius);
+    Zoom(10, 100);
+    const auto second = w.CurrentView();
+    ASSERT_TRUE(second.Deep());
+    EXPECT_EQ(*second.location, ZoomedAt(*first.location, 128, 128, 10, 100, 128, 128, 8));
+    // Back and Forward give the views back to the digit; Zoom Out the one
+    // before the zoom it undoes.
+    Find<QAction>(w, "viewBack")->trigger();
+    EXPECT_EQ(w.CurrentView().location, first.location);
+    Find<QAction>(w, "viewForward")->trigger();
+    EXPECT_EQ(w.CurrentView().location, second.location);
+    Find<QAction>(w, "viewZoomOut")->trigger();
+    EXPECT_EQ(w.CurrentView().location, first.location);
+    // The wheel keeps the pixel under the pointer, and out again is the same view.
+    Wheel(120, 30, 40);
+    ASSERT_TRUE(w.CurrentView().Deep());
+    EXPECT_NE(w.CurrentView().location, first.location);
+    Wheel(-120, 30, 40);
+    EXPECT_EQ(w.CurrentView().location->radius, first.location->radius);
+    // Zoom Out with nothing to undo widens about the centre, back to doubles.
+    for (int i = 0; i < 8 && w.CurrentView().Deep(); ++i) Find<QAction>(w, "viewZoomOut")->trigger();
+    EXPECT_FALSE(w.CurrentView().Deep());
+    onlyCompletions();
+}
+
+TEST_F(Explore, TheDeepestViewSaysSoAndZoomsNoFurther) {
+    Draw();
+    veltrin::View v = w.CurrentView();
+    v.location = Location{"-0.75", "0.1", "1.5e-10000", 1, {}, {}};
+    w.SelectView(v);
+    w.DrawView();
+    f.messages.shown.clear();
     w.RenderMouseDown(1, 64, 64);
     w.RenderMouseUp(1, 64, 64);
-    Find<QAction>(w, "viewBack")->trigger();
-    EXPECT_EQ(Shown(texts::kPrecisionLimit), 1) << "said once while beyond";
-    Find<QAction>(w, "viewBack")->trigger();  // above again
-    Find<QAction>(w, "viewForward")->trigger();
-    EXPECT_EQ(Shown(texts::kPrecisionLimit), 2) << "crossed again";
+    EXPECT_EQ(Shown(texts::kDeepestView), 1);
+    EXPECT_EQ(w.CurrentView().location->radius, "1.5e-10000");
 }
 
 TEST_F(Explore, SmoothColorsBelowTrueColors) {

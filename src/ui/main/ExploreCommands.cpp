@@ -1,17 +1,19 @@
-// The exploring commands: history, zoom out, the wheel, a Julia set from a
-// point and the precision warning.
+// The exploring commands: history, zoom out, the wheel and a Julia set from a
+// point, in views of doubles and in deep ones.
 #include "ui/main/ExploreCommands.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <utility>
 
+#include "engine/Location.h"
 #include "engine/Mapping.h"
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
@@ -126,15 +128,11 @@ void ExploreCommands::RenderStarting() { UpdateActions(); }
 
 void ExploreCommands::RenderEnded(bool returned) {
     if (returned) {
-        const ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
+        const ViewRecord v = Recorded();
         if (s_.animating) {
             lastFrame_ = v;
         } else {
             history_.Record(v);
-            const bool beyond = BeyondPrecision(s_);
-            const bool crossed = beyond && !beyondPrecision_;
-            beyondPrecision_ = beyond;
-            if (crossed) services_.messages->Show(T(texts::kPrecisionLimit), texts::MessageStyle::Information);
         }
     }
     UpdateActions();
@@ -159,6 +157,14 @@ void ExploreCommands::RenderView() {
     s_.zoomReset = false;
 }
 
+ViewRecord ExploreCommands::Recorded() const {
+    ViewRecord v = ViewRecord::Of(s_, w_.SelectedKind());
+    const View now = w_.CurrentView();
+    v.location = now.location;
+    v.limit = now.limit;
+    return v;
+}
+
 void ExploreCommands::ShowRecord(const ViewRecord& v) {
     w_.SelectKind(v.kind);
     if (v.kind == FractalKind::JuliaSet) {
@@ -171,8 +177,39 @@ void ExploreCommands::ShowRecord(const ViewRecord& v) {
             w_.SetConstantTexts(cx, cy);
         }
     }
-    v.ApplyTo(s_);
+    // A Mandelbrot record has no constant: the one in force stays.
+    View shown = v;
+    if (v.kind != FractalKind::JuliaSet) {
+        shown.cx = s_.juliaCx;
+        shown.cy = s_.juliaCy;
+    }
+    w_.SelectView(shown);
     RenderView();
+}
+
+void ExploreCommands::ShowLocation(const Location& next) {
+    if (ReadRadius(next.radius).error == LocationError::kRadiusTooDeep) {
+        services_.messages->Show(T(texts::kDeepestView), texts::MessageStyle::Information);
+        return;
+    }
+    View v = w_.CurrentView();
+    v.location = next;
+    const Bounds b = DoubleBounds(next, s_.resWidth, s_.resHeight);
+    v.xMin = b.xMin;
+    v.xMax = b.xMax;
+    v.yMin = b.yMin;
+    v.yMax = b.yMax;
+    w_.SelectView(v);
+    RenderView();
+}
+
+std::pair<int, int> ExploreCommands::PixelUnder(float x, float y) const {
+    const RenderWindow& r = w_.RenderSurface();
+    auto pixel = [](float at, int surface, int n) {
+        const int i = static_cast<int>(std::floor(static_cast<double>(at) * n / std::max(surface, 1)));
+        return std::clamp(i, 0, n - 1);
+    };
+    return {pixel(x, r.SurfaceWidth(), s_.resWidth), pixel(y, r.SurfaceHeight(), s_.resHeight)};
 }
 
 void ExploreCommands::Back() {
@@ -216,6 +253,16 @@ void ExploreCommands::ShowView(const View& next) {
 
 void ExploreCommands::ZoomOut() {
     if (Refused() || !history_.Current()) return;
+    // A deep view: the view before the zoom that made it, else the view
+    // widened about its centre, up to a radius of 10.
+    if (const View now = w_.CurrentView(); now.location) {
+        if (const auto before = w_.TakeZoomedFrom()) {
+            ShowRecord(*before);
+        } else if (const auto wider = Widened(*now.location, w_.SelectedZoomFactor())) {
+            ShowLocation(*wider);
+        }
+        return;
+    }
     const double f = static_cast<double>(w_.SelectedZoomFactor());
     const RenderWindow& r = w_.RenderSurface();
     View next = View::Of(s_, w_.SelectedKind());
@@ -233,6 +280,14 @@ void ExploreCommands::RenderWheel(int delta, float x, float y) {
     if (wheel_ > -kWheelNotch && wheel_ < kWheelNotch) return;  // a fine wheel: wait for a notch
     const bool in = wheel_ > 0;
     wheel_ = 0;
+    if (const View now = w_.CurrentView(); now.location) {
+        // The point of the pixel under the pointer stays there, exactly.
+        const auto [col, row] = PixelUnder(x, y);
+        if (const auto next = ScaledAbout(*now.location, s_.resWidth, s_.resHeight, col, row,
+                                          w_.SelectedZoomFactor(), in))
+            ShowLocation(*next);
+        return;
+    }
     // The point of the pixel under the pointer stays there.
     const RenderWindow& r = w_.RenderSurface();
     const double px = PointedPixelToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth());
@@ -245,6 +300,12 @@ bool ExploreCommands::RenderPick(float x, float y) {
     const ViewRecord* current = history_.Current();
     if (Refused() || !current || current->kind != FractalKind::MandelbrotSet) return false;
     // The constant the pixel under the pointer was drawn with.
+    if (const View now = w_.CurrentView(); now.location) {
+        const auto [col, row] = PixelUnder(x, y);
+        const auto [re, im] = PixelPoint(*now.location, s_.resWidth, s_.resHeight, col, row);
+        JuliaFrom(NearestDouble(re), NearestDouble(im), platform::DeepText(re), platform::DeepText(im));
+        return true;
+    }
     const RenderWindow& r = w_.RenderSurface();
     JuliaFrom(PointedPixelToPlane(s_.xMin, s_.xMax, x, r.SurfaceWidth()),
               PointedPixelToPlane(s_.yMin, s_.yMax, y, r.SurfaceHeight()));
@@ -254,10 +315,15 @@ bool ExploreCommands::RenderPick(float x, float y) {
 void ExploreCommands::JuliaSetHere() {
     const ViewRecord* current = history_.Current();
     if (Refused() || !current || current->kind != FractalKind::MandelbrotSet) return;
+    if (const View now = w_.CurrentView(); now.location) {
+        const Location& l = *now.location;
+        JuliaFrom(NearestDouble(l.re), NearestDouble(l.im), platform::DeepText(l.re), platform::DeepText(l.im));
+        return;
+    }
     JuliaFrom(s_.xMin + (s_.xMax - s_.xMin) / 2, s_.yMin + (s_.yMax - s_.yMin) / 2);
 }
 
-void ExploreCommands::JuliaFrom(double cx, double cy) {
+void ExploreCommands::JuliaFrom(double cx, double cy, const QString& cxText, const QString& cyText) {
     // The constants Draw accepts, with its messages.
     if (!(cx >= -2 && cx <= 2)) {
         services_.messages->Show(T(texts::kCxRange), texts::MessageStyle::Critical);
@@ -267,11 +333,16 @@ void ExploreCommands::JuliaFrom(double cx, double cy) {
         services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
         return;
     }
-    w_.SetConstantTexts(platform::ExactNumberText(cx), platform::ExactNumberText(cy));
-    w_.SelectKind(FractalKind::JuliaSet);
-    s_.juliaCx = cx;
-    s_.juliaCy = cy;
-    ResetJuliaView(s_);
+    w_.SetConstantTexts(cxText.isEmpty() ? platform::ExactNumberText(cx) : cxText,
+                        cyText.isEmpty() ? platform::ExactNumberText(cy) : cyText);
+    // The Julia set's own start-up view, which doubles resolve.
+    View julia = w_.CurrentView();
+    julia.kind = FractalKind::JuliaSet;
+    julia.cx = cx;
+    julia.cy = cy;
+    julia.location.reset();
+    ResetView(julia);
+    w_.SelectView(julia);
     RenderView();
     // The view drawn is the Julia set's own: Draw keeps it without asking.
     s_.zoomReset = true;

@@ -56,14 +56,22 @@ private:
     void ShowRecord(const ViewRecord& v);
     // Widens (factor > 1) or narrows the view about the plane point (px, py).
     void ScaleAbout(double px, double py, double factor);
-    void JuliaFrom(double cx, double cy);
+    // The constant's texts, when given, are what the fields show (a deep
+    // point, every digit); otherwise the constant's exact digits.
+    void JuliaFrom(double cx, double cy, const QString& cxText = {}, const QString& cyText = {});
+    // The view shown now, as the history records it.
+    ViewRecord Recorded() const;
+    // Draws the window's view with its location replaced, unless a zoom
+    // would go deeper than the engine draws (said in a message).
+    void ShowLocation(const Location& next);
+    // The pixel of the picture under the pointer at (x, y).
+    std::pair<int, int> PixelUnder(float x, float y) const;
     QAction* AddCommand(const char* name, const char* caption, const QKeySequence& keys);
 
     WindowPort& w_;
     EngineState& s_;
     platform::Services services_;
     ViewHistory history_;
-    bool beyondPrecision_ = false;  // the last picture drawn was
     std::optional<ViewRecord> lastFrame_;
     int wheel_ = 0;             // wheel turn not yet acted on, in eighths of a degree
     QAction* back_ = nullptr;

@@ -246,7 +246,11 @@ void ExportDialog::StartExport() {
         picture::RenderOptions o;
         o.cancel = &j->cancel;
         o.progress = [j](long long rows) { j->rows.store(rows, std::memory_order_relaxed); };
-        j->result = picture::ExportPicture(j->params, j->path, j->format, o);
+        // A deep view is drawn deep at the export's size, and a view that is
+        // finer than doubles at that size too.
+        picture::PictureParams p = j->params;
+        picture::ResolveDeep(p, o);
+        j->result = picture::ExportPicture(p, j->path, j->format, o);
         // The end, on the dialog's thread. A dialog destroyed meanwhile has
         // joined this thread first, and its queued call is dropped with it.
         emit WorkerEnded();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
 #include "ui/main/AboutPictures.h"
@@ -23,6 +25,7 @@
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
 #include "ui/main/ExploreCommands.h"
+#include "ui/main/LocationCommands.h"
 #include "ui/main/ModeOptions.h"
 #include "ui/viewer/PalForm.h"
 #include "engine/Coloring.h"
@@ -114,14 +117,28 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     ui_.tabs->addTab(fractal, T(texts::kTabFractal));
     ui_.tabs->addTab(animation, T(texts::kTabAnimation));
     ui_.tabs->addTab(about, T(texts::kTabAbout));
+    auto* location = new QWidget;
+    location->setObjectName(QStringLiteral("tabLocation"));
+    ui_.tabs->addTab(location, T(texts::kTabLocation));
     CreateFractalTab(fractal);
     CreateAnimationTab(animation);
     CreateAboutTab(about);
+    locations_ = std::make_unique<LocationCommands>(*this, state_, services_, location);
 
     ConnectHandlers();
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
                                                [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
                                                services_);
+    // The render loop draws the window's view deep whenever it has a
+    // location: the view in force, read at the start and before every row.
+    host_->SetDeep(
+        [this]() -> const View* {
+            if (!location_) return nullptr;
+            View now = CurrentView();
+            if (!deepView_ || !deepView_->SameAs(now)) deepView_ = std::move(now);
+            return &*deepView_;
+        },
+        [this] { return exactDeep_; });
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -134,7 +151,40 @@ FracWindow::~FracWindow() {
     if (activity_.Depth() != 0) qFatal("FracWindow destroyed while a render of it is running");
 }
 
+void FracWindow::ResolveView() {
+    const View now = CurrentView();
+    View r = Resolve(now, state_.resWidth, state_.resHeight);
+    if (r.location && r.kind == FractalKind::JuliaSet && r.location->cre.empty() && r.location->cim.empty()) {
+        // The constant of a deep Julia view is the fields' text, every digit,
+        // when it is the constant in force.
+        const std::string cx = platform::DottedText(CxText()), cy = platform::DottedText(CyText());
+        if (ReadCentre(cx).error == LocationError::kNone && ReadCentre(cy).error == LocationError::kNone &&
+            NearestDouble(cx) == state_.juliaCx && NearestDouble(cy) == state_.juliaCy) {
+            r.location->cre = cx;
+            r.location->cim = cy;
+        }
+    }
+    if (r.location == location_ && r.Deep() == now.Deep()) return;
+    state_.xMin = r.xMin;
+    state_.xMax = r.xMax;
+    state_.yMin = r.yMin;
+    state_.yMax = r.yMax;
+    if (now.kind == FractalKind::JuliaSet) {
+        state_.juliaCx = r.cx;
+        state_.juliaCy = r.cy;
+    }
+    location_ = r.location;
+}
+
+std::optional<View> FracWindow::TakeZoomedFrom() {
+    if (!lastZoom_ || !lastZoom_->second.SameAs(CurrentView())) return std::nullopt;
+    const View before = lastZoom_->first;
+    lastZoom_.reset();
+    return before;
+}
+
 void FracWindow::RunRender() {
+    ResolveView();
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
     RenderActivity::Render render(activity_);
@@ -425,6 +475,8 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 }
 
 void FracWindow::Draw() {
+    // Draw takes the limit of Max Iterations again.
+    goLimit_.reset();
     PrepareRender();
     // Even after a refused field: its message is shown, and the state still
     // holds the settings last accepted, which the picture then shows.
@@ -504,6 +556,8 @@ View FracWindow::CurrentView() const {
     // The fields' constant, for a Mandelbrot view too: a picture keeps it.
     v.cx = state_.juliaCx;
     v.cy = state_.juliaCy;
+    v.location = location_;
+    if (goLimit_) v.limit = *goLimit_;
     return v;
 }
 
@@ -512,6 +566,11 @@ void FracWindow::SelectView(const View& v) {
     v.ApplyTo(state_);
     state_.juliaCx = v.cx;
     state_.juliaCy = v.cy;
+    location_ = v.location;
+    // A limit the engine state's 16 bits cannot hold, or a deep view's, is
+    // kept as it is until Draw.
+    if (v.location || v.limit != state_.maxIter) goLimit_ = v.limit;
+    else goLimit_.reset();
 }
 
 bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty(); }

@@ -23,6 +23,7 @@ class PalForm;
 class WindowRenderHost;
 class ExploreCommands;
 class PictureCommands;
+class LocationCommands;
 
 class FracWindow : public QMainWindow, public RenderMouseHandler, public WindowPort {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     void ChooseResolution(int width, int height) override;
     View CurrentView() const override;
     void SelectView(const View& v) override;
+    bool ExactDeep() const override { return exactDeep_; }
+    void SetExactDeep(bool exact) override { exactDeep_ = exact; }
+    std::optional<View> TakeZoomedFrom() override;
     bool PaletteChosen() const override;
     void SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) override;
     RenderWindow& RenderSurface() override { return *render_; }
@@ -113,8 +117,22 @@ private:
     RenderActivity activity_;
     int smoothDensity_ = kDefaultDensity;  // as last accepted by Draw
     bool pressTaken_ = false;  // the last press in the render window began a zoom
+    // The deep location of the view in the engine state, whose bounds are
+    // then its nearest doubles; none for a view that doubles resolve.
+    std::optional<Location> location_;
+    // The limit of a view drawn by Go (and kept by its zooms) until Draw,
+    // which may be beyond the engine state's 16 bits.
+    std::optional<std::int32_t> goLimit_;
+    bool exactDeep_ = false;
+    std::optional<View> deepView_;  // what the render host hands the loop
+    // The last drag zoom: the view before it and the view it made.
+    std::optional<std::pair<View, View>> lastZoom_;
+    // Draws deep views that doubles no longer tell apart, and views of doubles
+    // again once they do: what RunRender draws is Resolve of the view.
+    void ResolveView();
     std::unique_ptr<ExploreCommands> explore_;  // history, View menu, wheel, Julia from a point
     std::unique_ptr<PictureCommands> pictures_;  // Export Picture, Open Picture
+    std::unique_ptr<LocationCommands> locations_;  // the Location tab
 };
 
 }  // namespace veltrin::ui

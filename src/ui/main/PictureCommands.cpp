@@ -53,6 +53,7 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     p.width = state_.resWidth;
     p.height = state_.resHeight;
     if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
+    p.exact = window_.ExactDeep();
     return p;
 }
 

@@ -65,13 +65,19 @@ void FracWindow::PrepareRender() {
             ResetJuliaView(state_);
             state_.zoomReset = true;
         }
-        if (state_.zoomReset) ResetJuliaView(state_);
+        if (state_.zoomReset) {
+            ResetJuliaView(state_);
+            location_.reset();
+        }
     } else if (ui_.mandelbrotOption->isChecked()) {
         if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::MessageStyle::YesNo) == texts::kResultYes) {
             ResetMandelbrotView(state_);
             state_.zoomReset = true;
         }
-        if (state_.zoomReset) ResetMandelbrotView(state_);
+        if (state_.zoomReset) {
+            ResetMandelbrotView(state_);
+            location_.reset();
+        }
     }
     // A limit below the 16-bit range is clamped to -32768: like any limit of
     // 0 or less it draws every pixel with a count of 0.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "engine/Coloring.h"
 #include "engine/View.h"
@@ -52,6 +53,14 @@ public:
     // Puts v's bounds, constant and limit into the engine state and selects
     // its kind; draws nothing and leaves the fields' texts as they are.
     virtual void SelectView(const View& v) = 0;
+
+    // Deep views: whether they are counted one iteration at a time (the
+    // Location tab's Exact) rather than with bilinear steps.
+    virtual bool ExactDeep() const = 0;
+    virtual void SetExactDeep(bool exact) = 0;
+    // The view the last drag zoom was made from, while the view shown is
+    // still the one that zoom made (Zoom Out gives it back); taken once.
+    virtual std::optional<View> TakeZoomedFrom() = 0;
 
     // Whether Draw in 256 Colors has a palette.
     virtual bool PaletteChosen() const = 0;

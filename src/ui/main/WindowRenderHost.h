@@ -30,6 +30,14 @@ public:
     void PumpEvents() override;
     double Seconds() override;
     void RenderComplete(double seconds) override;
+    const View* DeepView() override { return deepView_ ? deepView_() : nullptr; }
+    bool DeepExact() override { return deepExact_ && deepExact_(); }
+    // The window's deep view (nullptr when the view is of doubles) and its
+    // Exact setting.
+    void SetDeep(std::function<const View*()> view, std::function<bool()> exact) {
+        deepView_ = std::move(view);
+        deepExact_ = std::move(exact);
+    }
     // The loop's last progress is that of its last row (99 for 256 rows):
     // a render that ran to its end shows 100%.
     void ShowDone();
@@ -41,6 +49,8 @@ private:
     ProgressPanel& progress_;
     RenderWindow& surface_;
     platform::Services services_;
+    std::function<const View*()> deepView_;
+    std::function<bool()> deepExact_;
 };
 
 }  // namespace veltrin::ui

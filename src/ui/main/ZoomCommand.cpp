@@ -3,10 +3,13 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/Location.h"
 #include "engine/Mapping.h"
+#include "texts/Texts.h"
 
 #include "ui/main/FracWindow.h"
 #include "platform/LocaleNumbers.h"
+#include "platform/Widgets.h"
 
 namespace veltrin::ui {
 
@@ -45,6 +48,7 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
     const bool taken = std::exchange(pressTaken_, false);
     if (!state_.renderStopped || !taken) return;
 
+    const View before = CurrentView();
     auto& b = state_.savedBounds;
     b[1] = state_.xMin;
     b[2] = state_.xMax;
@@ -58,13 +62,33 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
     // The pointer is mapped through the surface as it is now, the pixels
     // later through the picture size: each uses its own mapping.
     const double f = state_.zoomFactor;
-    std::tie(state_.xMin, state_.xMax) = ZoomedAxis(b[1], b[2], x, render_->SurfaceWidth(), f);
-    std::tie(state_.yMin, state_.yMax) = ZoomedAxis(b[3], b[4], y, render_->SurfaceHeight(), f);
+    if (location_) {
+        // A deep view: the point under the pointer becomes the centre,
+        // exactly, with the places the new spacing needs.
+        const Location next = ZoomedAt(*location_, state_.resWidth, state_.resHeight, x, y, render_->SurfaceWidth(),
+                                       render_->SurfaceHeight(), state_.zoomFactor);
+        if (ReadRadius(next.radius).error == LocationError::kRadiusTooDeep) {
+            DrawRubberBand(x, y);  // removes the band
+            render_->setCursor(Qt::ArrowCursor);
+            Message(platform::T(texts::kDeepestView), texts::MessageStyle::Information);
+            return;
+        }
+        location_ = next;
+        const Bounds nb = DoubleBounds(next, state_.resWidth, state_.resHeight);
+        state_.xMin = nb.xMin;
+        state_.xMax = nb.xMax;
+        state_.yMin = nb.yMin;
+        state_.yMax = nb.yMax;
+    } else {
+        std::tie(state_.xMin, state_.xMax) = ZoomedAxis(b[1], b[2], x, render_->SurfaceWidth(), f);
+        std::tie(state_.yMin, state_.yMax) = ZoomedAxis(b[3], b[4], y, render_->SurfaceHeight(), f);
+    }
 
     render_->setCursor(Qt::ArrowCursor);
     render_->ClearSurface();
     state_.renderStopped = false;
     RunRender();  // with the settings last prepared
+    lastZoom_ = std::pair{before, CurrentView()};
     state_.zoomReset = false;
 }
 

@@ -1,0 +1,201 @@
+#include "ui/main/LocationCommands.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cmath>
+#include <limits>
+
+#include "engine/Location.h"
+#include "picture/LocationFile.h"
+#include "platform/LocaleNumbers.h"
+#include "platform/Widgets.h"
+#include "texts/Texts.h"
+
+namespace veltrin::ui {
+
+using platform::Named;
+using platform::Place;
+using platform::T;
+
+LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platform::Services services, QWidget* page)
+    : w_(window), s_(state), services_(services) {
+    dialog_.title = T(texts::kOpenLocationTitle);
+    dialog_.filter = T(texts::kOpenLocationFilter);
+
+    // Placed as the other pages' controls are, relative to the tab control.
+    double strip = 0;
+    for (QWidget* p = page; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) strip = tabs->tabBar()->sizeHint().height();
+    const QFont font = platform::ProgramFont();
+    auto field = [&](const char* caption, const char* name, double top, double width) {
+        auto* label = Named(new QLabel(T(caption), page), (std::string("lbl") + name).c_str(), T(caption));
+        label->setFont(font);
+        Place(label, 240, top + 15, 1320, 315, strip);
+        auto* edit = Named(new QLineEdit(page), name, T(caption));
+        edit->setFont(font);
+        // Never cut what is pasted: a text too long is refused by Go instead.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        label->setBuddy(edit);
+        Place(edit, 1560, top, width, 330, strip);
+        return edit;
+    };
+    re_ = field(texts::kLblCentreRe, "CentreRe", 600, 4335);
+    im_ = field(texts::kLblCentreIm, "CentreIm", 1080, 4335);
+    radius_ = field(texts::kLblRadius, "Radius", 1560, 4335);
+    iterations_ = field(texts::kLblIterations, "Iterations", 2040, 1800);
+    exact_ = Named(new QCheckBox(T(texts::kChkExact), page), "chkExact", T(texts::kChkExact));
+    exact_->setFont(font);
+    Place(exact_, 3600, 2055, 2295, 315, strip);
+    depth_ = Named(new QLabel(page), "lblZoomDepth", T(texts::kAccZoomDepth));
+    depth_->setFont(font);
+    Place(depth_, 240, 2580, 5655, 315, strip);
+    go_ = Named(new QPushButton(T(texts::kBtnGo), page), "btnGo", T(texts::kBtnGo));
+    go_->setFont(font);
+    Place(go_, 240, 3120, 1650, 435, strip);
+    open_ = Named(new QPushButton(T(texts::kBtnOpenLocation), page), "btnOpenLocation", T(texts::kBtnOpenLocation));
+    open_->setFont(font);
+    Place(open_, 2040, 3120, 2400, 435, strip);
+    QWidget::setTabOrder(re_, im_);
+    QWidget::setTabOrder(im_, radius_);
+    QWidget::setTabOrder(radius_, iterations_);
+    QWidget::setTabOrder(iterations_, exact_);
+    QWidget::setTabOrder(exact_, go_);
+    QWidget::setTabOrder(go_, open_);
+
+    connect(go_, &QPushButton::clicked, this, &LocationCommands::Go);
+    connect(open_, &QPushButton::clicked, this, &LocationCommands::OpenLocation);
+    connect(exact_, &QCheckBox::toggled, this, [this](bool on) { w_.SetExactDeep(on); });
+    connect(re_, &QLineEdit::returnPressed, go_, &QPushButton::click);
+    connect(im_, &QLineEdit::returnPressed, go_, &QPushButton::click);
+    connect(radius_, &QLineEdit::returnPressed, go_, &QPushButton::click);
+    connect(iterations_, &QLineEdit::returnPressed, go_, &QPushButton::click);
+    w_.Activity().AddListener(this);
+    ShowCurrent();
+}
+
+LocationCommands::~LocationCommands() { w_.Activity().RemoveListener(this); }
+
+void LocationCommands::RenderEnded(bool returned) {
+    if (returned && !s_.animating) ShowCurrent();
+}
+
+bool LocationCommands::Refused() const {
+    // As every command that draws; before anything was drawn nothing runs.
+    const RenderActivity& a = w_.Activity();
+    return a.Busy() && !a.NothingDrawnYet();
+}
+
+void LocationCommands::BusyChanged() {
+    const bool idle = !Refused();
+    go_->setEnabled(idle);
+    open_->setEnabled(idle);
+}
+
+void LocationCommands::ShowCurrent() {
+    const View v = w_.CurrentView();
+    const auto [width, height] = std::array<int, 2>{s_.resWidth, s_.resHeight};
+    // Nothing drawn yet, or a view of doubles that is no view: the fields
+    // keep what they hold.
+    if (width < 2 || height < 2) return;
+    if (!v.location && !(std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) && v.xMin < v.xMax &&
+                         v.yMin < v.yMax))
+        return;
+    const Location l = v.location ? *v.location : LocationOf(v, width, height);
+    re_->setText(platform::DeepText(l.re));
+    im_->setText(platform::DeepText(l.im));
+    radius_->setText(platform::DeepText(l.radius));
+    iterations_->setText(QString::number(v.limit));
+    depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(l.radius)));
+}
+
+bool LocationCommands::Refuse(const char* field, const char* reason) {
+    services_.messages->Show(T(field) + T(texts::kFieldSeparator) + T(reason), texts::MessageStyle::Critical);
+    return false;
+}
+
+void LocationCommands::Go() {
+    if (Refused()) return;
+    // The fields first, in their order; nothing changes until all are good.
+    const DecimalText re = ReadCentre(platform::DottedText(re_->text()));
+    if (re.error != LocationError::kNone) return (void)Refuse(texts::kLblCentreRe, picture::LocationErrorText(re.error));
+    const DecimalText im = ReadCentre(platform::DottedText(im_->text()));
+    if (im.error != LocationError::kNone) return (void)Refuse(texts::kLblCentreIm, picture::LocationErrorText(im.error));
+    const DecimalText r = ReadRadius(platform::DottedText(radius_->text()));
+    if (r.error != LocationError::kNone) return (void)Refuse(texts::kLblRadius, picture::LocationErrorText(r.error));
+    const auto limit = ReadDeepLimit(iterations_->text().trimmed().toStdString());
+    if (!limit) return (void)Refuse(texts::kLblIterations, texts::kLocLimitRange);
+
+    // Then what render preparation checks of the Fractal tab: the
+    // resolution, the palette of 256 Colors, and a Julia set's constant.
+    const auto [width, height] = w_.ChosenResolution();
+    if (w_.SelectedMode() == ColorMode::Colors256 && !w_.PaletteChosen()) {
+        services_.messages->Show(T(texts::kChoosePalette), texts::MessageStyle::Information);
+        return;
+    }
+    View v = w_.CurrentView();
+    v.kind = w_.SelectedKind();
+    Location l{re.text, im.text, r.text, 1, {}, {}};
+    if (v.kind == FractalKind::JuliaSet) {
+        const std::string cx = platform::DottedText(w_.CxText()), cy = platform::DottedText(w_.CyText());
+        const bool cxOk = ReadCentre(cx).error == LocationError::kNone, cyOk = ReadCentre(cy).error == LocationError::kNone;
+        if (!cxOk) {
+            services_.messages->Show(T(texts::kCxNotNumber) + QLatin1Char('\r') + platform::DecimalHint(),
+                                     texts::MessageStyle::Critical);
+            return;
+        }
+        if (!cyOk) {
+            services_.messages->Show(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(),
+                                     texts::MessageStyle::Critical);
+            return;
+        }
+        v.cx = NearestDouble(cx);
+        v.cy = NearestDouble(cy);
+        if (v.cx < -2 || v.cx > 2) return (void)services_.messages->Show(T(texts::kCxRange), texts::MessageStyle::Critical);
+        if (v.cy < -2 || v.cy > 2) return (void)services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
+        l.cre = cx;
+        l.cim = cy;
+    }
+    s_.resWidth = static_cast<std::int16_t>(width);
+    s_.resHeight = static_cast<std::int16_t>(height);
+    const Bounds b = DoubleBounds(l, width, height);
+    v.xMin = b.xMin;
+    v.xMax = b.xMax;
+    v.yMin = b.yMin;
+    v.yMax = b.yMax;
+    v.limit = *limit;
+    v.location = l;
+    w_.SelectView(v);
+    // Not the start-up view: the next Draw asks before resetting it.
+    s_.zoomReset = false;
+    w_.DrawView();
+}
+
+void LocationCommands::OpenLocation() {
+    if (Refused()) return;
+    dialog_.initialDir = QString::fromStdString(s_.startDir);
+    dialog_.fileName.clear();
+    if (!services_.dialogs->Show(dialog_, platform::DialogMode::Open, &w_.Widget())) return;
+    const QString name = dialog_.fileName;
+    picture::KfrResult k;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        k = picture::ReadKfrFile(platform::LocalPath(name));
+    }
+    if (!k.location) {
+        services_.messages->Show(platform::FileFault(texts::kCannotOpenLocation, name, QString::fromStdString(k.error)),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
+    re_->setText(platform::DeepText(k.location->re));
+    im_->setText(platform::DeepText(k.location->im));
+    radius_->setText(platform::DeepText(k.location->radius));
+    iterations_->setText(QString::number(k.limit));
+    depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
+    w_.SelectKind(FractalKind::MandelbrotSet);
+}
+
+}  // namespace veltrin::ui

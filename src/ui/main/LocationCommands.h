@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+#include "engine/EngineState.h"
+#include "platform/Services.h"
+#include "ui/main/RenderActivity.h"
+#include "ui/main/WindowPort.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace veltrin::ui {
+
+// The Location tab: the view shown as its exact centre, radius and limit,
+// kept up to date after every render; Go draws a typed or pasted location,
+// Open Location… reads a .kfr file into the fields. The window is reached
+// through its port.
+class LocationCommands : public QObject, private RenderActivity::Listener {
+public:
+    // Builds the tab's controls on page.
+    LocationCommands(WindowPort& window, EngineState& state, platform::Services services, QWidget* page);
+    ~LocationCommands() override;
+
+    void Go();
+    void OpenLocation();
+    // Shows the view in force in the fields and the depth line.
+    void ShowCurrent();
+
+private:
+    void RenderEnded(bool returned) override;
+    void BusyChanged() override;
+    bool Refuse(const char* field, const char* reason);
+    bool Refused() const;
+
+    WindowPort& w_;
+    EngineState& s_;
+    platform::Services services_;
+    platform::FileDialogState dialog_;
+    QLineEdit* re_ = nullptr;
+    QLineEdit* im_ = nullptr;
+    QLineEdit* radius_ = nullptr;
+    QLineEdit* iterations_ = nullptr;
+    QCheckBox* exact_ = nullptr;
+    QPushButton* go_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QLabel* depth_ = nullptr;
+};
+
+}  // namespace veltrin::ui

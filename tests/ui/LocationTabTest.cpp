@@ -1,0 +1,211 @@
+// The Location tab: the view shown exactly, Go and Open Location…, on the
+// real windows.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+
+#include "Fakes.h"
+#include "LocaleScope.h"
+#include "MainWindowRig.h"
+#include "engine/Location.h"
+#include "platform/LocaleNumbers.h"
+#include "texts/Texts.h"
+#include "ui/main/FracWindow.h"
+
+namespace veltrin {
+namespace {
+
+QString T(const char* s) { return QString::fromUtf8(s); }
+
+class LocationTab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Line("mxIter")->setText(QStringLiteral("64"));
+        Child<QComboBox>("Resolution")->setCurrentText(QStringLiteral("128*128"));
+    }
+    template <typename W>
+    W* Child(const char* name) const {
+        return test::Find<W>(w, name);
+    }
+    QLineEdit* Line(const char* name) const { return Child<QLineEdit>(name); }
+    void Type(const QString& re, const QString& im, const QString& radius, const QString& limit) {
+        Line("CentreRe")->setText(re);
+        Line("CentreIm")->setText(im);
+        Line("Radius")->setText(radius);
+        Line("Iterations")->setText(limit);
+    }
+    void Go() { Child<QPushButton>("btnGo")->click(); }
+    QStringList Messages() const {
+        QStringList l;
+        for (const auto& m : f.messages.shown) l << m.first;
+        return l;
+    }
+
+    test::MainWindowRig rig;
+    EngineState& s = rig.s;
+    test::FakeServices& f = rig.f;
+    ui::FracWindow& w = rig.w;
+};
+
+TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
+    auto* tabs = Child<QTabWidget>("ssOnglets");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), T(texts::kTabFractal));
+    EXPECT_EQ(tabs->tabText(3), T(texts::kTabLocation));
+    QWidget* page = tabs->widget(3);
+    for (const char* name : {"Centre Re", "Centre Im", "Radius", "Iterations"}) {
+        bool found = false;
+        for (QLineEdit* e : page->findChildren<QLineEdit*>())
+            if (e->accessibleName() == T(name)) found = true;
+        EXPECT_TRUE(found) << name;
+    }
+    auto* exact = Child<QCheckBox>("chkExact");
+    EXPECT_EQ(exact->text(), T(texts::kChkExact));
+    EXPECT_EQ(Child<QPushButton>("btnGo")->text(), T(texts::kBtnGo));
+    EXPECT_EQ(Child<QPushButton>("btnOpenLocation")->text(), T(texts::kBtnOpenLocation));
+    std::vector<QWidget*> controls;
+    for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls.push_back(c);
+    for (QWidget* c : controls) {
+        EXPECT_TRUE(page->rect().contains(c->geometry())) << c->objectName().toStdString();
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            EXPECT_GE(b->width(), b->sizeHint().width()) << "caption clipped: " << b->text().toStdString();
+        for (QWidget* o : controls)
+            if (o != c) EXPECT_FALSE(c->geometry().intersects(o->geometry())) << c->objectName().toStdString();
+    }
+    exact->setChecked(true);
+    EXPECT_TRUE(w.ExactDeep());
+}
+
+TEST_F(LocationTab, TheFieldsShowTheViewDrawnExactly) {
+    test::LocaleScope comma(test::French());
+    w.Draw();
+    // The start-up view at 128 x 128: centre (-0.5, 0), radius 1.
+    EXPECT_EQ(Line("CentreRe")->text(), QStringLiteral("-0,5"));
+    EXPECT_EQ(Line("CentreIm")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("64"));
+    EXPECT_EQ(Child<QLabel>("lblZoomDepth")->text(), QStringLiteral("Zoom 2.0e0"));
+    w.RenderMouseDown(1, 0, 0);
+    w.RenderMouseUp(1, 0, 0);
+    const Location l = LocationOf(w.CurrentView(), 128, 128);
+    EXPECT_EQ(platform::DottedText(Line("Radius")->text()), l.radius);
+    EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), l.re);
+}
+
+TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {
+    test::LocaleScope comma(test::French());
+    w.Draw();  // after a Draw the view is not the start-up one: Go asks nothing all the same
+    w.RenderMouseDown(1, 10, 10);
+    w.RenderMouseUp(1, 10, 10);
+    f.messages.shown.clear();
+    const QString re = QStringLiteral("-1,99996619445037030418434688506350579675531241540724851511761922944801584");
+    Type(re, QStringLiteral("-3.0013824367909383240724973039775924987346831190773335e-34"), QStringLiteral("1,5E-60"),
+         QStringLiteral("100000"));
+    Go();
+    for (const QString& m : Messages()) EXPECT_TRUE(m.startsWith(T(texts::kRenderComplete))) << m.toStdString();
+    const View v = w.CurrentView();
+    ASSERT_TRUE(v.location);
+    EXPECT_EQ(v.location->re, platform::DottedText(re));
+    EXPECT_EQ(v.location->im, "-3.0013824367909383240724973039775924987346831190773335e-34");
+    EXPECT_EQ(v.location->radius, "1.5E-60");
+    EXPECT_EQ(v.location->aspect, 1);
+    EXPECT_EQ(v.limit, 100000);
+    EXPECT_EQ(v.kind, FractalKind::MandelbrotSet);
+    // Its zooms keep the limit; Draw takes Max Iterations' again.
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
+    EXPECT_EQ(w.CurrentView().limit, 100000);
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("100000"));
+    Child<QPushButton>("btnDraw")->click();
+    EXPECT_EQ(w.CurrentView().limit, 64);
+}
+
+TEST_F(LocationTab, AJuliaSetTakesItsConstantAsTypedAndBadFieldsChangeNothing) {
+    w.Draw();
+    Child<QRadioButton>("OptJulia")->setChecked(true);
+    Child<QComboBox>("CxInput")->setEditText(QStringLiteral("-0.7454300000000000000000000000000000001"));
+    Type(QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("1e-40"), QStringLiteral("5000"));
+    Go();
+    ASSERT_TRUE(w.CurrentView().location);
+    EXPECT_EQ(w.CurrentView().location->cre, "-0.7454300000000000000000000000000000001");
+    EXPECT_EQ(w.CurrentView().kind, FractalKind::JuliaSet);
+    const View before = w.CurrentView();
+    struct Case {
+        const char* re;
+        const char* radius;
+        const char* limit;
+        QString message;
+    };
+    const Case cases[] = {
+        {"4.5", "1", "10", T(texts::kLblCentreRe) + ": " + T(texts::kLocCentreRange)},
+        {"0x1", "1", "10", T(texts::kLblCentreRe) + ": " + T(texts::kLocNotNumber)},
+        {"0", "0", "10", T(texts::kLblRadius) + ": " + T(texts::kLocRadiusRange)},
+        {"0", "11", "10", T(texts::kLblRadius) + ": " + T(texts::kLocRadiusRange)},
+        {"0", "1e-10001", "10", T(texts::kLblRadius) + ": " + T(texts::kLocRadiusTooDeep)},
+        {"0", "1e999999999", "10", T(texts::kLblRadius) + ": " + T(texts::kLocExponent)},
+        {"0", "1", "0", T(texts::kLblIterations) + ": " + T(texts::kLocLimitRange)},
+        {"0", "1", "2147483648", T(texts::kLblIterations) + ": " + T(texts::kLocLimitRange)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        f.messages.shown.clear();
+        Type(T(c.re), QStringLiteral("0"), T(c.radius), T(c.limit));
+        Go();
+        ASSERT_EQ(Messages(), QStringList{c.message});
+        EXPECT_TRUE(w.CurrentView().SameAs(before));
+    }
+    // A text longer than a million characters is refused whole, not cut.
+    f.messages.shown.clear();
+    Type(QStringLiteral("0.") + QString(kMaxLocationText, QLatin1Char('1')), QStringLiteral("0"), QStringLiteral("1"),
+         QStringLiteral("10"));
+    EXPECT_EQ(Line("CentreRe")->text().size(), static_cast<int>(kMaxLocationText) + 2);
+    Go();
+    EXPECT_EQ(Messages(), QStringList{T(texts::kLblCentreRe) + ": " + T(texts::kLocTooLong)});
+    // 256 Colors with no palette: render preparation's message.
+    f.messages.shown.clear();
+    Type(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1e-20"), QStringLiteral("10"));
+    Child<QRadioButton>("Col256")->setChecked(true);
+    Go();
+    EXPECT_EQ(Messages(), QStringList{T(texts::kChoosePalette)});
+    EXPECT_TRUE(w.CurrentView().SameAs(before));
+}
+
+TEST_F(LocationTab, OpenLocationFillsTheFieldsAndGoDrawsIt) {
+    Child<QRadioButton>("OptJulia")->setChecked(true);
+    f.dialogs.answers.push_back(QStringLiteral(VELTRIN_TEST_DATA "/locations/l433.kfr"));
+    Child<QPushButton>("btnOpenLocation")->click();
+    EXPECT_TRUE(Child<QRadioButton>("OptMandel")->isChecked());
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("100000000"));
+    EXPECT_EQ(Child<QLabel>("lblZoomDepth")->text(), QStringLiteral("Zoom 1.4e433"));
+    EXPECT_TRUE(Line("CentreRe")->text().startsWith(QStringLiteral("-1.99996619445037030418434688506350579675531")));
+    EXPECT_TRUE(Messages().isEmpty());
+    // Refused files say why, with the file's name, and change nothing.
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.kfr"));
+    std::ofstream(bad.toStdString()) << "Re: 0\nIm: 0\nIterations: 10\n";
+    f.dialogs.answers.push_back(bad);
+    Child<QPushButton>("btnOpenLocation")->click();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(T(texts::kCannotOpenLocation))) << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].endsWith(T(texts::kKfrMissing) + QStringLiteral("Zoom:")));
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("100000000"));
+    // Go draws it.
+    f.messages.shown.clear();
+    Go();
+    ASSERT_TRUE(w.CurrentView().location);
+    EXPECT_EQ(w.CurrentView().limit, 100000000);
+    EXPECT_EQ(w.CurrentView().location->radius, platform::DottedText(Line("Radius")->text()));
+}
+
+}  // namespace
+}  // namespace veltrin
