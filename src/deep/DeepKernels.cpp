@@ -37,8 +37,9 @@ class LaneCounter {
 
 public:
     LaneCounter(const LaneOrbits& o, const double* dcx, const double* dcy, int count, std::int32_t* counts,
-                double* mags)
-        : o_(o), dcx_(dcx), dcy_(dcy), count_(count), counts_(counts), mags_(mags), lanes_(hn::Lanes(D())) {}
+                double* mags, const std::atomic<bool>* cancel)
+        : o_(o), dcx_(dcx), dcy_(dcy), count_(count), counts_(counts), mags_(mags), cancel_(cancel),
+          lanes_(hn::Lanes(D())) {}
 
     std::int64_t Run() {
         const D d;
@@ -54,7 +55,8 @@ public:
         const V zero = hn::Zero(d);
         const V tiny = hn::Set(d, 0x1p-450);
         const V scale = hn::Set(d, 0x1p600);
-        for (;;) {
+        for (std::uint32_t pass = 1;; ++pass) {
+            if ((pass & 0xFFFF) == 0 && cancel_ && cancel_->load(std::memory_order_relaxed)) break;
             bool retire = false;
             V wx[kVectors], wy[kVectors], zX[kVectors], zY[kVectors];
             for (int v = 0; v < kVectors; ++v) {
@@ -196,6 +198,7 @@ private:
     const int count_;
     std::int32_t* counts_;
     double* mags_;
+    const std::atomic<bool>* cancel_;
     const std::size_t lanes_;
     int next_ = 0;
     int live_ = 0;
@@ -205,9 +208,9 @@ private:
 };
 
 void CountExactRowImpl(const LaneOrbits& o, const double* dcx, const double* dcy, int count, std::int32_t* counts,
-                       double* magnitudes, std::int64_t* steps) {
+                       double* magnitudes, std::int64_t* steps, const std::atomic<bool>* cancel) {
     if (count <= 0) return;
-    const std::int64_t taken = LaneCounter(o, dcx, dcy, count, counts, magnitudes).Run();
+    const std::int64_t taken = LaneCounter(o, dcx, dcy, count, counts, magnitudes, cancel).Run();
     if (steps) *steps += taken;
 }
 
@@ -221,8 +224,8 @@ namespace veltrin::deep {
 HWY_EXPORT(CountExactRowImpl);
 
 void CountExactRow(const LaneOrbits& o, const double* dcx, const double* dcy, int count, std::int32_t* counts,
-                   double* magnitudes, std::int64_t* steps) {
-    HWY_DYNAMIC_DISPATCH(CountExactRowImpl)(o, dcx, dcy, count, counts, magnitudes, steps);
+                   double* magnitudes, std::int64_t* steps, const std::atomic<bool>* cancel) {
+    HWY_DYNAMIC_DISPATCH(CountExactRowImpl)(o, dcx, dcy, count, counts, magnitudes, steps, cancel);
 }
 
 }  // namespace veltrin::deep

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace veltrin::deep {
@@ -20,8 +21,9 @@ struct LaneOrbits {
 // dcy[i]), by perturbation with rebasing in doubles, every iteration taken
 // (no table), with the same operations in the same order on every SIMD
 // target. With magnitudes, x^2 + y^2 of each escaped orbit's final z. Adds
-// the iterations taken to *steps.
+// the iterations taken to *steps. Returns early, the counts unspecified, when
+// cancel is set (looked at every 65536 passes).
 void CountExactRow(const LaneOrbits& o, const double* dcx, const double* dcy, int count, std::int32_t* counts,
-                   double* magnitudes, std::int64_t* steps);
+                   double* magnitudes, std::int64_t* steps, const std::atomic<bool>* cancel);
 
 }  // namespace veltrin::deep

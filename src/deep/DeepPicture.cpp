@@ -33,6 +33,12 @@ constexpr double kFlush = 0x1p-1000;
 // its error z^2 stays below the rounding of the exact step.
 constexpr double kLog2Epsilon = -53;
 constexpr int kMaxLevels = 19;  // steps of up to 2^18 iterations
+// Memory: an orbit holds at most 1 GiB; longer ones end there (the pixels
+// rebase onto Z_0 with their own value and go on exactly, in doubles). Only
+// orbits up to 2^21 iterations get a table (about 2 entries of 128 bytes per
+// iteration); longer ones are taken one iteration at a time.
+constexpr std::int64_t kOrbitBytes = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxTableOrbit = std::int64_t{1} << 21;
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
 
 using Clock = std::chrono::steady_clock;
@@ -110,6 +116,10 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     const bool fromZero = mpfr_zero_p(z0r) && mpfr_zero_p(z0i);
     CE d = julia && !fromZero ? FromDouble(1, 0) : CE{};
     const CE derivativeOne = julia ? CE{} : FromDouble(1, 0);
+    const std::int64_t perIteration = 2 * sizeof(double) + (extended ? sizeof(CE) : 0);
+    const std::int64_t maxLength = kOrbitBytes / perIteration;
+    o.x.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16) + 1));
+    o.y.reserve(o.x.capacity());
     for (std::int64_t n = 0;; ++n) {
         const double x = mpfr_get_d(zr, MPFR_RNDN), y = mpfr_get_d(zi, MPFR_RNDN);
         o.x.push_back(Flushed(x));
@@ -121,7 +131,7 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         if (n > 0 && Log2Abs(c) < log2Radius + std::max(0.0, Log2Abs(d))) break;
         d = Add(Scale2(Mul(c, d)), derivativeOne);
         const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
-        if (!(sum < kEscape) || n >= limit) break;
+        if (!(sum < kEscape) || n >= limit || n >= maxLength) break;
         mpfr_sqr(t1, zr, MPFR_RNDN);
         mpfr_sqr(t2, zi, MPFR_RNDN);
         mpfr_mul(t3, zr, zi, MPFR_RNDN);
@@ -152,7 +162,7 @@ void Finish(Bla& b) {
 // (m >= first), level k + 1 merges pairs of level k.
 bool BuildTable(Orbit& o, bool julia, double log2DcMax, const std::atomic<bool>& cancel) {
     const std::int64_t count = o.len - o.first;
-    if (count <= 0) return true;
+    if (count <= 0 || o.len > kMaxTableOrbit) return true;
     std::vector<Bla> level(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t m = o.first + i;
@@ -252,8 +262,8 @@ public:
         lanes.limit = job.limit;
     }
 
-    void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
-                  std::int64_t* steps) const override {
+    void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes, std::int64_t* steps,
+                  const std::atomic<bool>* cancel) const override {
         const Rn53 oy = OffsetOf(map.s, row, job.height);
         if (!extended && !approx) {
             // Every iteration in doubles: the lanes of the SIMD loop.
@@ -268,7 +278,7 @@ public:
                 dy[static_cast<std::size_t>(col - colBegin)] = y;
             }
             std::int64_t taken = 0;
-            CountExactRow(lanes, dx.data(), dy.data(), static_cast<int>(n), counts, magnitudes, &taken);
+            CountExactRow(lanes, dx.data(), dy.data(), static_cast<int>(n), counts, magnitudes, &taken, cancel);
             if (steps) *steps += taken;
             return;
         }
@@ -280,14 +290,15 @@ public:
             if (extended) {
                 const std::int64_t e = std::max(ox.e, oy.e);
                 const CE dc = Normalize(ox.m * Pow2(ox.e - e), oy.m * Pow2(oy.e - e), e);
-                n = job.julia ? CountExtended<true>(dc, mag, taken) : CountExtended<false>(dc, mag, taken);
+                n = job.julia ? CountExtended<true>(dc, mag, taken, cancel) : CountExtended<false>(dc, mag, taken, cancel);
             } else {
                 const double dx = std::ldexp(ox.m, static_cast<int>(ox.e));
                 const double dy = std::ldexp(oy.m, static_cast<int>(oy.e));
-                n = job.julia ? CountDouble<true>(dx, dy, mag, taken) : CountDouble<false>(dx, dy, mag, taken);
+                n = job.julia ? CountDouble<true>(dx, dy, mag, taken, cancel) : CountDouble<false>(dx, dy, mag, taken, cancel);
             }
             counts[col - colBegin] = n;
             if (magnitudes) magnitudes[col - colBegin] = mag;
+            if (cancel && cancel->load(std::memory_order_relaxed)) break;
         }
         if (steps) *steps += taken;
     }
@@ -297,13 +308,17 @@ public:
 private:
     // Views whose differences stay normal doubles.
     template <bool kJulia>
-    std::int32_t CountDouble(double dcx, double dcy, double& mag, std::int64_t& steps) const {
+    std::int32_t CountDouble(double dcx, double dcy, double& mag, std::int64_t& steps,
+                             const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
         double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
-        for (;;) {
+        for (std::uint32_t poll = 1;; ++poll) {
             if (n >= limit) return static_cast<std::int32_t>(limit);
+            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(limit);
+            }
             double Zx = o->x[static_cast<std::size_t>(m)], Zy = o->y[static_cast<std::size_t>(m)];
             const double wx = Zx + zx, wy = Zy + zy;
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
@@ -351,7 +366,8 @@ private:
     // Views whose differences need the extended exponent: a difference is
     // held in doubles while it is large enough, and as a CE below that.
     template <bool kJulia>
-    std::int32_t CountExtended(const CE& dc0, double& mag, std::int64_t& steps) const {
+    std::int32_t CountExtended(const CE& dc0, double& mag, std::int64_t& steps,
+                               const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
         const CE dc = kJulia ? CE{} : dc0;
         double dcx = 0, dcy = 0;
@@ -373,8 +389,11 @@ private:
         set(ze);
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
-        for (;;) {
+        for (std::uint32_t poll = 1;; ++poll) {
             if (n >= limit) return static_cast<std::int32_t>(limit);
+            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(limit);
+            }
             const std::size_t mi = static_cast<std::size_t>(m);
             double wx, wy;
             CE we;

@@ -55,9 +55,11 @@ public:
     // each equal to the kernels' loop of the pixel's point computed exactly;
     // with magnitudes, x^2 + y^2 of each escaped orbit's final z (entries of
     // pixels at the limit are unspecified). With steps, adds the steps taken
-    // (iterations and bilinear steps) to *steps.
+    // (iterations and bilinear steps) to *steps. With cancel, looks at it
+    // every 65536 steps and returns at once when it is set, the row's counts
+    // then unspecified.
     virtual void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
-                          std::int64_t* steps = nullptr) const = 0;
+                          std::int64_t* steps = nullptr, const std::atomic<bool>* cancel = nullptr) const = 0;
     virtual const DeepJob& Job() const = 0;
     virtual DeepStats Stats() const = 0;
 };

@@ -174,7 +174,9 @@ struct RowPipeline::Impl {
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
         if (deep) {
-            deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
+            // A long deep row stops when the run is cancelled.
+            deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr,
+                           nullptr, &cancel);
             return;
         }
         const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);

@@ -216,7 +216,7 @@ private:
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
         if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
-            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes);
+            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
             ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.

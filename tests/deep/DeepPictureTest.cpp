@@ -153,6 +153,8 @@ std::vector<View> Views() {
     const std::string fre = KfrField("flake.kfr", "Re:"), fim = KfrField("flake.kfr", "Im:");
     const std::vector<Crop> centreAndCorner = {{316, 176, 8, 8}, {0, 0, 5, 4}, {600, 330, 4, 4}};
     std::vector<View> v = {
+        // Just past where neighbouring pixels' doubles coincide.
+        {"JustPastDoubles", Mandelbrot(lre, lim, "3e-14", 3000), centreAndCorner},
         // Spirals and embedded copies on the way down to a minibrot.
         {"Spiral1e20", Mandelbrot(lre, lim, "1e-20", 3000), centreAndCorner},
         {"Spiral1e50", Mandelbrot(lre, lim, "1e-50", 8000), centreAndCorner},
@@ -293,6 +295,28 @@ TEST(DeepPicture, TheReferenceStopsWithinAFifthOfASecond) {
         EXPECT_LT(end - stopped, std::chrono::milliseconds(200));
         EXPECT_GT(reports.load(), 2);
         EXPECT_TRUE(referenceStage.load());
+    }
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+TEST(DeepPicture, ARowStopsWhenCancelled) {
+    // Exact, the middle row of l433 would take minutes: about 10^8 iterations a pixel.
+    DeepJob job = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    for (bool exact : {true, false}) {
+        job.exact = exact;
+        const std::atomic<bool> go{false};
+        const auto pic = PrepareDeep(job, go);
+        ASSERT_TRUE(pic);
+        const std::atomic<bool> stop{true};
+        std::vector<std::int32_t> row(640);
+        const auto t0 = std::chrono::steady_clock::now();
+        pic->CountRow(180, 0, 640, row.data(), nullptr, nullptr, &stop);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << exact;
     }
 }
 
