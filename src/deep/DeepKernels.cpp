@@ -29,7 +29,7 @@ class LaneCounter {
     using DI = hn::RebindToSigned<D>;
     using V = hn::Vec<D>;
     static constexpr std::size_t kMaxLanes = HWY_LANES(double);
-    static constexpr int kVectors = 2;
+    static constexpr int kVectors = 4;
 
     struct State {
         V zx, zy, dx, dy, m, end, n;
