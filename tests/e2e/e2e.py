@@ -491,6 +491,25 @@ def screenshots(binary, outdir):
         time.sleep(0.4)
         window_png("256 Colors Palette Viewer", os.path.join(outdir, "palette-viewer.png"))
         export_and_open(app, work, outdir)
+
+        # The Location tab with a location file opened, and the deep picture Go draws.
+        kfr = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "locations", "flake.kfr")
+        shutil.copy(kfr, os.path.join(work, "flake.kfr"))
+        top_window(app, "Veltrin")
+        app.press("page tab", "Location")
+        app.press("push button", "Open Location\u2026")
+        choose_file(app, "Open a location", "flake.kfr")
+        app.press("radio button", "Smooth Colors")
+        app.press("page tab", "Location")
+        # With no window manager the render window lies over the main one.
+        subprocess.run(["xdotool", "windowraise", window_id("Veltrin")], check=True)
+        time.sleep(0.4)
+        window_png("Veltrin", os.path.join(outdir, "main-location.png"))
+        app.press("push button", "Go")
+        box, _ = app.dialog_with_text(r"Render complete\.")
+        app.press("push button", "OK", box)
+        time.sleep(0.3)
+        window_png("Render Window", os.path.join(outdir, "deep-flake.png"))
         print("screenshots written to", outdir)
     finally:
         app.close()
@@ -914,7 +933,59 @@ def check_right_to_left_locale(binary, lang):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CHECKS = {"draw-defaults": check_draw_defaults, "right-to-left-locale": check_right_to_left_locale,
+def check_location(binary, kfr):
+    """The Location tab: Open Location reads a .kfr file into the fields, Go
+    draws it deep, the same picture as the command line's, and a zoom shows
+    the new view in the fields exactly."""
+    from decimal import Decimal, getcontext
+    getcontext().prec = 200  # exact for these radii
+    work = tempfile.mkdtemp()
+    shutil.copy(kfr, os.path.join(work, "flake.kfr"))
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Location")
+        app.press("push button", "Open Location\u2026")
+        choose_file(app, "Open a location", "flake.kfr")
+        if field_text(app, "Iterations") != "60000":
+            fail("Open Location did not fill Iterations: " + field_text(app, "Iterations"))
+        if not field_text(app, "Centre Re").startswith("-1.99996619445037030418434688506350579675531241540724851511"):
+            fail("Open Location did not fill Centre Re: " + field_text(app, "Centre Re")[:60])
+        radius = Decimal(field_text(app, "Radius"))
+        app.press("push button", "Go")
+        render_and_ok(app)
+        shot = os.path.join(work, "window.png")
+        window_png("Render Window", shot)
+        # The command line draws the same location; the window leaves its
+        # first row and column black.
+        ref = os.path.join(work, "ref.png")
+        subprocess.run([binary, "--export", ref, "--location", os.path.join(work, "flake.kfr"), "--size", "256x256",
+                        "--quiet"], check=True)
+        inner = lambda png: rgb_bytes_crop(png, "255x255+1+1")
+        if inner(shot) != inner(ref):
+            fail("the window's deep picture differs from the command line's")
+        # A drag zoom (x2 by default) in the middle: the centre stays, the radius halves.
+        render = window_id("Render Window")
+        subprocess.run(["xdotool", "mousemove", "--window", render, "128", "128", "click", "1"], check=True)
+        render_and_ok(app)
+        if Decimal(field_text(app, "Radius")) * 2 != radius:
+            fail("after a x2 zoom the radius is " + field_text(app, "Radius"))
+        # A typed location that is refused says why and draws nothing.
+        set_text(app, "Radius", "0")
+        app.press("push button", "Go")
+        box, text = app.dialog_with_text(r"Radius: ")
+        app.press("push button", "OK", box)
+        print("e2e location: ok, opened flake.kfr, drew it deep as the command line does, zoomed exactly")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def rgb_bytes_crop(png, geometry):
+    return subprocess.run(["convert", png, "-crop", geometry, "+repage", "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True).stdout
+
+
+CHECKS = {"draw-defaults": check_draw_defaults, "location": check_location, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
           "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open,
           "export-dialog": check_export_dialog, "explore": check_explore,

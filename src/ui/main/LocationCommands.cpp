@@ -105,11 +105,17 @@ void LocationCommands::ShowCurrent() {
                          v.yMin < v.yMax))
         return;
     const Location l = v.location ? *v.location : LocationOf(v, width, height);
-    re_->setText(platform::DeepText(l.re));
-    im_->setText(platform::DeepText(l.im));
-    radius_->setText(platform::DeepText(l.radius));
-    iterations_->setText(QString::number(v.limit));
+    Fill(l, v.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(l.radius)));
+}
+
+void LocationCommands::Fill(const Location& l, std::int32_t limit) {
+    // Shown from their first digit, where a centre differs from another.
+    for (auto [edit, text] : {std::pair{re_, &l.re}, std::pair{im_, &l.im}, std::pair{radius_, &l.radius}}) {
+        edit->setText(platform::DeepText(*text));
+        edit->setCursorPosition(0);
+    }
+    iterations_->setText(QString::number(limit));
 }
 
 bool LocationCommands::Refuse(const char* field, const char* reason) {
@@ -190,10 +196,7 @@ void LocationCommands::OpenLocation() {
                                  texts::MessageStyle::Critical);
         return;
     }
-    re_->setText(platform::DeepText(k.location->re));
-    im_->setText(platform::DeepText(k.location->im));
-    radius_->setText(platform::DeepText(k.location->radius));
-    iterations_->setText(QString::number(k.limit));
+    Fill(*k.location, k.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
     w_.SelectKind(FractalKind::MandelbrotSet);
 }

@@ -34,6 +34,7 @@ private:
     void BusyChanged() override;
     bool Refuse(const char* field, const char* reason);
     bool Refused() const;
+    void Fill(const Location& l, std::int32_t limit);
 
     WindowPort& w_;
     EngineState& s_;
