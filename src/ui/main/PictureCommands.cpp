@@ -119,7 +119,11 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.SetLimitText(QString::number(p.limit));
     // Pictures in other modes carry the default density.
     window_.SetSmoothDensity(p.density);
-    window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
+    // A deep Julia view's constant as it was written, every digit.
+    if (p.location && !p.location->cre.empty() && !p.location->cim.empty())
+        window_.SetConstantTexts(platform::DeepText(p.location->cre), platform::DeepText(p.location->cim));
+    else
+        window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
     window_.SelectView(p);
     const auto [width, height] = window_.ChosenResolution();
     state_.resWidth = static_cast<std::int16_t>(width);
