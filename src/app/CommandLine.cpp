@@ -575,14 +575,16 @@ bool Set(const char* name) {
 }  // namespace
 
 int CheckWindowArguments(int argc, char** argv) {
-    bool platformGiven = false;
+    // -platform chooses where the windows go, and -display names the X
+    // display: either stands for the environment's display.
+    bool displayGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         std::string_view bare = a;
         if (bare.size() > 1 && bare[0] == '-') bare.remove_prefix(bare.size() > 2 && bare[1] == '-' ? 2 : 1);
         const bool dashed = bare.size() < a.size();
         if (dashed && In(kQtWithValue, bare) && i + 1 < argc) {
-            platformGiven = platformGiven || bare == "platform";
+            displayGiven = displayGiven || bare == "platform" || bare == "display";
             ++i;
             continue;
         }
@@ -593,7 +595,7 @@ int CheckWindowArguments(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", texts::kCliName, argv[i], texts::kCliUnknown);
         return 2;
     }
-    if (!platformGiven && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    if (!displayGiven && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliNoDisplay);
         return 1;
     }

@@ -443,6 +443,11 @@ TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
     }
+    // Qt's -display names one: it is tried, not refused (here it is not
+    // there, and Qt says so itself).
+    const Outcome named = Veltrin({"-display", ":65000"}, "ulimit -c 0");
+    EXPECT_NE(named.status, 1);
+    EXPECT_EQ(named.err.find(texts::kCliNoDisplay), std::string::npos) << named.err;
 }
 
 // A palette alone means 256 Colors; more threads than cores are one per core,
