@@ -419,6 +419,8 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (const std::string why = picture::Validate(p); !why.empty()) {
         if (!viewChosen && !s.constantArg.empty() && why == texts::kBadView)
             Bad(s.constantArg, texts::kCliConstantNoView);
+        // A good --view so narrow along one axis that widening it overflows.
+        if (s.viewGiven && !s.stretch && why == texts::kBadView) Bad(s.viewArg, texts::kCliViewNotWidened);
         Bad(texts::kCliTogether, why);
     }
     // A location that doubles resolve is drawn as its double view, and a

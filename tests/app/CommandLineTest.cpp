@@ -301,6 +301,8 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        // A good view that widening to square pixels would take past the doubles.
+        {{"--export", out, "--view", "0,1e-320,0,1"}, std::string("--view 0,1e-320,0,1: ") + texts::kCliViewNotWidened},
         // A constant so large that the Julia set's start-up view around it has no width.
         {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kCliConstantNoView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
