@@ -58,9 +58,11 @@ void CatchEndingSignals() {
     }
 }
 
-// After an ending signal: the line that says so, and its status.
-int EndedBySignal() {
-    std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliInterrupted);
+// After an ending signal: the line that says so, and its status. An
+// animation keeps the frames it finished, and the line says so.
+int EndedBySignal(bool framesKept = false) {
+    std::fprintf(stderr, "%s: %s\n", texts::kCliName,
+                 framesKept ? texts::kCliInterruptedFramesKept : texts::kCliInterrupted);
     return 128 + gSignal.load();
 }
 
@@ -490,7 +492,7 @@ int Run(const Job& job) {
         // A signal between two frames ends the run before the next one.
         if (gInterrupted.load()) {
             bar.End();
-            return EndedBySignal();
+            return EndedBySignal(i > 1);
         }
         std::string path = job.path;
         if (job.frames > 0) {
@@ -520,7 +522,7 @@ int Run(const Job& job) {
         const picture::ExportResult r = picture::ExportPicture(drawn, path, job.format, o);
         if (r.outcome == picture::RenderOutcome::Cancelled) {
             bar.End();
-            return EndedBySignal();
+            return EndedBySignal(i > 1);
         }
         if (!r.Ok()) {
             bar.End();

@@ -328,6 +328,8 @@ inline constexpr const char* kCliTogether = "the options together";
 inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
+inline constexpr const char* kCliInterruptedFramesKept =
+    "interrupted; the frames written before it are kept, and no partial file was left";
 inline constexpr const char* kCliRowsLeft = "left";
 // The stages of a deep view before its rows, in the progress bar.
 inline constexpr const char* kCliReference = "reference orbit";

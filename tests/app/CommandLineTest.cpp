@@ -548,6 +548,26 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
     kill(pid, SIGINT);
     EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
+
+    // An animation keeps the frames it finished, and its line says so.
+    test::TempDir frames;
+    const pid_t anim = Start({"--export", File("J.png"), "--kind", "julia", "--frames", "50", "--step", "0.0001",
+                              "--size", "4000x4000"},
+                             frames);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto secondUnderWay = [this] {
+        const auto names = dir.Names();
+        return std::find(names.begin(), names.end(), "J01.png") != names.end() && names.size() >= 2;
+    };
+    while (!secondUnderWay() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(anim, SIGTERM);
+    const Outcome ended = Finish(anim, frames);
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.err, std::string("veltrin: ") + texts::kCliInterruptedFramesKept + "\n");
+    const auto left = dir.Names();
+    EXPECT_FALSE(left.empty());
+    for (const std::string& name : left) EXPECT_TRUE(std::regex_match(name, std::regex("J[0-9]{2}\\.png"))) << name;
 }
 
 TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {
