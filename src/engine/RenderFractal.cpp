@@ -42,6 +42,12 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     return pipeline.KeptDeep() != nullptr;
 }
 
+// Whether the host's view is drawn by the 32-bit loop: a deep one, or one of
+// doubles whose limit 16-bit counts cannot hold.
+bool DrawnWide(const View* v) {
+    return v && (v->location || v->limit > std::numeric_limits<std::int16_t>::max());
+}
+
 bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
@@ -63,13 +69,23 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             }
             // The pump may have changed the view (a nested render drew it).
             const View* view = host.DeepView();
-            if (!view || !view->location) return false;
-            const DeepJob job = DeepJobOf(*view, kind, s.resWidth, s.resHeight, host.DeepExact());
-            if (!EnsureDeep(s, host, pipeline, job)) return false;
-            const std::shared_ptr<const DeepPicture>& pic = pipeline.KeptDeep();
+            if (!DrawnWide(view)) return false;
             const bool magnitudes = NeedsMagnitudes(mode);
-            if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
-                pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
+            std::int32_t limit = view->limit;
+            if (view->location) {
+                const DeepJob job = DeepJobOf(*view, kind, s.resWidth, s.resHeight, host.DeepExact());
+                if (!EnsureDeep(s, host, pipeline, job)) return false;
+                const std::shared_ptr<const DeepPicture>& pic = pipeline.KeptDeep();
+                if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
+                    pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
+                }
+                limit = job.limit;
+            } else {
+                // The state's view of doubles, as the 16-bit loop maps it,
+                // counted to the host's limit.
+                CountParams now = CountParams::Of(s, kind);
+                now.limit = view->limit;
+                if (!pipeline.CoversWide(now, magnitudes, s.pixRow)) pipeline.StartWide(now, magnitudes, s.pixRow, rowEnd);
             }
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
@@ -82,7 +98,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
                 palettes.ramp = s.truePalette;
             }
-            ColorRow(palettes, mode, counts, mags, drawn, job.limit, rowColors.data(), host.SmoothDensity());
+            ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
             s.pixCol = static_cast<std::int16_t>(drawn);
             s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
             s.pixCol = static_cast<std::int16_t>(drawn + 1);
@@ -104,7 +120,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
 }  // namespace
 
 bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
-    if (const View* deep = host.DeepView(); deep && deep->location) return RenderDeep(s, host, pipeline);
+    if (DrawnWide(host.DeepView())) return RenderDeep(s, host, pipeline);
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 

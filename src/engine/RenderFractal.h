@@ -32,8 +32,11 @@ public:
     // tells the user how long it took.
     virtual void RenderComplete(double seconds) = 0;
     // A deep view (one with a location) to draw instead of the state's
-    // double view, or nullptr (the default) for the state's view. Read when
-    // the render starts and before every row, with the kind.
+    // double view, or nullptr (the default) for the state's view. A view
+    // without a location and a limit above 32767 draws the state's bounds
+    // and constant counted to that limit in 32-bit counts; any other such
+    // view is the state's view. Read when the render starts and before every
+    // row, with the kind.
     virtual const View* DeepView() { return nullptr; }
     // Whether deep views are drawn without bilinear steps.
     virtual bool DeepExact() { return false; }
@@ -57,7 +60,9 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline);
 
 // A deep view draws the same rows and columns from the deep engine: its
 // reference is prepared on a worker while events are pumped (a stop cancels
-// it at once), then its rows are computed ahead in 32-bit counts.
+// it at once), then its rows are computed ahead in 32-bit counts. A view of
+// doubles with a limit above 32767 goes through the same loop, its rows
+// computed ahead in 32-bit counts by the row kernels.
 
 // Progress shown before the pixels of a row: (row / height) * 100 in single
 // precision, truncated.

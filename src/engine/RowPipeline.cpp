@@ -152,9 +152,11 @@ struct RowPipeline::Impl {
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
     std::shared_ptr<const DeepPicture> kept;
+    // A wide run: params' view in 32-bit counts, into the deep run's buffers.
+    bool wide = false;
 
     void Reserve(std::size_t n) {
-        if (deep) {
+        if (deep || wide) {
             if (deepCounts.size() < n) deepCounts.resize(n);
             if (deepMagnitudes && deepMags.size() < n) deepMags.resize(n);
             return;
@@ -180,6 +182,10 @@ struct RowPipeline::Impl {
             return;
         }
         const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        if (wide) {
+            CountRow(rp, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
+            return;
+        }
         if (!params.smoothRamp) {
             CountRow(rp, c0, c1, counts.get() + at);
             return;
@@ -250,7 +256,7 @@ void RowPipeline::Cancel() {
 
 bool RowPipeline::Covers(const CountParams& p, int row) const {
     const Impl& m = *impl_;
-    if (!m.started || m.deep || row < m.firstRow || row > m.lastRow) return false;
+    if (!m.started || m.deep || m.wide || row < m.firstRow || row > m.lastRow) return false;
     CountParams asked = p;
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
@@ -262,6 +268,7 @@ void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
     Cancel();
     Impl& m = *impl_;
     m.deep.reset();
+    m.wide = false;
     m.params = p;
     if (p.smoothRamp) {
         m.ramp = *p.smoothRamp;
@@ -274,6 +281,7 @@ void RowPipeline::StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitu
     Cancel();
     Impl& m = *impl_;
     m.params = CountParams{};
+    m.wide = false;
     m.deep = std::move(pic);
     m.deepMagnitudes = magnitudes;
     StartRows(m.deep->Job().width, firstRow, lastRow);
@@ -283,6 +291,26 @@ bool RowPipeline::CoversDeep(const DeepPicture* pic, bool magnitudes, int row) c
     const Impl& m = *impl_;
     return m.started && m.deep.get() == pic && pic && (m.deepMagnitudes || !magnitudes) && row >= m.firstRow &&
            row <= m.lastRow;
+}
+
+void RowPipeline::StartWide(const CountParams& p, bool magnitudes, int firstRow, int lastRow) {
+    Cancel();
+    Impl& m = *impl_;
+    m.deep.reset();
+    m.wide = true;
+    m.params = p;
+    m.params.smoothRamp = nullptr;
+    m.deepMagnitudes = magnitudes;
+    StartRows(p.resWidth, firstRow, lastRow);
+}
+
+bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.wide || (magnitudes && !m.deepMagnitudes) || row < m.firstRow || row > m.lastRow)
+        return false;
+    CountParams asked = p;
+    asked.smoothRamp = nullptr;
+    return m.params.SameAs(asked);
 }
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
@@ -331,21 +359,21 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
 
 const std::int16_t* RowPipeline::Row(int row) {
     Impl& m = *impl_;
-    if (m.deep) return nullptr;
+    if (m.deep || m.wide) return nullptr;
     const long long at = WaitFor(row);
     return at < 0 ? nullptr : m.counts.get() + at;
 }
 
 const std::int32_t* RowPipeline::DeepRow(int row) {
     Impl& m = *impl_;
-    if (!m.deep) return nullptr;
+    if (!m.deep && !m.wide) return nullptr;
     const long long at = WaitFor(row);
     return at < 0 ? nullptr : m.deepCounts.data() + at;
 }
 
 const double* RowPipeline::DeepMagnitudes(int row) const {
     const Impl& m = *impl_;
-    if (!m.started || !m.deep || !m.deepMagnitudes || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (!m.started || (!m.deep && !m.wide) || !m.deepMagnitudes || row < m.firstRow || row > m.lastRow) return nullptr;
     if (m.inlineMode) return m.deepMags.data();
     return m.deepMags.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }

@@ -68,11 +68,20 @@ public:
     void StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitudes, int firstRow, int lastRow);
     // Whether this run is of pic (with magnitudes when asked) and covers row.
     bool CoversDeep(const DeepPicture* pic, bool magnitudes, int row) const;
-    // Counts of columns 1 .. width - 1 of a row of the deep run, waiting as
-    // Row does; nullptr for a row it does not cover.
+    // Counts of columns 1 .. width - 1 of a row of the deep (or wide) run,
+    // waiting as Row does; nullptr for a row it does not cover.
     const std::int32_t* DeepRow(int row);
     // The magnitudes of the row DeepRow returned last; nullptr without them.
     const double* DeepMagnitudes(int row) const;
+    // A view of doubles whose limit 16-bit counts cannot hold: drops any work
+    // in flight and starts on rows firstRow .. lastRow of p (its smooth ramp
+    // ignored) in 32-bit counts, as MandelbrotCount32 / JuliaCount32 give
+    // them, and with magnitudes the final x^2 + y^2 of each escaped orbit.
+    // DeepRow and DeepMagnitudes hand out its rows.
+    void StartWide(const CountParams& p, bool magnitudes, int firstRow, int lastRow);
+    // Whether this run is the wide run of p (with magnitudes when asked) and
+    // covers row.
+    bool CoversWide(const CountParams& p, bool magnitudes, int row) const;
     // The deep picture a host's renders share, kept here between them so a
     // render of the same view does not compute its reference again.
     std::shared_ptr<const DeepPicture>& KeptDeep();

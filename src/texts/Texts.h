@@ -303,12 +303,6 @@ inline constexpr const char* kExportFileOther = "The file name must end in .png,
 inline constexpr const char* kOpenPictureTitle = "Open a Veltrin picture";
 inline constexpr const char* kOpenPictureFilter = "PNG pictures (*.png)|*.png|All Files (*.*)|*.*";
 inline constexpr const char* kCannotOpenPicture = "The picture could not be opened:\r";
-// The render window counts to 32767 at most (its engine state's 16 bits):
-// a picture of a higher limit is drawn at that, and the user is told.
-inline constexpr const char* kPictureLimitAbovePrefix = "This picture's limit, ";
-inline constexpr const char* kPictureLimitAboveSuffix =
-    ", is above 32767, the most the render window counts to: the window draws it at 32767, so it can look "
-    "different. Export Picture and the command line draw it at its own limit.";
 inline constexpr const char* kAccExportProgress = "Export progress";
 
 // Command line. Errors are one line: the program, the argument, the reason.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         const FractalKind kind = host.Kind();
         const ColorMode mode = host.Mode();
         const int density = host.SmoothDensity();
+        // A host's view of doubles with a limit beyond 16 bits counts to it.
+        const View* wide = host.DeepView();
+        const std::int32_t limit =
+            wide && !wide->location && wide->limit > std::numeric_limits<std::int16_t>::max() ? wide->limit : s.maxIter;
         rowColors.clear();
         const Palettes palettes = Palettes::Of(s);
         bool progressShown = false;
@@ -46,7 +51,7 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
                 progressShown = true;
             }
             s.planeX = s.xMin + s.pixCol * (s.xMax - s.xMin) / (s.resWidth - 1);
-            rowColors.push_back(ReferenceColor(palettes, kind, mode, s.planeX, s.planeY, s.maxIter, s.juliaCx, s.juliaCy,
+            rowColors.push_back(ReferenceColor(palettes, kind, mode, s.planeX, s.planeY, limit, s.juliaCx, s.juliaCy,
                                                 nullptr, density));
         }
         host.SetPixels(s.pixRow, 1, rowColors.data(), static_cast<int>(rowColors.size()));
@@ -78,6 +83,9 @@ public:
     int pumps = 0;
     std::function<void(int pump)> onPump;
     std::function<void(int percent)> onProgress;  // a progress panel that acts while it is set
+    std::optional<View> view;  // what DeepView hands the loop: the window's kept view
+
+    const View* DeepView() override { return view ? &*view : nullptr; }
 
     FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
@@ -329,6 +337,60 @@ TEST(RenderPipeline, NestedRendersFromThePump) {
                      s.animating = false;
                      s.resHeight = 40;
                  }
+             };
+         }},
+    };
+    for (const Scenario& sc : scenarios) ExpectSameAsLiteral(sc);
+}
+
+// A view of doubles whose limit 16-bit counts cannot hold (the state's
+// maxIter stays at 32767) counts to that limit in 32 bits, through the loop
+// of deep views: just right of the cusp at 0.25 the counts run from about
+// 23000 past 40000, so pixels on both sides of 32767 and inside are shown.
+TEST(RenderPipeline, WideLimitsAsTheLiteralLoopWidened) {
+    const auto cusp = [](EngineState& s, RecordingHost& h, std::int32_t limit) {
+        s.xMin = 0.25, s.xMax = 0.25 + 2e-8, s.yMin = -1e-8, s.yMax = 1e-8;
+        h.view = View{};
+        h.view->limit = limit;
+    };
+    const Scenario scenarios[] = {
+        {"true colours", 24, 18, 32767, [cusp](EngineState& s, RecordingHost& h, RenderFn) { cusp(s, h, 40000); }},
+        // Banded colours are 15 n / L: every escaped pixel shows the limit.
+        {"banded julia", 24, 18, 32767,
+         [cusp](EngineState& s, RecordingHost& h, RenderFn) {
+             cusp(s, h, 40000);
+             h.kind = FractalKind::JuliaSet;
+             h.mode = ColorMode::Colors16Banded;
+             s.juliaCx = -0.25 - 1e-8, s.juliaCy = 0;
+         }},
+        {"smooth", 24, 18, 32767,
+         [cusp](EngineState& s, RecordingHost& h, RenderFn) {
+             cusp(s, h, 40000);
+             h.mode = ColorMode::SmoothColors;
+         }},
+        // Rows computed ahead at one limit are not shown at another; a view
+        // whose limit 16 bits hold is the state's view.
+        {"limit and mode changed, stop", 24, 18, 32767,
+         [cusp](EngineState& s, RecordingHost& h, RenderFn) {
+             cusp(s, h, 40000);
+             h.onPump = [&s, &h](int pump) {
+                 if (pump == 3) h.view->limit = 33000;
+                 if (pump == 5) h.mode = ColorMode::SmoothColors;
+                 if (pump == 7) s.xMax = 0.25 + 1e-8;
+                 if (pump == 9) h.kind = FractalKind::JuliaSet;
+                 if (pump == 12) s.renderStopped = true;
+             };
+         }},
+        {"a limit 16 bits hold", 24, 18, 300,
+         [](EngineState&, RecordingHost& h, RenderFn) {
+             h.view = View{};
+             h.view->limit = 300;
+         }},
+        {"stop from the progress", 24, 18, 32767,
+         [cusp](EngineState& s, RecordingHost& h, RenderFn) {
+             cusp(s, h, 40000);
+             h.onProgress = [&s](int percent) {
+                 if (percent >= 40) s.renderStopped = true;
              };
          }},
     };

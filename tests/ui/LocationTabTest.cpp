@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "EnginePicture.h"
 #include "Fakes.h"
 #include "LocaleScope.h"
 #include "MainWindowRig.h"
@@ -182,6 +183,38 @@ TEST_F(LocationTab, AJuliaSetTakesItsConstantAsTypedAndBadFieldsChangeNothing) {
     Go();
     EXPECT_EQ(Messages(), QStringList{T(texts::kChoosePalette)});
     EXPECT_TRUE(w.CurrentView().SameAs(before));
+}
+
+// A view that doubles resolve, at a limit beyond the engine state's 16 bits,
+// is drawn at that limit in 32-bit counts (the literal loop widened), not as
+// the picture at 32767; its zooms and Back to it keep the limit.
+TEST_F(LocationTab, AViewOfDoublesDrawsAtALimitBeyond16Bits) {
+    Child<QRadioButton>("Col16Ban")->setChecked(true);
+    w.Draw();
+    // Just right of the cusp at 0.25 the counts run into the thousands, and
+    // banded colours are 15 n / L: the limit shows on most pixels.
+    Type(QStringLiteral("0.25005"), QStringLiteral("0"), QStringLiteral("0.00005"), QStringLiteral("40000"));
+    Go();
+    const auto expected = [this](std::int32_t limit) {
+        ReferenceView v{View::Of(s, FractalKind::MandelbrotSet), s.resWidth, s.resHeight};
+        v.limit = limit;
+        return test::ToQImage(ReferencePicture(v, Palettes::Of(s), ColorMode::Colors16Banded));
+    };
+    ASSERT_FALSE(w.CurrentView().location);
+    EXPECT_EQ(w.CurrentView().limit, 40000);
+    EXPECT_EQ(s.maxIter, 32767);
+    const QImage drawn = w.Render()->Image().copy();
+    EXPECT_EQ(test::PixelsDiffering(drawn, expected(40000)), 0);
+    ASSERT_GT(test::PixelsDiffering(drawn, expected(32767)), 0) << "the limit must show";
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
+    EXPECT_EQ(w.CurrentView().limit, 40000);
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(), expected(40000)), 0);
+    Child<QAction>("viewBack")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.CurrentView().limit, 40000);
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("40000"));
+    EXPECT_EQ(test::PixelsDiffering(w.Render()->Image(), drawn), 0);
 }
 
 TEST_F(LocationTab, OpenLocationFillsTheFieldsAndGoDrawsIt) {

@@ -375,17 +375,22 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     EXPECT_TRUE(f.messages.shown[1].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
 }
 
-// The window counts a view of doubles to 32767 at most: a picture of a
-// higher limit is drawn at that, and the user is told before the picture,
-// not shown another picture without a word. Up to 32767 nothing is said.
-TEST_F(PictureCommands, OpenPictureSaysWhenTheWindowCannotCountToItsLimit) {
+// A picture whose limit the engine state's 16 bits cannot hold opens at that
+// limit: the window draws the picture of the file's own limit, in 32-bit
+// counts, as Export Picture and the command line do, not the one at 32767.
+TEST_F(PictureCommands, OpenPictureDrawsAtThePicturesOwnLimit) {
+    Find<QComboBox>(w, "Resolution")->setCurrentText(QStringLiteral("128*128"));
+    QImage at32767;
     for (const int limit : {32767, 40000}) {
         SCOPED_TRACE(limit);
         picture::PictureParams p;
         p.limit = limit;
         p.width = 40;
         p.height = 30;
-        ResetView(p);
+        // Just right of the cusp at 0.25 the counts run into the thousands,
+        // and banded colours are 15 n / L: the limit shows on most pixels.
+        p.mode = ColorMode::Colors16Banded;
+        p.xMin = 0.25, p.xMax = 0.2501, p.yMin = -5e-5, p.yMax = 5e-5;
         const QString path = Path("limit.png");
         ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
         f.messages.shown.clear();
@@ -394,15 +399,15 @@ TEST_F(PictureCommands, OpenPictureSaysWhenTheWindowCannotCountToItsLimit) {
         QApplication::processEvents();
         ASSERT_TRUE(s.renderStopped);
         EXPECT_EQ(s.maxIter, 32767);
-        ASSERT_EQ(f.messages.shown.size(), limit > 32767 ? 2u : 1u);
-        if (limit > 32767) {
-            EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kPictureLimitAbovePrefix) +
-                                                     QStringLiteral("40000") +
-                                                     QString::fromUtf8(texts::kPictureLimitAboveSuffix));
-            EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
-        }
+        ASSERT_EQ(f.messages.shown.size(), 1u);
         EXPECT_TRUE(f.messages.shown.back().first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
-        // As the message says, an export draws the picture's own limit.
+        ReferenceView v{View::Of(s, FractalKind::MandelbrotSet), s.resWidth, s.resHeight};
+        v.limit = limit;
+        const QImage drawn = w.Render()->Image().copy();
+        EXPECT_EQ(test::PixelsDiffering(drawn, test::ToQImage(ReferencePicture(v, Palettes::Of(s), p.mode))), 0);
+        if (limit == 32767) at32767 = drawn;
+        else EXPECT_GT(test::PixelsDiffering(drawn, at32767), 0) << "the limit must show";
+        // An export of it keeps the picture's own limit.
         ui::ExportDialog* d = OpenExport();
         ASSERT_NE(d, nullptr);
         Find<QLineEdit>(d, "exportFile")->setText(Path("again.png"));

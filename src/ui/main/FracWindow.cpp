@@ -130,13 +130,14 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
                                                [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
                                                services_);
     // The render loop draws the window's view deep whenever it has a
-    // location: the view in force, read at the start and before every row.
+    // location, and in 32-bit counts when its limit is beyond the state's
+    // 16 bits: the view in force, read at the start and before every row.
     host_->SetDeep(
         [this]() -> const View* {
-            if (!location_) return nullptr;
+            if (!location_ && !goLimit_) return nullptr;
             View now = CurrentView();
             // An animation's frames move the constant's doubles.
-            if (state_.animating) now.location->cre = now.location->cim = std::string();
+            if (state_.animating && now.location) now.location->cre = now.location->cim = std::string();
             if (!deepView_ || !deepView_->SameAs(now)) deepView_ = std::move(now);
             return &*deepView_;
         },

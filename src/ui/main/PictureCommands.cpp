@@ -6,10 +6,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <cstdint>
-#include <limits>
 
-#include "engine/Location.h"
 #include "platform/LocaleNumbers.h"
 
 #include "picture/PngParams.h"
@@ -137,12 +134,6 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.
     state_.zoomReset = false;
-    // A view of doubles is counted in the engine state's 16 bits; only the
-    // deep path counts further. Said before the picture, not found after it.
-    if (p.limit > std::numeric_limits<std::int16_t>::max() && !Resolve(p, width, height).location)
-        services_.messages->Show(T(texts::kPictureLimitAbovePrefix) + QString::number(p.limit) +
-                                     T(texts::kPictureLimitAboveSuffix),
-                                 texts::MessageStyle::Information);
     window_.DrawView();
 }
 
