@@ -150,10 +150,7 @@ def export_and_open(app, work, shots=None):
     # Open Picture: a new limit in the field is replaced by the picture's.
     set_text(app, "Max Iterations", "64")
     app.press("menu item", "Open Picture\u2026")
-    app.need("dialog", "Open a Veltrin picture")
-    time.sleep(0.5)
-    type_text(out)
-    key("Return")
+    enter_file_name(app, "Open a Veltrin picture", out)
     box, _ = app.dialog_with_text(r"Render complete\.")
     app.press("push button", "OK", box)
     field = app.need("text", "Max Iterations")
@@ -435,10 +432,7 @@ def screenshots(binary, outdir):
         # "256 Colors" with a shipped palette, chosen in the file dialog.
         app.press("radio button", "256 Colors")
         app.press("push button", "Choose Palette")
-        app.need("dialog", "Palette Files")
-        time.sleep(0.5)
-        type_text("rainbow.pal")
-        key("Return")
+        enter_file_name(app, "Palette Files", "rainbow.pal")
         wait_for(lambda: app.find("dialog", "Palette Files") is None, 10, "the palette dialog to close")
         draw_and_ok(app)
         time.sleep(0.3)
@@ -480,10 +474,7 @@ def screenshots(binary, outdir):
         app.press("menu item", "Palettes Viewer")
         top_window(app, "256 Colors Palette Viewer")
         app.press("push button", "Open")
-        app.need("dialog", "Open a 256 colors Palette file")
-        time.sleep(0.5)
-        type_text("sunset.bmp")
-        key("Return")
+        enter_file_name(app, "Open a 256 colors Palette file", "sunset.bmp")
         wait_for(lambda: app.find("dialog", "Open a 256 colors Palette file") is None, 10, "the viewer dialog to close")
         time.sleep(0.3)
         viewer = window_id("256 Colors Palette Viewer")
@@ -556,12 +547,30 @@ def riff_palette(colors):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def enter_file_name(app, dialog, name):
+    """Types a name into the real file dialog's name field and presses Enter.
+    Keys go to the window that has the keyboard, so the typing waits until the
+    field has it, and Enter until the field holds the name: a name typed
+    before, or one the dialog proposes, is never accepted in its place."""
+    box = app.need("dialog", dialog)
+
+    def field():
+        for a in walk(box):
+            try:
+                if a.getRoleName() == "text" and a.getState().contains(pyatspi.STATE_FOCUSED):
+                    return a
+            except Exception:
+                pass
+        return None
+    edit = wait_for(field, 30.0, f"the name field of '{dialog}' to have the keyboard")
+    type_text(name)
+    wait_for(lambda: edit.queryText().getText(0, -1) == name, 10.0, f"{name!r} in the name field of '{dialog}'")
+    key("Return")
+
+
 def choose_file(app, dialog, name):
     """Types a name into the real file dialog and accepts it."""
-    app.need("dialog", dialog)
-    time.sleep(0.5)
-    type_text(name)
-    key("Return")
+    enter_file_name(app, dialog, name)
     wait_for(lambda: app.find("dialog", dialog) is None, 10, f"the dialog '{dialog}' to close")
 
 
@@ -623,10 +632,7 @@ def check_palette_formats(binary):
                 fail("saved.map does not hold the 16 colours repeated to 256")
         # Saving over it asks first.
         app.press("push button", "Save As\u2026", viewer)
-        app.need("dialog", "Save the palette as")
-        time.sleep(0.5)
-        type_text("saved.map")
-        key("Return")
+        enter_file_name(app, "Save the palette as", "saved.map")
         box, text = app.dialog_with_text(r"already exists")
         app.press("push button", "Yes", box)
         wait_for(lambda: app.find("dialog", "Save the palette as") is None, 10, "the save dialog to close")
@@ -661,10 +667,7 @@ def check_palette_save_full(binary):
         resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (1024, hard))
         for name in ("new.map", "old.pal"):
             app.press("push button", "Save As\u2026", viewer)
-            app.need("dialog", "Save the palette as")
-            time.sleep(0.5)
-            type_text(name)
-            key("Return")
+            enter_file_name(app, "Save the palette as", name)
             box, text = app.dialog_with_text(r"already exists|could not be saved")
             if "already exists" in text:
                 app.press("push button", "Yes", box)
@@ -881,10 +884,7 @@ def check_smooth_density(binary):
         picture = exported("--mode", "smooth", "--density", "7", "--limit", "500",
                            "--view", "-0.753,-0.737,0.096,0.108")
         app.press("menu item", "Open Picture\u2026")
-        app.need("dialog", "Open a Veltrin picture")
-        time.sleep(0.5)
-        type_text(picture)
-        key("Return")
+        enter_file_name(app, "Open a Veltrin picture", picture)
         render_and_ok(app)
         if field_text(app, "Density") != "7":
             fail("Open Picture did not restore the density: " + field_text(app, "Density"))

@@ -42,7 +42,12 @@ TEST(ViewHistory, WalksBackAndForwardAndDropsWhatIsAheadOfANewView) {
     ui::ViewHistory h;
     EXPECT_FALSE(h.CanGoBack());
     EXPECT_FALSE(h.Back());
-    auto view = [](double x) { return ui::ViewRecord{FractalKind::MandelbrotSet, x, x + 1, 0, 1, 0, 0}; };
+    auto view = [](double x) {
+        ui::ViewRecord v;
+        v.kind = FractalKind::MandelbrotSet;
+        v.xMin = x, v.xMax = x + 1, v.yMin = 0, v.yMax = 1, v.cx = 0, v.cy = 0;
+        return v;
+    };
     h.Record(view(1));
     h.Record(view(1));  // the same view again is not a new entry
     h.Record(view(2));
