@@ -114,15 +114,31 @@ def pixels(png, points):
     return [tuple(int(v) for v in p.split(",")) for p in out.strip(";").split(";")]
 
 
+def render_ended(app):
+    """Whether the window takes commands again. "Render complete." shows
+    before the render ends, so for a moment after it closes a click, a key or
+    a menu command is refused as one given during the render; Zoom Out, which
+    is enabled once a view is drawn and no render runs, tells when that moment
+    is over."""
+    item = app.find("menu item", "Zoom Out")
+    return item is not None and item.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def close_render_message(app, box, text):
+    app.press("push button", "OK", box)
+    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
+    wait_for(lambda: render_ended(app), 30, "the render to end")
+
+
 def draw_and_ok(app):
     """Presses Draw, answers Yes if asked to reset the zoom, and closes the
-    completion message."""
+    completion message once the render has ended."""
     app.press("push button", "Draw")
     box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
     if "zoom" in text:
         app.press("push button", "Yes", box)
-        box, _ = app.dialog_with_text(r"Render complete\.")
-    app.press("push button", "OK", box)
+        box, text = app.dialog_with_text(r"Render complete\.")
+    close_render_message(app, box, text)
 
 
 def export_and_open(app, work, shots=None):
@@ -373,6 +389,8 @@ def check_accessibility(binary):
         key("Return")
         box, text = app.dialog_with_text(r"Render complete\.")
         key("Return")
+        # The box has the main window's title: gone before that is looked up.
+        wait_for(lambda: app.find("label", text) is None, 10, "the message to close on Enter")
 
         focus_window("Veltrin")
         key("alt+p")
@@ -603,7 +621,7 @@ def check_palette_formats(binary):
                 fail(f"{name}: {text!r}")
             png = os.path.join(work, name + ".png")
             window_png("Render Window", png)
-            app.press("push button", "OK", box)
+            close_render_message(app, box, text)
             shots[name] = png
 
         def differing(a, b):
@@ -699,9 +717,7 @@ def rgb_bytes(png):
 
 def render_and_ok(app, pattern=r"Render complete\."):
     box, text = app.dialog_with_text(pattern)
-    app.press("push button", "OK", box)
-    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
-    time.sleep(0.2)
+    close_render_message(app, box, text)
 
 
 def field_text(app, name):

@@ -231,8 +231,8 @@ void ExportDialog::StartExport() {
     // As Save Picture and the viewer do: an existing file is replaced only
     // when the user says so, unless the save dialog asked already.
     if (name != confirmed_ && QFileInfo::exists(name) &&
-        services_.messages->Show(T(texts::kReplaceExport) + QDir::toNativeSeparators(name),
-                                 texts::MessageStyle::YesNo) != texts::kResultYes)
+        services_.messages->Show(platform::FileFault(texts::kReplaceExport, name, {}), texts::MessageStyle::YesNo) !=
+            texts::kResultYes)
         return;
     job_ = std::move(job);
     jobPath_ = name;
