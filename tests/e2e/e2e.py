@@ -126,7 +126,7 @@ def render_ended(app):
 
 def close_render_message(app, box, text):
     app.press("push button", "OK", box)
-    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
+    message_off_screen(app, text)
     wait_for(lambda: render_ended(app), 30, "the render to end")
 
 
@@ -282,11 +282,23 @@ def check_draw_defaults(binary, expect):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def visible_windows(title):
+    """The X windows on the screen with the title, as the X server has them."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                          capture_output=True, text=True).stdout.split()
+
+
 def window_id(title):
-    out = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                                          capture_output=True, text=True).stdout.split(),
-                   10.0, f"a window titled {title}")
-    return out[0]
+    return wait_for(lambda: visible_windows(title), 10.0, f"a window titled {title}")[0]
+
+
+def message_off_screen(app, text):
+    """Waits until a closed message box is gone from the bus and from the
+    screen. It bears the main window's title, and stands over the picture
+    until the X server has taken it down, a moment after the program has:
+    a click meant for the picture would reach the box instead."""
+    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
+    wait_for(lambda: len(visible_windows("Veltrin")) <= 1, 10, "the message to leave the screen")
 
 
 def key(*keys):
@@ -389,8 +401,7 @@ def check_accessibility(binary):
         key("Return")
         box, text = app.dialog_with_text(r"Render complete\.")
         key("Return")
-        # The box has the main window's title: gone before that is looked up.
-        wait_for(lambda: app.find("label", text) is None, 10, "the message to close on Enter")
+        message_off_screen(app, text)  # before the main window is looked up by its title
 
         focus_window("Veltrin")
         key("alt+p")

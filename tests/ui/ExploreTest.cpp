@@ -394,6 +394,19 @@ TEST_F(Explore, CtrlClickTakesThePointOfThePixel) {
     EXPECT_EQ(s.juliaCy, -1.0 + 60 * 2.0 / 255);
 }
 
+// The release of a Ctrl+click may never reach the picture: the render of the
+// Julia set ends with a message box, which takes the mouse while it is up. The
+// next click zooms all the same.
+TEST_F(Explore, AClickAfterAPickWhoseReleaseWasLostZooms) {
+    Draw();
+    Mouse(QEvent::MouseButtonPress, 37, 81, Qt::ControlModifier);
+    ASSERT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
+    const auto picked = View();
+    Mouse(QEvent::MouseButtonPress, 64, 40, Qt::NoModifier);
+    Mouse(QEvent::MouseButtonRelease, 64, 40, Qt::NoModifier);
+    EXPECT_NE(View(), picked);
+}
+
 TEST_F(Explore, JuliaSetHereTakesTheCentre) {
     Draw();
     Zoom(32, 32);  // view -1.5 .. -0.5, -1 .. 0
