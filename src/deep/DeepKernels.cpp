@@ -53,8 +53,6 @@ public:
         const V two = hn::Set(d, 2.0);
         const V one = hn::Set(d, 1.0);
         const V zero = hn::Zero(d);
-        const V tiny = hn::Set(d, 0x1p-450);
-        const V scale = hn::Set(d, 0x1p600);
         for (std::uint32_t pass = 1;; ++pass) {
             if ((pass & 0xFFFF) == 0 && cancel_ && cancel_->load(std::memory_order_relaxed)) break;
             bool retire = false;
@@ -84,13 +82,11 @@ public:
             }
             for (int v = 0; v < kVectors; ++v) {
                 State& s = s_[v];
-                // |W| < |z|, scaled up where the squares would underflow.
-                const V big = hn::Max(hn::Abs(s.zx), hn::Abs(s.zy));
-                const V f = hn::IfThenElse(hn::Lt(big, tiny), scale, one);
-                const V ax = hn::Mul(wx[v], f), ay = hn::Mul(wy[v], f);
-                const V bx = hn::Mul(s.zx, f), by = hn::Mul(s.zy, f);
-                const auto smaller = hn::Lt(hn::Add(hn::Mul(ax, ax), hn::Mul(ay, ay)),
-                                            hn::Add(hn::Mul(bx, bx), hn::Mul(by, by)));
+                // |W| < |z|: |Z + z|^2 - |z|^2 = Re(Z conj(Z + 2 z)) < 0,
+                // which never underflows where z is tiny and Z is not.
+                const V ux = hn::Add(zX[v], hn::Mul(two, s.zx));
+                const V uy = hn::Add(zY[v], hn::Mul(two, s.zy));
+                const auto smaller = hn::Lt(hn::Add(hn::Mul(zX[v], ux), hn::Mul(zY[v], uy)), zero);
                 const auto rebase = hn::Or(hn::Eq(s.m, s.end), smaller);
                 s.zx = hn::IfThenElse(rebase, wx[v], s.zx);
                 s.zy = hn::IfThenElse(rebase, wy[v], s.zy);

@@ -144,7 +144,9 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
                 done = false;
                 break;
             }
-            progress(DeepStage::Reference, from + (to - from) * static_cast<double>(n) / static_cast<double>(limit));
+            // The orbit may end at the limit or where its memory does.
+            const double longest = static_cast<double>(std::min(limit, maxLength));
+            progress(DeepStage::Reference, from + (to - from) * static_cast<double>(n) / longest);
         }
     }
     o.len = static_cast<std::int64_t>(o.x.size()) - 1;

@@ -303,6 +303,8 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        // A good view that widening to square pixels would take past the doubles.
+        {{"--export", out, "--view", "0,1e-320,0,1"}, std::string("--view 0,1e-320,0,1: ") + texts::kCliViewNotWidened},
         // A constant so large that the Julia set's start-up view around it has no width.
         {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kCliConstantNoView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
@@ -445,6 +447,11 @@ TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
     }
+    // Qt's -display names one: it is tried, not refused (here it is not
+    // there, and Qt says so itself).
+    const Outcome named = Veltrin({"-display", ":65000"}, "ulimit -c 0");
+    EXPECT_NE(named.status, 1);
+    EXPECT_EQ(named.err.find(texts::kCliNoDisplay), std::string::npos) << named.err;
 }
 
 // A palette alone means 256 Colors; more threads than cores are one per core,
@@ -543,6 +550,26 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
     kill(pid, SIGINT);
     EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
+
+    // An animation keeps the frames it finished, and its line says so.
+    test::TempDir frames;
+    const pid_t anim = Start({"--export", File("J.png"), "--kind", "julia", "--frames", "50", "--step", "0.0001",
+                              "--size", "4000x4000"},
+                             frames);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto secondUnderWay = [this] {
+        const auto names = dir.Names();
+        return std::find(names.begin(), names.end(), "J01.png") != names.end() && names.size() >= 2;
+    };
+    while (!secondUnderWay() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(anim, SIGTERM);
+    const Outcome ended = Finish(anim, frames);
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.err, std::string("veltrin: ") + texts::kCliInterruptedFramesKept + "\n");
+    const auto left = dir.Names();
+    EXPECT_FALSE(left.empty());
+    for (const std::string& name : left) EXPECT_TRUE(std::regex_match(name, std::regex("J[0-9]{2}\\.png"))) << name;
 }
 
 TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {

@@ -2,6 +2,8 @@
 // real windows.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include "LocaleScope.h"
 #include "MainWindowRig.h"
 #include "engine/Location.h"
+#include "picture/PictureFile.h"
+#include "picture/PictureParams.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "ui/main/FracWindow.h"
@@ -205,6 +209,40 @@ TEST_F(LocationTab, OpenLocationFillsTheFieldsAndGoDrawsIt) {
     ASSERT_TRUE(w.CurrentView().location);
     EXPECT_EQ(w.CurrentView().limit, 100000000);
     EXPECT_EQ(w.CurrentView().location->radius, platform::DottedText(Line("Radius")->text()));
+}
+
+TEST_F(LocationTab, ADeepPictureOpensAgainToTheDigit) {
+    w.Draw();
+    Child<QRadioButton>("OptJulia")->setChecked(true);
+    Child<QComboBox>("CxInput")->setEditText(QStringLiteral("-0.74543000000000000000000000000000007"));
+    Type(QStringLiteral("0.1000000000000000000000000000000000000000000000000003"), QStringLiteral("-0.25"),
+         QStringLiteral("3.7E-45"), QStringLiteral("300"));
+    Go();
+    const View drawn = w.CurrentView();
+    ASSERT_TRUE(drawn.location);
+    // Written as an export writes it, at another size, then opened.
+    picture::PictureParams p;
+    static_cast<View&>(p) = drawn;
+    p.width = 16;
+    p.height = 12;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
+    Child<QRadioButton>("OptMandel")->setChecked(true);
+    Type(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("10"));
+    f.dialogs.answers.push_back(path);
+    f.messages.shown.clear();
+    Child<QAction>("openPicture")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Messages().size(), 1) << Messages().join(QStringLiteral(" / ")).toStdString();
+    const View opened = w.CurrentView();
+    ASSERT_TRUE(opened.location);
+    EXPECT_EQ(*opened.location, *drawn.location);
+    EXPECT_EQ(opened.limit, 300);
+    EXPECT_EQ(opened.kind, FractalKind::JuliaSet);
+    EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("-0.74543000000000000000000000000000007"));
+    EXPECT_EQ(Line("CentreRe")->text(), QStringLiteral("0.1000000000000000000000000000000000000000000000000003"));
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("3.7E-45"));
 }
 
 }  // namespace

@@ -375,6 +375,45 @@ TEST_F(PictureCommands, OpenPictureRestoresTheViewAndTheNextZoomGoesOnFromIt) {
     EXPECT_TRUE(f.messages.shown[1].first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
 }
 
+// The window counts a view of doubles to 32767 at most: a picture of a
+// higher limit is drawn at that, and the user is told before the picture,
+// not shown another picture without a word. Up to 32767 nothing is said.
+TEST_F(PictureCommands, OpenPictureSaysWhenTheWindowCannotCountToItsLimit) {
+    for (const int limit : {32767, 40000}) {
+        SCOPED_TRACE(limit);
+        picture::PictureParams p;
+        p.limit = limit;
+        p.width = 40;
+        p.height = 30;
+        ResetView(p);
+        const QString path = Path("limit.png");
+        ASSERT_TRUE(picture::ExportPicture(p, path.toStdString(), picture::PictureFormat::Png).Ok());
+        f.messages.shown.clear();
+        f.dialogs.answers.push_back(path);
+        Find<QAction>(w, "openPicture")->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(s.renderStopped);
+        EXPECT_EQ(s.maxIter, 32767);
+        ASSERT_EQ(f.messages.shown.size(), limit > 32767 ? 2u : 1u);
+        if (limit > 32767) {
+            EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kPictureLimitAbovePrefix) +
+                                                     QStringLiteral("40000") +
+                                                     QString::fromUtf8(texts::kPictureLimitAboveSuffix));
+            EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
+        }
+        EXPECT_TRUE(f.messages.shown.back().first.startsWith(QString::fromUtf8(texts::kRenderComplete)));
+        // As the message says, an export draws the picture's own limit.
+        ui::ExportDialog* d = OpenExport();
+        ASSERT_NE(d, nullptr);
+        Find<QLineEdit>(d, "exportFile")->setText(Path("again.png"));
+        RunExport(d);  // the second time it exists, and the fake says Yes
+        const picture::ParseResult again = picture::ReadPngParamsFile(Path("again.png").toStdString());
+        ASSERT_TRUE(again.params);
+        EXPECT_EQ(again.params->limit, limit);
+        d->close();
+    }
+}
+
 TEST_F(PictureCommands, OpenPictureRefusesFilesItCannotUse) {
     Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("16"));
     Draw();
@@ -449,13 +488,30 @@ TEST_F(PictureCommands, ExportAsksBeforeReplacingAFile) {
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
     EXPECT_EQ(QImage(path).size(), QSize(512, 512));
 
-    // Browse's save dialog asked already.
+    // Browse's save dialog asked already, for that one export: the next
+    // Export on the same name, a later view perhaps, asks again.
     f.messages.shown.clear();
     f.dialogs.answers.push_back(path);
     Find<QPushButton>(d, "exportBrowse")->click();
     RunExport(d);
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Information);
+    f.messages.shown.clear();
+    f.messages.answers.push_back(texts::kResultNo);
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
+
+    // A folder is not offered for replacing: it is refused as everywhere.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    f.messages.shown.clear();
+    Find<QLineEdit>(d, "exportFile")->setText(Path("folder.png"));
+    RunExport(d);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].first, QString::fromUtf8(texts::kCannotExport) +
+                                             QDir::toNativeSeparators(Path("folder.png")) + QLatin1Char('\r') +
+                                             QString::fromUtf8(texts::kIsFolder));
+    EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
 }
 
 // Exports keep the window's pixel shape: the view is widened along one axis

@@ -228,9 +228,18 @@ void ExportDialog::StartExport() {
                                  texts::MessageStyle::Critical);
         return;
     }
+    // A folder is no file to replace: said at once, as every command says it.
+    if (QFileInfo(name).isDir()) {
+        services_.messages->Show(platform::FileFault(texts::kCannotExport, name, T(texts::kIsFolder)),
+                                 texts::MessageStyle::Critical);
+        return;
+    }
     // As Save Picture and the viewer do: an existing file is replaced only
-    // when the user says so, unless the save dialog asked already.
-    if (name != confirmed_ && QFileInfo::exists(name) &&
+    // when the user says so, unless the save dialog asked already. Its answer
+    // is for one export: the next one asks again.
+    const bool asked = name == confirmed_;
+    confirmed_.clear();
+    if (!asked && QFileInfo::exists(name) &&
         services_.messages->Show(platform::FileFault(texts::kReplaceExport, name, {}), texts::MessageStyle::YesNo) !=
             texts::kResultYes)
         return;

@@ -135,6 +135,8 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
         [this]() -> const View* {
             if (!location_) return nullptr;
             View now = CurrentView();
+            // An animation's frames move the constant's doubles.
+            if (state_.animating) now.location->cre = now.location->cim = std::string();
             if (!deepView_ || !deepView_->SameAs(now)) deepView_ = std::move(now);
             return &*deepView_;
         },

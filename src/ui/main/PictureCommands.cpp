@@ -6,7 +6,10 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <cstdint>
+#include <limits>
 
+#include "engine/Location.h"
 #include "platform/LocaleNumbers.h"
 
 #include "picture/PngParams.h"
@@ -119,7 +122,11 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     window_.SetLimitText(QString::number(p.limit));
     // Pictures in other modes carry the default density.
     window_.SetSmoothDensity(p.density);
-    window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
+    // A deep Julia view's constant as it was written, every digit.
+    if (p.location && !p.location->cre.empty() && !p.location->cim.empty())
+        window_.SetConstantTexts(platform::DeepText(p.location->cre), platform::DeepText(p.location->cim));
+    else
+        window_.SetConstantTexts(platform::ExactNumberText(p.cx), platform::ExactNumberText(p.cy));
     window_.SelectView(p);
     const auto [width, height] = window_.ChosenResolution();
     state_.resWidth = static_cast<std::int16_t>(width);
@@ -130,6 +137,12 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     // Not the start-up view: the next Draw asks before resetting it, as
     // after a zoom.
     state_.zoomReset = false;
+    // A view of doubles is counted in the engine state's 16 bits; only the
+    // deep path counts further. Said before the picture, not found after it.
+    if (p.limit > std::numeric_limits<std::int16_t>::max() && !Resolve(p, width, height).location)
+        services_.messages->Show(T(texts::kPictureLimitAbovePrefix) + QString::number(p.limit) +
+                                     T(texts::kPictureLimitAboveSuffix),
+                                 texts::MessageStyle::Information);
     window_.DrawView();
 }
 
