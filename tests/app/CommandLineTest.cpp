@@ -185,7 +185,9 @@ TEST_F(CommandLine, TheViewIsWidenedToSquarePixelsUnlessStretched) {
         EXPECT_DOUBLE_EQ(p.yMin, c.yMin);
         EXPECT_DOUBLE_EQ(p.yMax, c.yMax);
         const double shape = (p.xMax - p.xMin) / (p.width - 1) / ((p.yMax - p.yMin) / (p.height - 1));
-        if (c.args.back() != "--stretch") EXPECT_NEAR(shape, 1, 1e-12);
+        if (c.args.back() != "--stretch") {
+            EXPECT_NEAR(shape, 1, 1e-12);
+        }
         EXPECT_EQ(test::ReadPng(File("v.png")), test::LiteralPicture(p));
     }
 }
