@@ -58,9 +58,11 @@ void CatchEndingSignals() {
     }
 }
 
-// After an ending signal: the line that says so, and its status.
-int EndedBySignal() {
-    std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliInterrupted);
+// After an ending signal: the line that says so, and its status. An
+// animation keeps the frames it finished, and the line says so.
+int EndedBySignal(bool framesKept = false) {
+    std::fprintf(stderr, "%s: %s\n", texts::kCliName,
+                 framesKept ? texts::kCliInterruptedFramesKept : texts::kCliInterrupted);
     return 128 + gSignal.load();
 }
 
@@ -419,6 +421,8 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (const std::string why = picture::Validate(p); !why.empty()) {
         if (!viewChosen && !s.constantArg.empty() && why == texts::kBadView)
             Bad(s.constantArg, texts::kCliConstantNoView);
+        // A good --view so narrow along one axis that widening it overflows.
+        if (s.viewGiven && !s.stretch && why == texts::kBadView) Bad(s.viewArg, texts::kCliViewNotWidened);
         Bad(texts::kCliTogether, why);
     }
     // A location that doubles resolve is drawn as its double view, and a
@@ -488,7 +492,7 @@ int Run(const Job& job) {
         // A signal between two frames ends the run before the next one.
         if (gInterrupted.load()) {
             bar.End();
-            return EndedBySignal();
+            return EndedBySignal(i > 1);
         }
         std::string path = job.path;
         if (job.frames > 0) {
@@ -518,7 +522,7 @@ int Run(const Job& job) {
         const picture::ExportResult r = picture::ExportPicture(drawn, path, job.format, o);
         if (r.outcome == picture::RenderOutcome::Cancelled) {
             bar.End();
-            return EndedBySignal();
+            return EndedBySignal(i > 1);
         }
         if (!r.Ok()) {
             bar.End();

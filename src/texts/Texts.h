@@ -328,6 +328,8 @@ inline constexpr const char* kCliTogether = "the options together";
 inline constexpr const char* kCliCannotWrite = "cannot write";
 inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
+inline constexpr const char* kCliInterruptedFramesKept =
+    "interrupted; the frames written before it are kept, and no partial file was left";
 inline constexpr const char* kCliRowsLeft = "left";
 // The stages of a deep view before its rows, in the progress bar.
 inline constexpr const char* kCliReference = "reference orbit";
@@ -341,6 +343,8 @@ inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only
 inline constexpr const char* kCliDensityMode = "a density is for --mode smooth only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
+inline constexpr const char* kCliViewNotWidened =
+    "widened to square pixels this view leaves the range of numbers; give a less narrow view, or --stretch";
 inline constexpr const char* kCliNoDisplay =
     "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
     "to render with no display, use --export FILE (see veltrin --help)";

@@ -185,7 +185,9 @@ TEST_F(CommandLine, TheViewIsWidenedToSquarePixelsUnlessStretched) {
         EXPECT_DOUBLE_EQ(p.yMin, c.yMin);
         EXPECT_DOUBLE_EQ(p.yMax, c.yMax);
         const double shape = (p.xMax - p.xMin) / (p.width - 1) / ((p.yMax - p.yMin) / (p.height - 1));
-        if (c.args.back() != "--stretch") EXPECT_NEAR(shape, 1, 1e-12);
+        if (c.args.back() != "--stretch") {
+            EXPECT_NEAR(shape, 1, 1e-12);
+        }
         EXPECT_EQ(test::ReadPng(File("v.png")), test::LiteralPicture(p));
     }
 }
@@ -301,6 +303,8 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--view", "nan,1,0,1"}, std::string("--view nan,1,0,1: ") + texts::kBadView},
         {{"--export", out, "--view", "0,5,1"}, std::string("--view 0,5,1: ") + texts::kBadView},
         {{"--export", out, "--c", "0,5,0,1"}, std::string("--c 0,5,0,1: ") + texts::kBadConstant},
+        // A good view that widening to square pixels would take past the doubles.
+        {{"--export", out, "--view", "0,1e-320,0,1"}, std::string("--view 0,1e-320,0,1: ") + texts::kCliViewNotWidened},
         // A constant so large that the Julia set's start-up view around it has no width.
         {{"--export", out, "--kind", "julia", "--c", "1e300,0"}, std::string("--c 1e300,0: ") + texts::kCliConstantNoView},
         {{"--export", out, "--limit", "0"}, std::string("--limit 0: ") + texts::kBadLimit},
@@ -546,6 +550,26 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
     kill(pid, SIGINT);
     EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
+
+    // An animation keeps the frames it finished, and its line says so.
+    test::TempDir frames;
+    const pid_t anim = Start({"--export", File("J.png"), "--kind", "julia", "--frames", "50", "--step", "0.0001",
+                              "--size", "4000x4000"},
+                             frames);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto secondUnderWay = [this] {
+        const auto names = dir.Names();
+        return std::find(names.begin(), names.end(), "J01.png") != names.end() && names.size() >= 2;
+    };
+    while (!secondUnderWay() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(anim, SIGTERM);
+    const Outcome ended = Finish(anim, frames);
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.err, std::string("veltrin: ") + texts::kCliInterruptedFramesKept + "\n");
+    const auto left = dir.Names();
+    EXPECT_FALSE(left.empty());
+    for (const std::string& name : left) EXPECT_TRUE(std::regex_match(name, std::regex("J[0-9]{2}\\.png"))) << name;
 }
 
 TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {

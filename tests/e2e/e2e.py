@@ -114,15 +114,31 @@ def pixels(png, points):
     return [tuple(int(v) for v in p.split(",")) for p in out.strip(";").split(";")]
 
 
+def render_ended(app):
+    """Whether the window takes commands again. "Render complete." shows
+    before the render ends, so for a moment after it closes a click, a key or
+    a menu command is refused as one given during the render; Zoom Out, which
+    is enabled once a view is drawn and no render runs, tells when that moment
+    is over."""
+    item = app.find("menu item", "Zoom Out")
+    return item is not None and item.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def close_render_message(app, box, text):
+    app.press("push button", "OK", box)
+    message_off_screen(app, text)
+    wait_for(lambda: render_ended(app), 30, "the render to end")
+
+
 def draw_and_ok(app):
     """Presses Draw, answers Yes if asked to reset the zoom, and closes the
-    completion message."""
+    completion message once the render has ended."""
     app.press("push button", "Draw")
     box, text = app.dialog_with_text(r"Render complete\.|re-initialize zoom")
     if "zoom" in text:
         app.press("push button", "Yes", box)
-        box, _ = app.dialog_with_text(r"Render complete\.")
-    app.press("push button", "OK", box)
+        box, text = app.dialog_with_text(r"Render complete\.")
+    close_render_message(app, box, text)
 
 
 def export_and_open(app, work, shots=None):
@@ -150,10 +166,7 @@ def export_and_open(app, work, shots=None):
     # Open Picture: a new limit in the field is replaced by the picture's.
     set_text(app, "Max Iterations", "64")
     app.press("menu item", "Open Picture\u2026")
-    app.need("dialog", "Open a Veltrin picture")
-    time.sleep(0.5)
-    type_text(out)
-    key("Return")
+    enter_file_name(app, "Open a Veltrin picture", out)
     box, _ = app.dialog_with_text(r"Render complete\.")
     app.press("push button", "OK", box)
     field = app.need("text", "Max Iterations")
@@ -269,11 +282,23 @@ def check_draw_defaults(binary, expect):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def visible_windows(title):
+    """The X windows on the screen with the title, as the X server has them."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                          capture_output=True, text=True).stdout.split()
+
+
 def window_id(title):
-    out = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                                          capture_output=True, text=True).stdout.split(),
-                   10.0, f"a window titled {title}")
-    return out[0]
+    return wait_for(lambda: visible_windows(title), 10.0, f"a window titled {title}")[0]
+
+
+def message_off_screen(app, text):
+    """Waits until a closed message box is gone from the bus and from the
+    screen. It bears the main window's title, and stands over the picture
+    until the X server has taken it down, a moment after the program has:
+    a click meant for the picture would reach the box instead."""
+    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
+    wait_for(lambda: len(visible_windows("Veltrin")) <= 1, 10, "the message to leave the screen")
 
 
 def key(*keys):
@@ -376,6 +401,7 @@ def check_accessibility(binary):
         key("Return")
         box, text = app.dialog_with_text(r"Render complete\.")
         key("Return")
+        message_off_screen(app, text)  # before the main window is looked up by its title
 
         focus_window("Veltrin")
         key("alt+p")
@@ -435,10 +461,7 @@ def screenshots(binary, outdir):
         # "256 Colors" with a shipped palette, chosen in the file dialog.
         app.press("radio button", "256 Colors")
         app.press("push button", "Choose Palette")
-        app.need("dialog", "Palette Files")
-        time.sleep(0.5)
-        type_text("rainbow.pal")
-        key("Return")
+        enter_file_name(app, "Palette Files", "rainbow.pal")
         wait_for(lambda: app.find("dialog", "Palette Files") is None, 10, "the palette dialog to close")
         draw_and_ok(app)
         time.sleep(0.3)
@@ -480,10 +503,7 @@ def screenshots(binary, outdir):
         app.press("menu item", "Palettes Viewer")
         top_window(app, "256 Colors Palette Viewer")
         app.press("push button", "Open")
-        app.need("dialog", "Open a 256 colors Palette file")
-        time.sleep(0.5)
-        type_text("sunset.bmp")
-        key("Return")
+        enter_file_name(app, "Open a 256 colors Palette file", "sunset.bmp")
         wait_for(lambda: app.find("dialog", "Open a 256 colors Palette file") is None, 10, "the viewer dialog to close")
         time.sleep(0.3)
         viewer = window_id("256 Colors Palette Viewer")
@@ -556,12 +576,30 @@ def riff_palette(colors):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def enter_file_name(app, dialog, name):
+    """Types a name into the real file dialog's name field and presses Enter.
+    Keys go to the window that has the keyboard, so the typing waits until the
+    field has it, and Enter until the field holds the name: a name typed
+    before, or one the dialog proposes, is never accepted in its place."""
+    box = app.need("dialog", dialog)
+
+    def field():
+        for a in walk(box):
+            try:
+                if a.getRoleName() == "text" and a.getState().contains(pyatspi.STATE_FOCUSED):
+                    return a
+            except Exception:
+                pass
+        return None
+    edit = wait_for(field, 30.0, f"the name field of '{dialog}' to have the keyboard")
+    type_text(name)
+    wait_for(lambda: edit.queryText().getText(0, -1) == name, 10.0, f"{name!r} in the name field of '{dialog}'")
+    key("Return")
+
+
 def choose_file(app, dialog, name):
     """Types a name into the real file dialog and accepts it."""
-    app.need("dialog", dialog)
-    time.sleep(0.5)
-    type_text(name)
-    key("Return")
+    enter_file_name(app, dialog, name)
     wait_for(lambda: app.find("dialog", dialog) is None, 10, f"the dialog '{dialog}' to close")
 
 
@@ -594,7 +632,7 @@ def check_palette_formats(binary):
                 fail(f"{name}: {text!r}")
             png = os.path.join(work, name + ".png")
             window_png("Render Window", png)
-            app.press("push button", "OK", box)
+            close_render_message(app, box, text)
             shots[name] = png
 
         def differing(a, b):
@@ -623,10 +661,7 @@ def check_palette_formats(binary):
                 fail("saved.map does not hold the 16 colours repeated to 256")
         # Saving over it asks first.
         app.press("push button", "Save As\u2026", viewer)
-        app.need("dialog", "Save the palette as")
-        time.sleep(0.5)
-        type_text("saved.map")
-        key("Return")
+        enter_file_name(app, "Save the palette as", "saved.map")
         box, text = app.dialog_with_text(r"already exists")
         app.press("push button", "Yes", box)
         wait_for(lambda: app.find("dialog", "Save the palette as") is None, 10, "the save dialog to close")
@@ -661,10 +696,7 @@ def check_palette_save_full(binary):
         resource.prlimit(app.proc.pid, resource.RLIMIT_FSIZE, (1024, hard))
         for name in ("new.map", "old.pal"):
             app.press("push button", "Save As\u2026", viewer)
-            app.need("dialog", "Save the palette as")
-            time.sleep(0.5)
-            type_text(name)
-            key("Return")
+            enter_file_name(app, "Save the palette as", name)
             box, text = app.dialog_with_text(r"already exists|could not be saved")
             if "already exists" in text:
                 app.press("push button", "Yes", box)
@@ -696,9 +728,7 @@ def rgb_bytes(png):
 
 def render_and_ok(app, pattern=r"Render complete\."):
     box, text = app.dialog_with_text(pattern)
-    app.press("push button", "OK", box)
-    wait_for(lambda: app.find("label", text) is None, 10, "the message to close")
-    time.sleep(0.2)
+    close_render_message(app, box, text)
 
 
 def field_text(app, name):
@@ -881,10 +911,7 @@ def check_smooth_density(binary):
         picture = exported("--mode", "smooth", "--density", "7", "--limit", "500",
                            "--view", "-0.753,-0.737,0.096,0.108")
         app.press("menu item", "Open Picture\u2026")
-        app.need("dialog", "Open a Veltrin picture")
-        time.sleep(0.5)
-        type_text(picture)
-        key("Return")
+        enter_file_name(app, "Open a Veltrin picture", picture)
         render_and_ok(app)
         if field_text(app, "Density") != "7":
             fail("Open Picture did not restore the density: " + field_text(app, "Density"))

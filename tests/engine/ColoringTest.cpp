@@ -169,10 +169,9 @@ TEST(Coloring, ModesTable) {
     }
 }
 
-// Whole rows of every count a limit allows, against the rules written out
-// above and Smooth Colors' definition, with every palette entry distinct so
-// that a colour read from a neighbouring entry shows.
-TEST(Coloring, RowsFollowTheRulesForEveryCount) {
+// Every palette entry distinct, so that a colour read from a neighbouring
+// entry shows.
+EngineState DistinctPalettes() {
     EngineState s{};
     for (std::size_t i = 0; i < s.truePalette.size(); ++i)
         s.truePalette[i] = {static_cast<std::uint8_t>(i * 7 + 1), static_cast<std::uint8_t>(i * 13 + 2),
@@ -180,6 +179,13 @@ TEST(Coloring, RowsFollowTheRulesForEveryCount) {
     for (std::size_t i = 0; i < s.palette256.size(); ++i)
         s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
                            static_cast<std::uint8_t>(i ^ 0x5a)};
+    return s;
+}
+
+// Whole rows of every count a limit allows, against the rules written out
+// above and Smooth Colors' definition, with every palette entry distinct.
+TEST(Coloring, RowsFollowTheRulesForEveryCount) {
+    const EngineState s = DistinctPalettes();
     const Palettes palettes = Palettes::Of(s);
     for (const int limit : {1, 15, 64, 255, 256, 2048, 4100}) {
         std::vector<std::int16_t> counts;
@@ -247,13 +253,7 @@ TEST(Coloring, WideCountsTable) {
 // Counts that both widths hold get the same colour from both rows, in every
 // mode, smooth included, at limits up to the window's and past it.
 TEST(Coloring, WideRowsMatchNarrowRows) {
-    EngineState s{};
-    for (std::size_t i = 0; i < s.truePalette.size(); ++i)
-        s.truePalette[i] = {static_cast<std::uint8_t>(i * 7 + 1), static_cast<std::uint8_t>(i * 13 + 2),
-                            static_cast<std::uint8_t>(i / 8 + 3)};
-    for (std::size_t i = 0; i < s.palette256.size(); ++i)
-        s.palette256[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3),
-                           static_cast<std::uint8_t>(i ^ 0x5a)};
+    const EngineState s = DistinctPalettes();
     std::vector<std::int16_t> narrow;
     std::vector<std::int32_t> wide;
     std::vector<double> magnitudes;

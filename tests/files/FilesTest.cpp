@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "files/PendingFile.h"
 #include "files/ScopeExit.h"
 #include "texts/Texts.h"
+#include "ui/FileSizeLimit.h"
 
 namespace veltrin {
 namespace {
@@ -60,26 +59,6 @@ bool Save(const std::string& path, const std::string& bytes, std::string* error 
     if (error) *error = f.Error();
     return ok;
 }
-
-// Writes fail past a small size, as on a full disk, even as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_)(int) = nullptr;
-};
 
 TEST(PendingFile, ReplacesInPlaceKeepingTheModeAndLeavesNothingElse) {
     Folder d;
@@ -158,7 +137,7 @@ TEST(PendingFile, AFailedWriteKeepsTheOldFileAndGivesTheReason) {
         ASSERT_TRUE(f.Open(d.File(name)));
         bool ok = true;
         {
-            FileSizeLimit limit(4096);
+            test::FileSizeLimit limit(4096);
             ok = f.Write(big.data(), big.size()) && f.Commit();
         }
         EXPECT_FALSE(ok);

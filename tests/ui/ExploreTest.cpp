@@ -42,7 +42,12 @@ TEST(ViewHistory, WalksBackAndForwardAndDropsWhatIsAheadOfANewView) {
     ui::ViewHistory h;
     EXPECT_FALSE(h.CanGoBack());
     EXPECT_FALSE(h.Back());
-    auto view = [](double x) { return ui::ViewRecord{FractalKind::MandelbrotSet, x, x + 1, 0, 1, 0, 0}; };
+    auto view = [](double x) {
+        ui::ViewRecord v;
+        v.kind = FractalKind::MandelbrotSet;
+        v.xMin = x, v.xMax = x + 1, v.yMin = 0, v.yMax = 1, v.cx = 0, v.cy = 0;
+        return v;
+    };
     h.Record(view(1));
     h.Record(view(1));  // the same view again is not a new entry
     h.Record(view(2));
@@ -387,6 +392,19 @@ TEST_F(Explore, CtrlClickTakesThePointOfThePixel) {
     EXPECT_NEAR(s.juliaCy, -0.5294117647058824, 1e-15);
     EXPECT_EQ(s.juliaCx, -1.5 + 200 * 2.0 / 255);
     EXPECT_EQ(s.juliaCy, -1.0 + 60 * 2.0 / 255);
+}
+
+// The release of a Ctrl+click may never reach the picture: the render of the
+// Julia set ends with a message box, which takes the mouse while it is up. The
+// next click zooms all the same.
+TEST_F(Explore, AClickAfterAPickWhoseReleaseWasLostZooms) {
+    Draw();
+    Mouse(QEvent::MouseButtonPress, 37, 81, Qt::ControlModifier);
+    ASSERT_TRUE(Find<QRadioButton>(w, "OptJulia")->isChecked());
+    const auto picked = View();
+    Mouse(QEvent::MouseButtonPress, 64, 40, Qt::NoModifier);
+    Mouse(QEvent::MouseButtonRelease, 64, 40, Qt::NoModifier);
+    EXPECT_NE(View(), picked);
 }
 
 TEST_F(Explore, JuliaSetHereTakesTheCentre) {

@@ -84,13 +84,14 @@ TEST(FrameWriter, AllFramesWrittenReportNoFailure) {
     EXPECT_EQ(QDir(dir.path()).entryList({"*.bmp"}, QDir::Files).size(), 20);
 }
 
-// Run in a child process whose address space leaves room for about one more
-// thread stack: the second thread cannot start. The writer must end the one
-// it started and report the failure, not leave it joinable (which aborts).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELTRIN_SANITIZED 1
 #endif
 
+#ifndef VELTRIN_SANITIZED
+// Run in a child process whose address space leaves room for about one more
+// thread stack: the second thread cannot start. The writer must end the one
+// it started and report the failure, not leave it joinable (which aborts).
 [[noreturn]] void StartWriterWithRoomForOneThread() {
     long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -111,6 +112,7 @@ TEST(FrameWriter, AllFramesWrittenReportNoFailure) {
     }
     std::_Exit(0);  // every thread started after all
 }
+#endif
 
 TEST(FrameWriterDeathTest, AThreadThatCannotStartFailsTheConstructorCleanly) {
 #ifdef VELTRIN_SANITIZED

@@ -240,8 +240,8 @@ void ExportDialog::StartExport() {
     const bool asked = name == confirmed_;
     confirmed_.clear();
     if (!asked && QFileInfo::exists(name) &&
-        services_.messages->Show(T(texts::kReplaceExport) + QDir::toNativeSeparators(name),
-                                 texts::MessageStyle::YesNo) != texts::kResultYes)
+        services_.messages->Show(platform::FileFault(texts::kReplaceExport, name, {}), texts::MessageStyle::YesNo) !=
+            texts::kResultYes)
         return;
     job_ = std::move(job);
     jobPath_ = name;

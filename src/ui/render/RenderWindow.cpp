@@ -126,6 +126,9 @@ void RenderWindow::closeEvent(QCloseEvent* e) {
 }
 
 void RenderWindow::mousePressEvent(QMouseEvent* e) {
+    // A pick's release may never come here: the message box that ends the
+    // Julia set's render takes the mouse while it is up. A new press is past it.
+    picking_ = false;
     if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier) && explore_) {
         // Set first: the pick draws, and the release may arrive meanwhile.
         picking_ = true;
