@@ -42,6 +42,9 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     return pipeline.KeptDeep() != nullptr;
 }
 
+// How long a wide row is waited for before the wait answers events.
+constexpr auto kWideRowPatience = std::chrono::milliseconds(250);
+
 // Whether the host's view is drawn by the 32-bit loop: a deep one, or one of
 // doubles whose limit 16-bit counts cannot hold.
 bool DrawnWide(const View* v) {
@@ -71,11 +74,14 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const View* view = host.DeepView();
             if (!DrawnWide(view)) return false;
             const bool magnitudes = NeedsMagnitudes(mode);
+            const bool deepRun = view->location.has_value();
             std::int32_t limit = view->limit;
-            if (view->location) {
+            std::shared_ptr<const DeepPicture> pic;
+            CountParams now{};
+            if (deepRun) {
                 const DeepJob job = DeepJobOf(*view, kind, s.resWidth, s.resHeight, host.DeepExact());
                 if (!EnsureDeep(s, host, pipeline, job)) return false;
-                const std::shared_ptr<const DeepPicture>& pic = pipeline.KeptDeep();
+                pic = pipeline.KeptDeep();
                 if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
                     pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
                 }
@@ -83,16 +89,25 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             } else {
                 // The state's view of doubles, as the 16-bit loop maps it,
                 // counted to the host's limit.
-                CountParams now = CountParams::Of(s, kind);
+                now = CountParams::Of(s, kind);
                 now.limit = view->limit;
                 if (!pipeline.CoversWide(now, magnitudes, s.pixRow)) pipeline.StartWide(now, magnitudes, s.pixRow, rowEnd);
             }
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             // A deep row may take seconds: wait for it answering events, so
-            // that Stop and Esc end it at once.
+            // that Stop and Esc end it at once. A wide row does so only once
+            // it is slow (a limit of millions), so that rows of a usual
+            // picture pump once each, as the 16-bit loop does.
+            const auto waitFrom = std::chrono::steady_clock::now();
             while (!pipeline.DeepRowReady(s.pixRow)) {
+                if (!deepRun && std::chrono::steady_clock::now() - waitFrom < kWideRowPatience) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    continue;
+                }
                 host.PumpEvents();
-                if (s.renderStopped || !pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
+                const bool covered = deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
+                                             : pipeline.CoversWide(now, magnitudes, s.pixRow);
+                if (s.renderStopped || !covered) {
                     pipeline.Cancel();
                     host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
                     return false;

@@ -29,6 +29,8 @@ constexpr int kMinChunkCols = 32;
 // Rows of counts and chunk edges are kept this many counts apart (one cache
 // line), so threads writing neighbouring chunks never share a line.
 constexpr int kLineCounts = 64 / sizeof(std::int16_t);
+// Columns of a wide row counted between two looks at a cancel.
+constexpr int kWidePieceCols = 16;
 // How long the render loop spins on its row before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 
@@ -183,7 +185,14 @@ struct RowPipeline::Impl {
         }
         const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
         if (wide) {
-            CountRow(rp, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
+            // A limit of millions makes a row long: it is counted in pieces,
+            // so a cancel waits for one piece at most.
+            for (int c = c0; c < c1; c += kWidePieceCols) {
+                if (cancel.load(std::memory_order_relaxed)) return;
+                const int e = std::min(c1, c + kWidePieceCols);
+                const std::size_t to = at + static_cast<std::size_t>(c - c0);
+                CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
+            }
             return;
         }
         if (!params.smoothRamp) {
@@ -324,6 +333,8 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     m.stride = (m.width + kLineCounts - 1) / kLineCounts * kLineCounts;
     m.started = true;
     m.inlineRow = -1;
+    // No worker runs now; rows counted inline look at the flag too.
+    m.cancel.store(false, std::memory_order_relaxed);
     const int rows = m.lastRow - m.firstRow + 1;
     if (rows == 0) return;  // nothing to compute, no row covered
     m.inlineMode = m.threads <= 1 || static_cast<long long>(rows) * m.stride > kMaxBufferedCounts;
@@ -353,8 +364,8 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     m.cancel.store(false, std::memory_order_relaxed);
 
     // The calling thread helps while it waits, so one thread fewer is started;
-    // but not with a deep run, whose window waits for its rows answering events.
-    const int helpers = m.deep ? m.threads : m.threads - 1;
+    // but not with a deep or wide run, whose window waits for its rows answering events.
+    const int helpers = m.deep || m.wide ? m.threads : m.threads - 1;
     m.workers->Run(std::min(helpers, m.numChunks), [&m] { m.Work(); });
     m.running = true;
 }
@@ -375,7 +386,7 @@ const std::int32_t* RowPipeline::DeepRow(int row) {
 
 bool RowPipeline::DeepRowReady(int row) const {
     const Impl& m = *impl_;
-    if (!m.started || !m.deep || m.inlineMode || row < m.firstRow || row > m.lastRow) return true;
+    if (!m.started || (!m.deep && !m.wide) || m.inlineMode || row < m.firstRow || row > m.lastRow) return true;
     return m.remaining[static_cast<std::size_t>(row - m.firstRow)].left.load(std::memory_order_acquire) == 0;
 }
 
