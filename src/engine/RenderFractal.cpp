@@ -72,6 +72,17 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
             }
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
+            // A deep row may take seconds: wait for it answering events, so
+            // that Stop and Esc end it at once.
+            while (!pipeline.DeepRowReady(s.pixRow)) {
+                host.PumpEvents();
+                if (s.renderStopped || !pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
+                    pipeline.Cancel();
+                    host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
             const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
             if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));

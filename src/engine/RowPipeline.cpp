@@ -324,8 +324,10 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     m.nextChunk.store(0, std::memory_order_relaxed);
     m.cancel.store(false, std::memory_order_relaxed);
 
-    // The calling thread helps while it waits, so one thread fewer is started.
-    m.workers->Run(std::min(m.threads - 1, m.numChunks), [&m] { m.Work(); });
+    // The calling thread helps while it waits, so one thread fewer is started;
+    // but not with a deep run, whose window waits for its rows answering events.
+    const int helpers = m.deep ? m.threads : m.threads - 1;
+    m.workers->Run(std::min(helpers, m.numChunks), [&m] { m.Work(); });
     m.running = true;
 }
 
@@ -341,6 +343,12 @@ const std::int32_t* RowPipeline::DeepRow(int row) {
     if (!m.deep) return nullptr;
     const long long at = WaitFor(row);
     return at < 0 ? nullptr : m.deepCounts.data() + at;
+}
+
+bool RowPipeline::DeepRowReady(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.deep || m.inlineMode || row < m.firstRow || row > m.lastRow) return true;
+    return m.remaining[static_cast<std::size_t>(row - m.firstRow)].left.load(std::memory_order_acquire) == 0;
 }
 
 const double* RowPipeline::DeepMagnitudes(int row) const {

@@ -71,6 +71,10 @@ public:
     // Counts of columns 1 .. width - 1 of a row of the deep run, waiting as
     // Row does; nullptr for a row it does not cover.
     const std::int32_t* DeepRow(int row);
+    // Whether DeepRow(row) would return at once: a deep row may take seconds,
+    // so the window waits for it while it keeps answering. True for a row the
+    // run does not cover, and when rows are computed on the calling thread.
+    bool DeepRowReady(int row) const;
     // The magnitudes of the row DeepRow returned last; nullptr without them.
     const double* DeepMagnitudes(int row) const;
     // The deep picture a host's renders share, kept here between them so a

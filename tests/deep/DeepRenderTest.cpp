@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     void RenderComplete(double) override { ++completions; }
     const View* DeepView() override { return &view; }
     void DeepProgress(DeepStage stage, double) override { stages.push_back(stage); }
+    bool exact = false;
+    bool DeepExact() override { return exact; }
     RowPipeline pipeline{4};
 };
 
@@ -118,6 +121,46 @@ TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     // The progress showed the reference stage meanwhile.
     ASSERT_FALSE(host.stages.empty());
     EXPECT_EQ(host.stages.back(), DeepStage::Reference);
+}
+
+// A field of one of the benchmark's location files.
+std::string KfrField(const std::string& name, const std::string& key) {
+    std::ifstream in(std::string(VELTRIN_LOCATIONS_DIR) + "/" + name);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string v = line.substr(key.size());
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+        return v;
+    }
+    ADD_FAILURE() << "no " << key << " in " << name;
+    return "0";
+}
+
+TEST(DeepRender, StopEndsALongRowAtOnce) {
+    // Exact, a row of l433 takes seconds (about 10^8 iterations a pixel): the
+    // window must keep answering while it waits for one, so that Stop and Esc
+    // are seen at once.
+    DeepHost host;
+    host.view = DeepViewOf(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    host.exact = true;
+    EngineState s = StateOf(40, 24);
+    s.renderStopped = false;
+    const auto t0 = Clock::now();
+    Clock::time_point stopped{};
+    host.onPump = [&] {
+        if (!s.renderStopped && Clock::now() - t0 > std::chrono::milliseconds(300)) {
+            s.renderStopped = true;
+            stopped = Clock::now();
+        }
+    };
+    EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
+    ASSERT_NE(stopped, Clock::time_point{});
+    // The stop is seen soon after it is asked for, and obeyed at once.
+    EXPECT_LT(stopped - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    EXPECT_EQ(host.completions, 0);
 }
 
 class Collect : public picture::RowSink {
