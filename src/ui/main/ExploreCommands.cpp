@@ -18,6 +18,7 @@
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
+#include "ui/main/JuliaConstant.h"
 
 namespace veltrin::ui {
 
@@ -325,12 +326,8 @@ void ExploreCommands::JuliaSetHere() {
 
 void ExploreCommands::JuliaFrom(double cx, double cy, const QString& cxText, const QString& cyText) {
     // The constants Draw accepts, with its messages.
-    if (!(cx >= -2 && cx <= 2)) {
-        services_.messages->Show(T(texts::kCxRange), texts::MessageStyle::Critical);
-        return;
-    }
-    if (!(cy >= -2 && cy <= 2)) {
-        services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
+    if (const char* fault = JuliaConstantFault(cx, cy)) {
+        services_.messages->Show(T(fault), texts::MessageStyle::Critical);
         return;
     }
     w_.SetConstantTexts(cxText.isEmpty() ? platform::ExactNumberText(cx) : cxText,

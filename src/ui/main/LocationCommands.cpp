@@ -14,6 +14,7 @@
 #include "platform/LocaleNumbers.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
+#include "ui/main/JuliaConstant.h"
 
 namespace veltrin::ui {
 
@@ -160,8 +161,10 @@ void LocationCommands::Go() {
         }
         v.cx = NearestDouble(cx);
         v.cy = NearestDouble(cy);
-        if (v.cx < -2 || v.cx > 2) return (void)services_.messages->Show(T(texts::kCxRange), texts::MessageStyle::Critical);
-        if (v.cy < -2 || v.cy > 2) return (void)services_.messages->Show(T(texts::kCyRange), texts::MessageStyle::Critical);
+        if (const char* fault = JuliaConstantFault(v.cx, v.cy)) {
+            services_.messages->Show(T(fault), texts::MessageStyle::Critical);
+            return;
+        }
         l.cre = cx;
         l.cim = cy;
     }

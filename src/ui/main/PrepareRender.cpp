@@ -10,6 +10,7 @@
 #include "texts/Texts.h"
 #include "platform/Window.h"
 #include "platform/Widgets.h"
+#include "ui/main/JuliaConstant.h"
 
 namespace veltrin::ui {
 
@@ -51,12 +52,8 @@ void FracWindow::PrepareRender() {
             Message(T(texts::kCyNotNumber) + QLatin1Char('\r') + platform::DecimalHint(), texts::MessageStyle::Critical);
             return;
         }
-        if (*cx < -2 || *cx > 2) {
-            Message(T(texts::kCxRange), texts::MessageStyle::Critical);
-            return;
-        }
-        if (*cy < -2 || *cy > 2) {
-            Message(T(texts::kCyRange), texts::MessageStyle::Critical);
+        if (const char* fault = JuliaConstantFault(*cx, *cy)) {
+            Message(T(fault), texts::MessageStyle::Critical);
             return;
         }
         state_.juliaCx = *cx;
