@@ -82,10 +82,14 @@ TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
     for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls.push_back(c);
     for (QWidget* c : controls) {
         EXPECT_TRUE(page->rect().contains(c->geometry())) << c->objectName().toStdString();
-        if (auto* b = qobject_cast<QAbstractButton*>(c))
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << "caption clipped: " << b->text().toStdString();
-        for (QWidget* o : controls)
-            if (o != c) EXPECT_FALSE(c->geometry().intersects(o->geometry())) << c->objectName().toStdString();
+        }
+        for (QWidget* o : controls) {
+            if (o != c) {
+                EXPECT_FALSE(c->geometry().intersects(o->geometry())) << c->objectName().toStdString();
+            }
+        }
     }
     exact->setChecked(true);
     EXPECT_TRUE(w.ExactDeep());
