@@ -104,7 +104,8 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                     continue;
                 }
-                host.PumpEvents();
+                if (deepRun) host.PumpEvents();
+                else host.PumpWhileWaiting();
                 const bool covered = deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
                                              : pipeline.CoversWide(now, magnitudes, s.pixRow);
                 if (s.renderStopped || !covered) {

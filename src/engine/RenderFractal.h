@@ -38,6 +38,10 @@ public:
     // view is the state's view. Read when the render starts and before every
     // row, with the kind.
     virtual const View* DeepView() { return nullptr; }
+    // Answers events while a slow 32-bit row of a view of doubles is waited
+    // for; by default PumpEvents. Unlike the pump after each row, how often
+    // it runs depends on the machine's speed.
+    virtual void PumpWhileWaiting() { PumpEvents(); }
     // Whether deep views are drawn without bilinear steps.
     virtual bool DeepExact() { return false; }
     // While a deep view's reference orbit and table are prepared: the stage

@@ -86,6 +86,9 @@ public:
     std::optional<View> view;  // what DeepView hands the loop: the window's kept view
 
     const View* DeepView() override { return view ? &*view : nullptr; }
+    // How often a slow row is waited for depends on the machine, not on the
+    // loop: it is left out of the record.
+    void PumpWhileWaiting() override {}
 
     FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
