@@ -308,6 +308,13 @@ public:
     DeepStats Stats() const override { return stats; }
 
 private:
+    // Whether a pixel's count ends here at the limit: the limit reached, or a
+    // cancel seen; the flag is read every 65536 steps only, off the hot path.
+    static bool EndsAtLimit(std::int64_t n, std::int64_t limit, std::uint32_t poll,
+                            const std::atomic<bool>* cancel) {
+        return n >= limit || ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed));
+    }
+
     // Views whose differences stay normal doubles.
     template <bool kJulia>
     std::int32_t CountDouble(double dcx, double dcy, double& mag, std::int64_t& steps,
@@ -317,10 +324,7 @@ private:
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
-            if (n >= limit) return static_cast<std::int32_t>(limit);
-            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
-                return static_cast<std::int32_t>(limit);
-            }
+            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
             double Zx = o->x[static_cast<std::size_t>(m)], Zy = o->y[static_cast<std::size_t>(m)];
             const double wx = Zx + zx, wy = Zy + zy;
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
@@ -392,10 +396,7 @@ private:
         const std::int64_t limit = job.limit;
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
-            if (n >= limit) return static_cast<std::int32_t>(limit);
-            if ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
-                return static_cast<std::int32_t>(limit);
-            }
+            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
             const std::size_t mi = static_cast<std::size_t>(m);
             double wx, wy;
             CE we;

@@ -13,23 +13,14 @@
 #include "deep/DeepOracle.h"
 #include "deep/DeepPicture.h"
 #include "engine/Kernels.h"
+#include "deep/KfrField.h"
+#include "engine/EachTarget.h"
 
 namespace veltrin {
 namespace {
 
-std::string KfrField(const std::string& name, const std::string& key) {
-    std::ifstream in(std::string(VELTRIN_LOCATIONS_DIR) + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string v = line.substr(key.size());
-        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
-        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-        return v;
-    }
-    ADD_FAILURE() << "no " << key << " in " << name;
-    return "0";
-}
+using test::KfrField;
+using test::ForEachTarget;
 
 // The repelling fixed point 1/2 + sqrt(1/4 - c) of z^2 + c lies on the Julia
 // set; a view of the kernels' Julia picture (z0 = point + c) centred on
@@ -93,19 +84,6 @@ DeepJob Julia(double cx, double cy, std::string radius, std::int32_t limit) {
 }
 
 int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
-
-// Runs check once on every Highway target this build has and this CPU runs.
-template <class F>
-void ForEachTarget(F&& check) {
-    for (std::int64_t t : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(t);
-        hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-        SCOPED_TRACE(hwy::TargetName(t));
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-}
 
 // Every pixel of the crops equals the arbitrary-precision loop under both
 // settings (the exact one on every SIMD target), but for those the loop

@@ -12,10 +12,12 @@
 #include "engine/RenderFractal.h"
 #include "engine/RowPipeline.h"
 #include "picture/PictureRenderer.h"
+#include "deep/KfrField.h"
 
 namespace veltrin {
 namespace {
 
+using test::KfrField;
 using Clock = std::chrono::steady_clock;
 
 class DeepHost : public RenderHost {
@@ -44,6 +46,16 @@ public:
     bool DeepExact() override { return exact; }
     RowPipeline pipeline{4};
 };
+
+// Stops the render at the first pump 300 ms after t0; stopped tells when.
+void StopOnPumpAfter300ms(DeepHost& host, EngineState& s, Clock::time_point t0, Clock::time_point& stopped) {
+    host.onPump = [&s, t0, &stopped] {
+        if (!s.renderStopped && Clock::now() - t0 > std::chrono::milliseconds(300)) {
+            s.renderStopped = true;
+            stopped = Clock::now();
+        }
+    };
+}
 
 View DeepViewOf(std::string re, std::string im, std::string radius, std::int32_t limit) {
     View v;
@@ -108,12 +120,7 @@ TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     s.renderStopped = false;
     const auto t0 = Clock::now();
     Clock::time_point stopped{};
-    host.onPump = [&] {
-        if (!s.renderStopped && Clock::now() - t0 > std::chrono::milliseconds(300)) {
-            s.renderStopped = true;
-            stopped = Clock::now();
-        }
-    };
+    StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
     EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
     EXPECT_TRUE(host.pixels.empty());
@@ -121,21 +128,6 @@ TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     // The progress showed the reference stage meanwhile.
     ASSERT_FALSE(host.stages.empty());
     EXPECT_EQ(host.stages.back(), DeepStage::Reference);
-}
-
-// A field of one of the benchmark's location files.
-std::string KfrField(const std::string& name, const std::string& key) {
-    std::ifstream in(std::string(VELTRIN_LOCATIONS_DIR) + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string v = line.substr(key.size());
-        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
-        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-        return v;
-    }
-    ADD_FAILURE() << "no " << key << " in " << name;
-    return "0";
 }
 
 TEST(DeepRender, StopEndsALongRowAtOnce) {
@@ -149,12 +141,7 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     s.renderStopped = false;
     const auto t0 = Clock::now();
     Clock::time_point stopped{};
-    host.onPump = [&] {
-        if (!s.renderStopped && Clock::now() - t0 > std::chrono::milliseconds(300)) {
-            s.renderStopped = true;
-            stopped = Clock::now();
-        }
-    };
+    StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
     ASSERT_NE(stopped, Clock::time_point{});
     // The stop is seen soon after it is asked for, and obeyed at once.

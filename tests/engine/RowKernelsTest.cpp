@@ -10,6 +10,7 @@
 
 #include "engine/Kernels.h"
 #include "engine/RowKernels.h"
+#include "EachTarget.h"
 
 namespace veltrin {
 namespace {
@@ -42,22 +43,8 @@ const View kViews[] = {
 };
 
 // Every Highway target that this build has and this CPU runs.
-class EachTarget : public ::testing::Test {
-protected:
-    template <class F>
-    void ForEachTarget(F&& check) {
-        const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-        ASSERT_FALSE(targets.empty());
-        for (std::int64_t t : targets) {
-            hwy::SetSupportedTargetsForTest(t);
-            hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-            SCOPED_TRACE(hwy::TargetName(t));
-            check();
-        }
-        hwy::SetSupportedTargetsForTest(0);
-        hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-    }
-};
+class EachTarget : public ::testing::Test {};
+using test::ForEachTarget;
 
 std::int16_t Oracle(const View& v, double px, double py, std::int16_t limit) {
     return v.julia ? JuliaCount(v.cx, v.cy, px, py, limit) : MandelbrotCount(px, py, limit);
