@@ -21,6 +21,60 @@ int RowProgress(std::int16_t row, std::int16_t height) {
 
 namespace {
 
+// The columns a row colours. A stop set by the progress call itself ends the
+// row after its first pixel, as the pixel-by-pixel loop would.
+struct RowSpan {
+    int drawn;
+    bool stopNow;
+};
+
+RowSpan SpanOf(const EngineState& s, std::int16_t colEnd, std::vector<std::uint32_t>& rowColors) {
+    if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
+    const bool stopNow = s.renderStopped && colEnd > 1;
+    return {stopNow ? 1 : colEnd, stopNow};
+}
+
+// The palette the row's mode reads, as the pump leaves the state's.
+void TakePalettes(Palettes& palettes, const EngineState& s, ColorMode mode) {
+    if (mode == ColorMode::Colors256) {
+        palettes.colors = s.palette256;
+    } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
+        palettes.ramp = s.truePalette;
+    }
+}
+
+// After a row's colours: the column and plane point where the pixel-by-pixel
+// loop leaves them. False when a stop ended the row: its pixels are shown and
+// the render ends.
+bool FinishRow(EngineState& s, RenderHost& host, const std::uint32_t* colors, RowSpan span) {
+    s.pixCol = static_cast<std::int16_t>(span.drawn);
+    s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
+    s.pixCol = static_cast<std::int16_t>(span.drawn + 1);
+    if (span.stopNow) {
+        host.SetPixels(s.pixRow, 1, colors, span.drawn);
+        return false;
+    }
+    return true;
+}
+
+// Shows the row and answers events. False after the last row a 16-bit
+// counter can hold, which ends the loop instead of wrapping round to a
+// negative row.
+bool ShowRow(const EngineState& s, RenderHost& host, const std::uint32_t* colors, int drawn) {
+    host.SetPixels(s.pixRow, 1, colors, drawn);
+    host.PumpEvents();
+    return s.pixRow != std::numeric_limits<std::int16_t>::max();
+}
+
+// A render that ran to its end: an animation's frame says nothing; otherwise
+// the time is reported and the render is over.
+bool Complete(EngineState& s, RenderHost& host, double t0) {
+    if (s.animating) return true;
+    host.RenderComplete(host.Seconds() - t0);
+    s.renderStopped = true;
+    return true;
+}
+
 // Makes the pipeline's kept deep picture the one of job, preparing it on a
 // worker while this thread pumps events. False when the render was stopped
 // meanwhile (the worker is cancelled) or the job cannot be drawn.
@@ -117,31 +171,15 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             }
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
             const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
-            if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
-            const bool stopNow = s.renderStopped && colEnd > 1;
-            drawn = stopNow ? 1 : colEnd;
-            if (mode == ColorMode::Colors256) {
-                palettes.colors = s.palette256;
-            } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
-                palettes.ramp = s.truePalette;
-            }
+            const RowSpan span = SpanOf(s, colEnd, rowColors);
+            drawn = span.drawn;
+            TakePalettes(palettes, s, mode);
             ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
-            s.pixCol = static_cast<std::int16_t>(drawn);
-            s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
-            s.pixCol = static_cast<std::int16_t>(drawn + 1);
-            if (stopNow) {
-                host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-                return false;
-            }
+            if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
-        host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-        host.PumpEvents();
-        if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
+        if (!ShowRow(s, host, rowColors.data(), drawn)) break;
     }
-    if (s.animating) return true;
-    host.RenderComplete(host.Seconds() - t0);
-    s.renderStopped = true;
-    return true;
+    return Complete(s, host, t0);
 }
 
 }  // namespace
@@ -187,40 +225,19 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             const std::int16_t* counts = pipeline.Row(s.pixRow);
             const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
-            if (rowColors.size() < static_cast<std::size_t>(colEnd)) rowColors.resize(static_cast<std::size_t>(colEnd));
-            // A stop set by the progress call itself ends the row after its
-            // first pixel, as the pixel-by-pixel loop would.
-            const bool stopNow = s.renderStopped && colEnd > 1;
-            drawn = stopNow ? 1 : colEnd;
+            const RowSpan span = SpanOf(s, colEnd, rowColors);
+            drawn = span.drawn;
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {
-                if (mode == ColorMode::Colors256) {
-                    palettes.colors = s.palette256;
-                } else if (mode == ColorMode::TrueColors || mode == ColorMode::SmoothColors) {
-                    palettes.ramp = s.truePalette;
-                }
+                TakePalettes(palettes, s, mode);
                 ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());
             }
-            s.pixCol = static_cast<std::int16_t>(drawn);
-            s.planeX = PixelToPlane(s.xMin, s.xMax, s.pixCol, s.resWidth);
-            s.pixCol = static_cast<std::int16_t>(drawn + 1);
-            if (stopNow) {
-                host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-                return false;
-            }
+            if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
-        host.SetPixels(s.pixRow, 1, rowColors.data(), drawn);
-        host.PumpEvents();
-        // The last row a 16-bit counter can hold ends the loop instead of
-        // wrapping round to a negative row.
-        if (s.pixRow == std::numeric_limits<std::int16_t>::max()) break;
+        if (!ShowRow(s, host, rowColors.data(), drawn)) break;
     }
-
-    if (s.animating) return true;
-    host.RenderComplete(host.Seconds() - t0);
-    s.renderStopped = true;
-    return true;
+    return Complete(s, host, t0);
 }
 
 }  // namespace veltrin
