@@ -21,6 +21,14 @@ int RowProgress(std::int16_t row, std::int16_t height) {
 
 namespace {
 
+// A stop seen before a row's first pixel: the row is shown empty and the
+// render ends.
+bool StoppedAtRowStart(const EngineState& s, RenderHost& host, const std::uint32_t* colors) {
+    if (!s.renderStopped) return false;
+    host.SetPixels(s.pixRow, 1, colors, 0);
+    return true;
+}
+
 // The columns a row colours. A stop set by the progress call itself ends the
 // row after its first pixel, as the pixel-by-pixel loop would.
 struct RowSpan {
@@ -120,10 +128,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         s.pixCol = 1;
         int drawn = 0;
         if (colEnd >= 1) {
-            if (s.renderStopped) {
-                host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
-                return false;
-            }
+            if (StoppedAtRowStart(s, host, rowColors.data())) return false;
             // The pump may have changed the view (a nested render drew it).
             const View* view = host.DeepView();
             if (!DrawnWide(view)) return false;
@@ -208,10 +213,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         s.pixCol = 1;
         int drawn = 0;
         if (colEnd >= 1) {
-            if (s.renderStopped) {
-                host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
-                return false;
-            }
+            if (StoppedAtRowStart(s, host, rowColors.data())) return false;
             // Anything the pump changed that the counts depend on (a nested
             // render included) drops the rows computed ahead.
             // Smooth Colors are computed ahead with the counts; a change to
