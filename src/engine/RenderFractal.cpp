@@ -156,7 +156,12 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             // A deep row may take seconds: wait for it answering events, so
             // that Stop and Esc end it at once. A wide row does so only once
             // it is slow (a limit of millions), so that rows of a usual
-            // picture pump once each, as the 16-bit loop does.
+            // picture pump once each, as the 16-bit loop does. A stop set by
+            // the progress call itself still shows the row's first pixel, as
+            // the pixel-by-pixel loop does, so only a stop that comes while
+            // waiting ends the wait: how long the row takes never changes
+            // what is shown.
+            const bool stoppedByProgress = s.renderStopped;
             const auto waitFrom = std::chrono::steady_clock::now();
             while (!pipeline.DeepRowReady(s.pixRow)) {
                 if (!deepRun && std::chrono::steady_clock::now() - waitFrom < kWideRowPatience) {
@@ -167,7 +172,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 else host.PumpWhileWaiting();
                 const bool covered = deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
                                              : pipeline.CoversWide(now, magnitudes, s.pixRow);
-                if (s.renderStopped || !covered) {
+                if ((s.renderStopped && !stoppedByProgress) || !covered) {
                     pipeline.Cancel();
                     host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
                     return false;
