@@ -224,6 +224,11 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
         result.outcome = outcome;
         return result;  // the temporary file goes with `out`
     }
+    if (const char* why = OutcomeText(outcome)) {
+        result.outcome = outcome;
+        result.error = why;
+        return result;
+    }
     if (outcome == RenderOutcome::SinkFailed) return fail(out.Error().empty() ? texts::kCannotEncode : out.Error());
     if (!out.Commit()) return fail(out.Error());
     return result;

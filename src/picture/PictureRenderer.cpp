@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -23,6 +24,7 @@
 #include "engine/Coloring.h"
 #include "engine/View.h"
 #include "engine/RowKernels.h"
+#include "texts/Texts.h"
 
 namespace veltrin::picture {
 
@@ -88,6 +90,7 @@ public:
                                                }) &
                 tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) { Deliver(b); }));
 #endif
+        if (failure_ != static_cast<int>(RenderOutcome::Done)) return static_cast<RenderOutcome>(failure_.load());
         if (sinkFailed_) return RenderOutcome::SinkFailed;
         if (Cancelled() || done_ < p_.height) return RenderOutcome::Cancelled;
         return RenderOutcome::Done;
@@ -95,7 +98,7 @@ public:
 
 private:
     bool Cancelled() const { return o_.cancel && o_.cancel->load(std::memory_order_relaxed); }
-    bool Stopped() const { return sinkFailed_ || Cancelled(); }
+    bool Stopped() const { return sinkFailed_ || failure_ != static_cast<int>(RenderOutcome::Done) || Cancelled(); }
 
     // The next band in the sink's order, or none when all are out or the
     // render stops. Called by one thread at a time.
@@ -115,12 +118,14 @@ private:
     // the order Take gave them out.
     void Deliver(Band* b) {
         if (!Stopped()) {
-            if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
-                sinkFailed_ = true;
-            } else {
-                done_ += b->rows;
-                if (o_.progress) o_.progress(done_);
-            }
+            Guarded([&] {
+                if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
+                    sinkFailed_ = true;
+                } else {
+                    done_ += b->rows;
+                    if (o_.progress) o_.progress(done_);
+                }
+            });
         }
         // At most `live` bands are in flight, so Take always finds one free.
         Release(b);
@@ -174,7 +179,29 @@ private:
         free_.push_back(b);
     }
 
+    // Whatever a band's work throws stops the picture and becomes its
+    // outcome: no exception leaves a worker (on plain threads it would end
+    // the program), and the first one is the one reported.
+    template <class F>
+    void Guarded(F f) {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            Fail(RenderOutcome::OutOfMemory);
+        } catch (...) {
+            Fail(RenderOutcome::Failed);
+        }
+    }
+    void Fail(RenderOutcome outcome) {
+        int none = static_cast<int>(RenderOutcome::Done);
+        failure_.compare_exchange_strong(none, static_cast<int>(outcome));
+    }
+
     void Compute(Band& b) {
+        Guarded([&] { ComputeBand(b); });
+    }
+
+    void ComputeBand(Band& b) {
         const std::size_t w = static_cast<std::size_t>(p_.width);
         const std::size_t n = w * static_cast<std::size_t>(b.rows);
         if (wide_) {
@@ -251,6 +278,7 @@ private:
     std::vector<Band*> free_;
     std::mutex freeLock_;
     std::atomic<bool> sinkFailed_{false};
+    std::atomic<int> failure_{static_cast<int>(RenderOutcome::Done)};  // OutOfMemory or Failed once one is thrown
     int next_ = 0;  // the next band Take gives out
     long long done_ = 0;
 };
@@ -263,12 +291,16 @@ void ResolveDeep(PictureParams& p, RenderOptions& o) {
     else o.deep.reset();
 }
 
-RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
+namespace {
+
+RenderOutcome RenderCaught(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
     std::shared_ptr<const DeepPicture> deep;
     if (options.deep) {
         const std::atomic<bool> never{false};
-        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
-        if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
+        const std::atomic<bool>& cancel = options.cancel ? *options.cancel : never;
+        const DeepOutcome prepared = PrepareCaught(*options.deep, cancel, options.deepProgress, &deep);
+        if (prepared != DeepOutcome::Ready) return OutcomeOf(prepared);
+        if (deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Refused;
     }
     Renderer r(p, sink, options, std::move(deep));
 #if defined(__SANITIZE_THREAD__)
@@ -285,6 +317,43 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
     arena.execute([&] { out = r.Run(threads); });
     return out;
 #endif
+}
+
+}  // namespace
+
+RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
+    // The bands' own work is guarded inside; this is for what is set up
+    // around it (the bands, the threads).
+    try {
+        return RenderCaught(p, sink, options);
+    } catch (const std::bad_alloc&) {
+        return RenderOutcome::OutOfMemory;
+    } catch (...) {
+        return RenderOutcome::Failed;
+    }
+}
+
+const char* OutcomeText(RenderOutcome outcome) {
+    switch (outcome) {
+        case RenderOutcome::Refused: return texts::kDrawRefused;
+        case RenderOutcome::OutOfMemory: return texts::kDrawOutOfMemory;
+        case RenderOutcome::Failed: return texts::kDrawFailed;
+        case RenderOutcome::Done:
+        case RenderOutcome::Cancelled:
+        case RenderOutcome::SinkFailed: break;
+    }
+    return nullptr;
+}
+
+RenderOutcome OutcomeOf(DeepOutcome outcome) {
+    switch (outcome) {
+        case DeepOutcome::Ready: return RenderOutcome::Done;
+        case DeepOutcome::Cancelled: return RenderOutcome::Cancelled;
+        case DeepOutcome::Refused: return RenderOutcome::Refused;
+        case DeepOutcome::OutOfMemory: return RenderOutcome::OutOfMemory;
+        case DeepOutcome::Failed: break;
+    }
+    return RenderOutcome::Failed;
 }
 
 Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }

@@ -676,7 +676,7 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     EXPECT_EQ(options(man), options(help.out));
     EXPECT_NE(man.find(VELTRIN_VERSION), std::string::npos);
     // Each exit status of --help is explained in the man page.
-    for (const char* status : {"0", "1", "2", "130"})
+    for (const char* status : {"0", "1", "2", "3", "130"})
         EXPECT_NE(man.find(std::string(".B ") + status), std::string::npos) << status;
 }
 
