@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/View.h"
 #include "EnginePicture.h"
 #include "FileSizeLimit.h"
 #include "engine/Kernels.h"
@@ -38,8 +39,6 @@ namespace veltrin {
 namespace {
 
 using test::Find;
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class PictureCommands : public ::testing::Test {
 protected:
