@@ -17,12 +17,12 @@
 #include "engine/RowPipeline.h"
 #include "picture/PictureRenderer.h"
 #include "texts/Texts.h"
-#include "deep/KfrField.h"
+#include "deep/KfrLocation.h"
 
 namespace veltrin {
 namespace {
 
-using test::KfrField;
+using test::KfrLocation;
 using Clock = std::chrono::steady_clock;
 
 class DeepHost : public RenderHost {
@@ -142,7 +142,7 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     // window must keep answering while it waits for one, so that Stop and Esc
     // are seen at once.
     DeepHost host;
-    host.view = DeepViewOf(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    host.view = DeepViewOf(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, "1.42516e-433", 100000000);
     host.exact = true;
     EngineState s = StateOf(40, 24);
     s.renderStopped = false;
