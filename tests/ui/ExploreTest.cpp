@@ -517,6 +517,9 @@ TEST_F(Explore, DeepViewsShowTheirStageAndSayWhyOneCannotBeDrawn) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Orbit \\d+%, [0-9hmins ]+ left$")).match(captions.last()).hasMatch())
         << captions.last().toStdString();
     EXPECT_TRUE(f.messages.shown.empty());
+    // The longest caption of a day's work fits the panel.
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(QStringLiteral("Table 99%, 23 h 59 min left")),
+              panel->width() - 4);
 
     f.pump.onPump = nullptr;
     v.location->radius = "1e-20000";
