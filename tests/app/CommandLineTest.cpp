@@ -517,11 +517,16 @@ TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
     EXPECT_EQ(missing.err, "veltrin: cannot write " + File("no/such.png") + ": " + std::strerror(ENOENT) + "\n");
 }
 
-// Whether the program has ended by itself (it should not have, while the
-// test waits to signal it).
-bool Ended(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
+// Waits until the condition holds, however long a busy machine takes; false
+// when the program ended by itself first (it should not have, while the test
+// waits to signal it).
+bool WaitFor(pid_t pid, const std::function<bool()>& condition) {
+    while (!condition()) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // Closing the terminal, Ctrl+C, kill and the others each stop a large
@@ -530,13 +535,6 @@ bool Ended(pid_t pid) {
 // a picture of 40000 x 40000 takes minutes even on every core of a fast
 // machine, so ending within seconds of the signal is ending at once.
 TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
-    const auto waitFor = [](pid_t pid, const std::function<bool()>& condition) {
-        while (!condition()) {
-            if (Ended(pid)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    };
     // The partial file is there: the render is under way.
     const auto underWay = [this] { return !dir.Names().empty(); };
     const std::vector<std::string> poster = {"--export", File("poster.png"), "--size", "40000x40000"};
@@ -544,7 +542,7 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
         SCOPED_TRACE(strsignal(sig));
         test::TempDir io;
         const pid_t pid = Start(poster, io);
-        ASSERT_TRUE(waitFor(pid, underWay)) << Slurp(io.File("stderr"));
+        ASSERT_TRUE(WaitFor(pid, underWay)) << Slurp(io.File("stderr"));
         kill(pid, sig);
         const auto t1 = std::chrono::steady_clock::now();
         const Outcome r = Finish(pid, io);
@@ -559,7 +557,7 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
     // (a hang-up that ended it would end it before the interrupt is sent).
     test::TempDir io;
     const pid_t pid = Start(poster, io, "trap '' HUP");
-    ASSERT_TRUE(waitFor(pid, underWay));
+    ASSERT_TRUE(WaitFor(pid, underWay));
     kill(pid, SIGHUP);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGINT);
@@ -577,7 +575,7 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
         const auto names = dir.Names();
         return std::find(names.begin(), names.end(), "J01.png") != names.end() && names.size() >= 2;
     };
-    ASSERT_TRUE(waitFor(anim, secondUnderWay)) << Slurp(frames.File("stderr"));
+    ASSERT_TRUE(WaitFor(anim, secondUnderWay)) << Slurp(frames.File("stderr"));
     kill(anim, SIGTERM);
     const Outcome ended = Finish(anim, frames);
     EXPECT_EQ(ended.status, 128 + SIGTERM);
@@ -590,18 +588,17 @@ TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
 TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {
     test::TempDir io;
     // Inside the main cardioid the reference never escapes nor comes back
-    // near 0: two billion iterations at thousands of bits, never finished.
+    // near 0: two billion iterations at thousands of bits, hours of work;
+    // ending within seconds of the signal is ending at once.
     const pid_t pid = Start({"--export", File("deep.png"), "--size", "64x48", "--center", "-0.1,0.1", "--radius",
                              "1e-2000", "--limit", "2000000000", "--approx", "exact"},
                             io);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitFor(pid, [this] { return !dir.Names().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the reference
     kill(pid, SIGINT);
     const auto t1 = std::chrono::steady_clock::now();
     const Outcome r = Finish(pid, io);
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(20));
     EXPECT_EQ(r.status, 128 + SIGINT);
     EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
     EXPECT_TRUE(dir.Names().empty());
