@@ -292,9 +292,13 @@ TEST(DeepPicture, ARowStopsWhenCancelled) {
         ASSERT_TRUE(pic);
         const std::atomic<bool> stop{true};
         std::vector<std::int32_t> row(640);
+        // The whole row is 6.4e10 iterations, many minutes on one core; a
+        // cancel is seen within 65536 steps of each pixel in flight, well
+        // under a second even under a sanitizer on a busy machine. The bound
+        // tells the two apart with room for any machine.
         const auto t0 = std::chrono::steady_clock::now();
         pic->CountRow(180, 0, 640, row.data(), nullptr, nullptr, &stop);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << exact;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << exact;
     }
 }
 
