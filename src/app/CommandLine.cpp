@@ -606,6 +606,30 @@ int CheckWindowArguments(int argc, char** argv) {
     return -1;
 }
 
+std::string DisplayFailedText(int argc, char** argv) {
+    std::string platform, display;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a.substr(0, 2) == "--") a.remove_prefix(2);
+        else if (a.substr(0, 1) == "-") a.remove_prefix(1);
+        else continue;
+        if (a == "platform") platform = argv[++i];
+        else if (a == "display") display = argv[++i];
+    }
+    if (platform.empty() && Set("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
+    if (display.empty() && Set("DISPLAY")) display = std::getenv("DISPLAY");
+    if (display.empty() && Set("WAYLAND_DISPLAY")) display = std::getenv("WAYLAND_DISPLAY");
+    auto fill = [](std::string text, std::string_view key, std::string_view value) {
+        if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+        return text;
+    };
+    // The display is what failed unless another platform than X was asked for.
+    const bool byDisplay = !display.empty() && (platform.empty() || platform == "xcb");
+    const std::string where = byDisplay ? fill(texts::kCliWhereDisplay, "{name}", display)
+                                        : fill(texts::kCliWherePlatform, "{name}", platform.empty() ? "xcb" : platform);
+    return fill(texts::kCliDisplayFailed, "{where}", where);
+}
+
 int RunCommandLine(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {

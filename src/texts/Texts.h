@@ -342,6 +342,12 @@ inline constexpr const char* kCliViewNotWidened =
 inline constexpr const char* kCliNoDisplay =
     "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
     "to render with no display, use --export FILE (see veltrin --help)";
+// A display or platform that was given but could not start; {where} is one
+// of the two below, with the display's or the platform's name.
+inline constexpr const char* kCliDisplayFailed =
+    "could not open the windows on {where}; to render with no display, use --export FILE (see veltrin --help)";
+inline constexpr const char* kCliWhereDisplay = "the display {name}";
+inline constexpr const char* kCliWherePlatform = "the platform {name}";
 // {c} and {limit} stand for the start-up picture's constant and limit.
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"

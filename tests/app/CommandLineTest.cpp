@@ -34,13 +34,14 @@ struct Outcome {
     std::string out, err;
 };
 
-std::vector<char*> DisplaylessEnvironment(std::vector<std::string>& keep) {
+std::vector<char*> DisplaylessEnvironment(std::vector<std::string>& keep, const std::vector<std::string>& extra) {
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0)
             continue;
         keep.push_back(v);
     }
+    keep.insert(keep.end(), extra.begin(), extra.end());
     std::vector<char*> env;
     for (auto& v : keep) env.push_back(v.data());
     env.push_back(nullptr);
@@ -53,7 +54,8 @@ std::string Slurp(const std::string& path) {
 }
 
 // Starts the program; the caller waits for it.
-pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const std::string& shellPrefix = "") {
+pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const std::string& shellPrefix = "",
+            const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv;
     if (shellPrefix.empty()) {
         argv.push_back(VELTRIN_BINARY);
@@ -68,7 +70,7 @@ pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     std::vector<std::string> keep;
-    auto env = DisplaylessEnvironment(keep);
+    auto env = DisplaylessEnvironment(keep, extraEnv);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, io.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -101,9 +103,10 @@ Outcome Finish(pid_t pid, const test::TempDir& io) {
     return r;
 }
 
-Outcome Veltrin(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+Outcome Veltrin(const std::vector<std::string>& args, const std::string& shellPrefix = "",
+                const std::vector<std::string>& extraEnv = {}) {
     test::TempDir io;
-    return Finish(Start(args, io, shellPrefix), io);
+    return Finish(Start(args, io, shellPrefix, extraEnv), io);
 }
 
 class CommandLine : public ::testing::Test {
@@ -447,11 +450,31 @@ TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
     }
-    // Qt's -display names one: it is tried, not refused (here it is not
-    // there, and Qt says so itself).
-    const Outcome named = Veltrin({"-display", ":65000"}, "ulimit -c 0");
-    EXPECT_NE(named.status, 1);
-    EXPECT_EQ(named.err.find(texts::kCliNoDisplay), std::string::npos) << named.err;
+}
+
+// A display or platform that is named but cannot start says which, points to
+// --export and ends with status 1, as having none does (never Qt's abort).
+TEST_F(CommandLine, ADisplayOrPlatformThatCannotStartSaysWhichAndPointsToExport) {
+    auto line = [](const char* where) {
+        std::string text = texts::kCliDisplayFailed;
+        text.replace(text.find("{where}"), 7, where);
+        return std::string("veltrin: ") + text + "\n";
+    };
+    const struct {
+        std::vector<std::string> args, env;
+        const char* where;
+    } cases[] = {
+        {{}, {"DISPLAY=:65000"}, "the display :65000"},
+        {{"-display", ":65001"}, {}, "the display :65001"},
+        {{"-platform", "xcb"}, {}, "the platform xcb"},
+        {{"-platform", "nonsense"}, {"DISPLAY=:65000"}, "the platform nonsense"},
+        {{}, {"QT_QPA_PLATFORM=wayland"}, "the platform wayland"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Veltrin(c.args, "ulimit -c 0", c.env);
+        EXPECT_EQ(r.status, 1) << c.where;
+        EXPECT_EQ(r.err, line(c.where));
+    }
 }
 
 // A palette alone means 256 Colors; more threads than cores are one per core,
