@@ -431,18 +431,32 @@ std::optional<Location> ScaledAbout(const Location& l, int width, int height, in
     const auto [ox, oy] = PixelOffset(e, width, height, col, row);
     const mpq_class f(factor);
     // The point p = c + o stays: c' = p + (c - p) k = c + o (1 - k).
-    const mpq_class k = in ? mpq_class(1, factor) : f;
-    const mpq_class r = ScaledRadius(e.r, k);
-    if (r > kWidestRadius) return std::nullopt;
+    mpq_class k = in ? mpq_class(1, factor) : f;
+    mpq_class r = ScaledRadius(e.r, k);
+    if (r > kWidestRadius) {
+        // The last step out lands on the widest radius.
+        if (e.r >= kWidestRadius) return std::nullopt;
+        r = kWidestRadius;
+        k = r / e.r;
+    }
     return Moved(l, e.re + ox * (1 - k), e.im + oy * (1 - k), r, height);
 }
 
 std::optional<Location> Widened(const Location& l, int factor) {
-    const mpq_class r = ScaledRadius(ExactText(l.radius), mpq_class(factor));
-    if (r > kWidestRadius) return std::nullopt;
+    const mpq_class was = ExactText(l.radius);
+    mpq_class r = ScaledRadius(was, mpq_class(factor));
+    if (r > kWidestRadius) {
+        if (was >= kWidestRadius) return std::nullopt;
+        r = kWidestRadius;
+    }
     Location n = l;
     n.radius = Text(r);
     return n;
+}
+
+bool WithinWidest(double yMin, double yMax) {
+    if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
+    return (ExactDouble(yMax) - ExactDouble(yMin)) / 2 <= kWidestRadius;
 }
 
 Location RoundedToSpacing(const Location& l, int height) {

@@ -114,11 +114,16 @@ Location ZoomedAt(const Location& l, int width, int height, double x, double y, 
 // RN53((row - (H-1)/2) s)), to the same decimal places.
 std::pair<std::string, std::string> PixelPoint(const Location& l, int width, int height, int col, int row);
 // The view scaled by 1 / factor (in) or factor (out) about the point of pixel
-// (col, row), which stays where it is. Out stops at a radius of 10: nullopt.
+// (col, row), which stays where it is. Out stops at a radius of 10: a step
+// that would pass it lands on 10, and from 10 there is none (nullopt).
 std::optional<Location> ScaledAbout(const Location& l, int width, int height, int col, int row, int factor,
                                     bool in);
-// The view widened `factor` times about its centre; nullopt past a radius of 10.
+// The view widened `factor` times about its centre, to a radius of 10 at
+// most; nullopt from a radius of 10.
 std::optional<Location> Widened(const Location& l, int factor);
+// Whether a view of doubles from yMin to yMax has a radius of 10 at most,
+// exactly as its location would say.
+bool WithinWidest(double yMin, double yMax);
 
 // The location with its centre (and a Julia constant given as text) kept to
 // the decimal places that reach 2^-64 s at this height, as after a zoom: what

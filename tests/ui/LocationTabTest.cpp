@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "EnginePicture.h"
@@ -109,6 +111,32 @@ TEST_F(LocationTab, TheFieldsShowTheViewDrawnExactly) {
     const Location l = LocationOf(w.CurrentView(), 128, 128);
     EXPECT_EQ(platform::DottedText(Line("Radius")->text()), l.radius);
     EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), l.re);
+}
+
+// Zoom Out and the wheel stop at the radius of 10 that Go accepts: the step
+// that would pass it lands on it, and none goes further.
+TEST_F(LocationTab, ZoomOutAndTheWheelStopAtTheWidestRadius) {
+    auto wheelOut = [this](float x, float y) {
+        ui::RenderWindow* r = w.Render();
+        const QPointF at(x, y);
+        QWheelEvent e(at, r->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(r, &e);
+    };
+    auto zoomOut = [this](float, float) { Child<QAction>("viewZoomOut")->trigger(); };
+    for (const auto& out : {std::function<void(float, float)>(zoomOut), std::function<void(float, float)>(wheelOut)}) {
+        Type(QStringLiteral("-0.5"), QStringLiteral("0.25"), QStringLiteral("8"), QStringLiteral("64"));
+        Go();
+        out(20, 30);
+        EXPECT_EQ(Line("Radius")->text(), QStringLiteral("10"));
+        const View widest = w.CurrentView();
+        EXPECT_TRUE(WithinWidest(widest.yMin, widest.yMax));
+        out(20, 30);
+        EXPECT_TRUE(w.CurrentView().SameAs(widest));
+        f.messages.shown.clear();
+        Go();  // the fields as shown are a view Go draws
+        for (const QString& m : Messages()) EXPECT_TRUE(m.startsWith(T(texts::kRenderComplete))) << m.toStdString();
+    }
 }
 
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {
