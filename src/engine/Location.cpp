@@ -4,6 +4,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -283,16 +284,13 @@ Location Moved(const Location& l, const mpq_class& re, const mpq_class& im, cons
     return n;
 }
 
-// r times or over f, exactly when it ends in decimals (f a power of two or
-// five); otherwise to 40 significant digits.
-mpq_class ScaledRadius(const mpq_class& r, const mpq_class& by) {
-    const mpq_class v = r * by;
-    mpz_class den = v.get_den();
-    mpz_class rest = den >> mpz_scan1(den.get_mpz_t(), 0);
-    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
-    if (rest == 1) return v;
-    return ExactText(SignificantText(v, 40));
-}
+// A radius made by a zoom: to kRadiusDigits significant digits, so that the
+// view's radius is the number its field shows (a power of two would grow a
+// digit a halving).
+mpq_class MadeRadius(const mpq_class& v) { return ExactText(SignificantText(v, kRadiusDigits)); }
+
+// r times or over f, as a zoom makes it.
+mpq_class ScaledRadius(const mpq_class& r, const mpq_class& by) { return MadeRadius(r * by); }
 
 }  // namespace
 
@@ -457,6 +455,26 @@ std::optional<Location> Widened(const Location& l, int factor) {
 bool WithinWidest(double yMin, double yMax) {
     if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
     return (ExactDouble(yMax) - ExactDouble(yMin)) / 2 <= kWidestRadius;
+}
+
+Location AsComputed(const Location& l, int height) {
+    const mpq_class r = MadeRadius(ExactText(l.radius));
+    const std::int64_t d = PlacesFor(SpacingBin(r, height));
+    Location n = l;
+    n.re = Text(RoundPlaces(ExactText(l.re), d));
+    n.im = Text(RoundPlaces(ExactText(l.im), d));
+    n.radius = Text(r);
+    return n;
+}
+
+Location ShortestOf(const View& v, int width, int height) {
+    Location l = LocationOf(v, width, height);
+    for (std::string* t : {&l.re, &l.im, &l.radius}) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, NearestDouble(*t)).ptr;
+        t->assign(buf, end);
+    }
+    return l;
 }
 
 Location RoundedToSpacing(const Location& l, int height) {

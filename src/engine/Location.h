@@ -105,7 +105,7 @@ std::string ZoomDepthText(std::string_view radius);
 
 // Zooms of a deep view shown at width x height on a surface of surfaceW x
 // surfaceH. The new centre keeps the decimal places that reach 2^-64 s of the
-// new view and no more; the radius is exact.
+// new view and no more; the radius has kRadiusDigits significant digits.
 // A drag zoom by `factor` released at (x, y): the point under the pointer
 // becomes the centre.
 Location ZoomedAt(const Location& l, int width, int height, double x, double y, double surfaceW,
@@ -124,6 +124,20 @@ std::optional<Location> Widened(const Location& l, int factor);
 // Whether a view of doubles from yMin to yMax has a radius of 10 at most,
 // exactly as its location would say.
 bool WithinWidest(double yMin, double yMax);
+
+// Significant digits of a radius made by a zoom: the view's radius is then
+// exactly what its field shows, and 17 digits tell every spacing apart.
+constexpr int kRadiusDigits = 17;
+
+// A location computed rather than typed (a double view zoomed past what
+// doubles resolve): its centre to the decimal places that reach 2^-64 of a
+// pixel at this height, its radius to kRadiusDigits, as a zoom makes them.
+// The Julia constant is kept.
+Location AsComputed(const Location& l, int height);
+
+// The location of a view of doubles as its fields show it: each number the
+// shortest decimal that reads back to the double nearest its exact value.
+Location ShortestOf(const View& v, int width, int height);
 
 // The location with its centre (and a Julia constant given as text) kept to
 // the decimal places that reach 2^-64 s at this height, as after a zoom: what

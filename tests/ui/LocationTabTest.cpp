@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -108,9 +109,54 @@ TEST_F(LocationTab, TheFieldsShowTheViewDrawnExactly) {
     EXPECT_EQ(Child<QLabel>("lblZoomDepth")->text(), QStringLiteral("Zoom 2.0e0"));
     w.RenderMouseDown(1, 0, 0);
     w.RenderMouseUp(1, 0, 0);
+    // A view of doubles: each number the shortest decimal of the double
+    // nearest it, which reads back to that double.
     const Location l = LocationOf(w.CurrentView(), 128, 128);
-    EXPECT_EQ(platform::DottedText(Line("Radius")->text()), l.radius);
-    EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), l.re);
+    for (const auto& [field, exact] : {std::pair{"CentreRe", l.re}, std::pair{"CentreIm", l.im}, std::pair{"Radius", l.radius}}) {
+        const std::string shown = platform::DottedText(Line(field)->text());
+        EXPECT_EQ(NearestDouble(shown), NearestDouble(exact)) << field;
+        EXPECT_LE(shown.size(), 24u) << field << " " << shown;
+    }
+}
+
+// Numbers typed, pasted or opened are shown as they were written; numbers
+// computed by zooms keep the digits that matter, and the fields as shown are
+// the view: Go draws it again.
+TEST_F(LocationTab, TheFieldsShowTypedNumbersAsTypedAndComputedOnesShort) {
+    test::LocaleScope comma(test::French());
+    w.Draw();
+    Type(QStringLiteral("-0,75"), QStringLiteral("0,1"), QStringLiteral("0,300"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(Line("CentreIm")->text(), QStringLiteral("0,1"));
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("0,300"));
+    const QString deepRe = QStringLiteral("-1,7400623825793399052208441670658000");
+    Type(deepRe, QStringLiteral("0,0281150907418098"), QStringLiteral("1,5e-60"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(Line("CentreRe")->text(), deepRe);
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("1,5e-60"));
+
+    Child<QRadioButton>("Zoom8")->setChecked(true);
+    for (int i = 0; i < 8; ++i) {  // each x8 would add three digits to an exact radius
+        w.RenderMouseDown(1, 37, 90);
+        w.RenderMouseUp(1, 37, 90);
+    }
+    const View zoomed = w.CurrentView();
+    ASSERT_TRUE(zoomed.location);
+    const std::string radius = platform::DottedText(Line("Radius")->text());
+    EXPECT_EQ(radius, zoomed.location->radius);
+    const std::string mantissa = radius.substr(0, radius.find('e'));
+    EXPECT_LE(mantissa.size(), 18u) << radius;  // 17 digits and the point
+    // The centre reaches 2^-64 of a pixel and no further.
+    const Spacing sp = SpacingOf(zoomed.location->radius, 128);
+    const double places = std::ceil(64 * std::log10(2.0) - std::log10(sp.mantissa) - sp.exponent * std::log10(2.0));
+    for (const std::string& c : {zoomed.location->re, zoomed.location->im}) {
+        const std::size_t point = c.find('.');
+        ASSERT_NE(point, std::string::npos) << c;
+        EXPECT_LE(static_cast<double>(c.size() - point - 1), places) << c;
+    }
+    EXPECT_LT(Child<QLabel>("lblZoomDepth")->text().size(), 16);
+    Go();
+    EXPECT_TRUE(w.CurrentView().SameAs(zoomed));
 }
 
 // Zoom Out and the wheel stop at the radius of 10 that Go accepts: the step

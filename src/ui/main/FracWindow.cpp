@@ -157,6 +157,17 @@ FracWindow::~FracWindow() {
 void FracWindow::ResolveView() {
     const View now = CurrentView();
     View r = Resolve(now, state_.resWidth, state_.resHeight);
+    if (r.location && !now.Deep()) {
+        // A view of doubles zoomed past what doubles resolve: its location
+        // is computed, and kept to the digits that matter as a deep zoom
+        // keeps its own.
+        r.location = AsComputed(*r.location, state_.resHeight);
+        const Bounds b = DoubleBounds(*r.location, state_.resWidth, state_.resHeight);
+        r.xMin = b.xMin;
+        r.xMax = b.xMax;
+        r.yMin = b.yMin;
+        r.yMax = b.yMax;
+    }
     if (r.location && r.kind == FractalKind::JuliaSet && r.location->cre.empty() && r.location->cim.empty()) {
         // The constant of a deep Julia view is the fields' text, every digit,
         // when it is the constant in force.

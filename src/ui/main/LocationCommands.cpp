@@ -105,9 +105,33 @@ void LocationCommands::ShowCurrent() {
     if (!v.location && !(std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) && v.xMin < v.xMax &&
                          v.yMin < v.yMax))
         return;
-    const Location l = v.location ? *v.location : LocationOf(v, width, height);
+    if (ShowsTyped(v)) {
+        for (auto [edit, text] : {std::pair{re_, &typed_->re}, std::pair{im_, &typed_->im}, std::pair{radius_, &typed_->radius}}) {
+            edit->setText(*text);
+            edit->setCursorPosition(0);
+        }
+        iterations_->setText(QString::number(v.limit));
+        depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(typed_->location.radius)));
+        return;
+    }
+    typed_.reset();
+    const Location l = v.location ? *v.location : ShortestOf(v, width, height);
     Fill(l, v.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(l.radius)));
+}
+
+bool LocationCommands::ShowsTyped(const View& v) const {
+    if (!typed_ || typed_->width != s_.resWidth || typed_->height != s_.resHeight) return false;
+    const Location& t = typed_->location;
+    if (v.location) return v.location->re == t.re && v.location->im == t.im && v.location->radius == t.radius;
+    // Drawn as doubles: the bounds Go put for it, to the bit.
+    const Bounds b = DoubleBounds(t, typed_->width, typed_->height);
+    View made = v;
+    made.xMin = b.xMin;
+    made.xMax = b.xMax;
+    made.yMin = b.yMin;
+    made.yMax = b.yMax;
+    return made.SameAs(v);
 }
 
 void LocationCommands::Fill(const Location& l, std::int32_t limit) {
@@ -177,6 +201,7 @@ void LocationCommands::Go() {
     v.yMax = b.yMax;
     v.limit = *limit;
     v.location = l;
+    typed_ = Typed{re_->text(), im_->text(), radius_->text(), l, width, height};
     w_.SelectView(v);
     // Not the start-up view: the next Draw asks before resetting it.
     s_.zoomReset = false;

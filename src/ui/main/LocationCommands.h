@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <optional>
 
 #include "engine/EngineState.h"
 #include "platform/Services.h"
@@ -35,6 +37,8 @@ private:
     bool Refuse(const char* field, const char* reason);
     bool Refused() const;
     void Fill(const Location& l, std::int32_t limit);
+    // Whether the view drawn now is the one Go made of the fields' texts.
+    bool ShowsTyped(const View& v) const;
 
     WindowPort& w_;
     EngineState& s_;
@@ -48,6 +52,14 @@ private:
     QPushButton* go_ = nullptr;
     QPushButton* open_ = nullptr;
     QLabel* depth_ = nullptr;
+    // The texts Go read and the view it made of them: while that view is
+    // drawn, the fields show the numbers as they were typed.
+    struct Typed {
+        QString re, im, radius;
+        Location location;
+        int width = 0, height = 0;
+    };
+    std::optional<Typed> typed_;
 };
 
 }  // namespace veltrin::ui
