@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,7 +177,11 @@ constexpr Option kOptionTable[] = {
     {"--export", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          s.job.path = std::string(v);
-         const auto f = picture::FormatOfPath(s.job.path);
+         // A folder, whatever its name, is refused when written, in the
+         // words every other folder gets.
+         std::error_code ec;
+         const auto f = std::filesystem::is_directory(s.job.path, ec) ? std::optional(picture::PictureFormat::Png)
+                                                                      : picture::FormatOfPath(s.job.path);
          if (!f) Bad(arg, texts::kCliFileType);
          s.job.format = *f;
      }},

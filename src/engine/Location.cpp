@@ -489,11 +489,11 @@ Location RoundedToSpacing(const Location& l, int height) {
 DecimalText RadiusOfZoom(std::string_view zoom) {
     const Scan z = ScanDecimal(zoom, '.');
     if (z.error != LocationError::kNone) return {{}, z.error};
-    if (z.zero || z.neg) return {{}, LocationError::kRadiusRange};
+    if (z.zero || z.neg) return {{}, LocationError::kZoomNotPositive};
     // Radii deeper or wider than any location may have are refused before
     // the division, whose operands could be millions of digits long.
-    if (z.order - 1 > -kDeepestRadiusExp10 + 1) return {{}, LocationError::kRadiusTooDeep};
-    if (z.order < -1) return {{}, LocationError::kRadiusRange};
+    if (z.order - 1 > -kDeepestRadiusExp10 + 1) return {{}, LocationError::kZoomTooDeep};
+    if (z.order < -1) return {{}, LocationError::kZoomTooSmall};
     const mpq_class radius = 2 / Exact(z);
     mpz_class den = radius.get_den();
     mpz_class rest = den >> mpz_scan1(den.get_mpz_t(), 0);
@@ -501,7 +501,10 @@ DecimalText RadiusOfZoom(std::string_view zoom) {
     // Exact when it ends soon; otherwise to 30 significant digits, far below
     // what the pixel spacing (53 bits) can tell apart.
     const bool ends = rest == 1 && mpz_sizeinbase(radius.get_num_mpz_t(), 10) < 64;
-    return ReadRadius(ends ? Text(radius) : SignificantText(radius, 30));
+    DecimalText r = ReadRadius(ends ? Text(radius) : SignificantText(radius, 30));
+    if (r.error == LocationError::kRadiusRange) r.error = LocationError::kZoomTooSmall;
+    if (r.error == LocationError::kRadiusTooDeep) r.error = LocationError::kZoomTooDeep;
+    return r;
 }
 
 }  // namespace veltrin

@@ -37,6 +37,9 @@ enum class LocationError {
     kRadiusRange,    // a radius of 0, negative or above 10
     kRadiusTooDeep,  // a radius below 10^kDeepestRadiusExp10
     kLimitRange,     // a limit outside 1 .. kMaxDeepLimit
+    kZoomNotPositive,  // a zoom of 0 or below
+    kZoomTooSmall,     // a zoom below 0.2: a radius above 10
+    kZoomTooDeep,      // a zoom beyond 2e10000: a radius below 10^kDeepestRadiusExp10
 };
 
 // Reads a decimal text: an optional sign, digits with at most one decimal
@@ -146,7 +149,7 @@ Location RoundedToSpacing(const Location& l, int height);
 
 // The radius of a location given by its zoom, 2 / zoom: exact when that
 // ends within 64 digits, otherwise to 30 significant digits. Refused as a
-// radius would be (a zoom of 0 or below 0.2 is kRadiusRange).
+// zoom: kZoomNotPositive, kZoomTooSmall or kZoomTooDeep.
 DecimalText RadiusOfZoom(std::string_view zoom);
 
 }  // namespace veltrin

@@ -1,5 +1,7 @@
 #include "picture/LocationFile.h"
 
+#include <algorithm>
+
 #include "files/InputFile.h"
 #include "texts/Texts.h"
 
@@ -15,6 +17,9 @@ const char* LocationErrorText(LocationError e) {
         case LocationError::kRadiusRange: return texts::kLocRadiusRange;
         case LocationError::kRadiusTooDeep: return texts::kLocRadiusTooDeep;
         case LocationError::kLimitRange: return texts::kLocLimitRange;
+        case LocationError::kZoomNotPositive: return texts::kLocZoomNotPositive;
+        case LocationError::kZoomTooSmall: return texts::kLocZoomTooSmall;
+        case LocationError::kZoomTooDeep: return texts::kLocZoomTooDeep;
     }
     return "";
 }
@@ -26,6 +31,21 @@ KfrResult Fail(std::string why) {
     return r;
 }
 
+// UTF-16 shows as its byte-order mark, or as ASCII characters each with a
+// zero byte on the same side, over the first 64 bytes.
+bool Utf16(std::string_view b) {
+    if (b.substr(0, 2) == "\xff\xfe" || b.substr(0, 2) == "\xfe\xff") return true;
+    const std::size_t n = std::min<std::size_t>(b.size(), 64) / 2 * 2;
+    if (n == 0) return false;
+    bool little = true, big = true;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
+        little = little && hi == 0 && lo != 0 && lo < 0x80;
+        big = big && lo == 0 && hi != 0 && hi < 0x80;
+    }
+    return little || big;
+}
+
 std::string_view Trim(std::string_view v) {
     const std::size_t a = v.find_first_not_of(" \t\r");
     if (a == std::string_view::npos) return {};
@@ -35,11 +55,12 @@ std::string_view Trim(std::string_view v) {
 
 KfrResult ReadKfr(std::string_view bytes) {
     if (bytes.size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
-    // UTF-16 shows as its byte-order mark, or as the zero byte of every
-    // ASCII character.
-    if (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff" ||
-        bytes.find('\0') != std::string_view::npos)
-        return Fail(texts::kKfrUtf16);
+    if (Utf16(bytes)) return Fail(texts::kKfrUtf16);
+    // Control characters other than the white space of text lines: a
+    // binary file.
+    for (const unsigned char c : bytes)
+        if (c < 0x20 ? !(c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') : c == 0x7f)
+            return Fail(texts::kKfrNotText);
     if (bytes.substr(0, 3) == "\xef\xbb\xbf") bytes.remove_prefix(3);
 
     enum { Re, Im, Zoom, Iter, KeyCount };

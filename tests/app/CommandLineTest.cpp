@@ -621,9 +621,12 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
     std::filesystem::create_directories(dir.path / "folder.png");
     std::filesystem::create_directories(dir.path / "folder.bmp");
     const std::string folder = File("folder.png");
-    const Outcome out = Veltrin({"--export", folder, "--size", "8x8"});
-    EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.err, "veltrin: cannot write " + folder + ": " + texts::kIsFolder + "\n");
+    // With a picture's extension or none.
+    for (const std::string& f : {folder, dir.path.string()}) {
+        const Outcome out = Veltrin({"--export", f, "--size", "8x8"});
+        EXPECT_EQ(out.status, 1);
+        EXPECT_EQ(out.err, "veltrin: cannot write " + f + ": " + texts::kIsFolder + "\n");
+    }
     const Outcome from = Veltrin({"--export", File("a.png"), "--from", folder});
     EXPECT_EQ(from.err, "veltrin: --from " + folder + ": " + texts::kIsFolder + "\n");
     const Outcome palette = Veltrin({"--export", File("a.png"), "--palette", File("folder.bmp")});

@@ -43,8 +43,11 @@ TEST(Kfr, BadFilesAreRefusedWithOneLineNamingTheFault) {
     ASSERT_TRUE(ReadKfr(good).location);
     EXPECT_EQ(ReadKfr(good).location->radius, "2e-20");
     EXPECT_EQ(ReadKfr("\xef\xbb\xbf" + good).limit, 5000);  // a UTF-8 mark
+    EXPECT_TRUE(ReadKfr("Re: 0\nIm: 0\nZoom: 0.2\nIterations: 1\n").location);  // a radius of 10
     std::string utf16 = "\xff\xfe";
     for (char ch : good) utf16 += std::string{ch, '\0'};
+    std::string binary;
+    for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
     struct Case {
         std::string text;
         std::string error;
@@ -57,10 +60,14 @@ TEST(Kfr, BadFilesAreRefusedWithOneLineNamingTheFault) {
         {"Re: -4.5\nIm: 0\nZoom: 1\nIterations: 1\n", "Re: The centre must lie from -4 to 4."},
         {"Re: 0\nIm: x\nZoom: 1\nIterations: 1\n",
          "Im: It is not a number: digits with one decimal separator and an optional exponent, as in 1.5e-300."},
-        {"Re: 0\nIm: 0\nZoom: 0\nIterations: 1\n", "Zoom: The radius must be greater than 0 and at most 10."},
-        {"Re: 0\nIm: 0\nZoom: 0.1\nIterations: 1\n", "Zoom: The radius must be greater than 0 and at most 10."},
+        {binary, "The file is not a text file."},
+        {"Re: 0\nIm: 0\x01\nZoom: 1\nIterations: 1\n", "The file is not a text file."},
+        {"Re: 0\nIm: 0\nZoom: 0\nIterations: 1\n", "Zoom: the zoom must be a positive number."},
+        {"Re: 0\nIm: 0\nZoom: -2\nIterations: 1\n", "Zoom: the zoom must be a positive number."},
+        {"Re: 0\nIm: 0\nZoom: 0.1\nIterations: 1\n", "Zoom: the zoom must be at least 0.2, a radius of 10 at most."},
+        {"Re: 0\nIm: 0\nZoom: 0.19\nIterations: 1\n", "Zoom: the zoom must be at least 0.2, a radius of 10 at most."},
         {"Re: 0\nIm: 0\nZoom: 1e10001\nIterations: 1\n",
-         "Zoom: The radius must be at least 1e-10000, the deepest view Veltrin draws."},
+         "Zoom: the zoom must be at most 2e10000, the deepest view Veltrin draws."},
         {"Re: 0\nIm: 0\nZoom: 1e9999999\nIterations: 1\n", "Zoom: Its exponent lies beyond -1000000 to 1000000."},
         {"Re: 0\nIm: 0\nZoom: 1\nIterations: 0\n", "Iterations: The limit must be a whole number from 1 to 2147483647."},
         {"Re: 0\nIm: 0\nZoom: 1\nIterations: 2147483648\n",

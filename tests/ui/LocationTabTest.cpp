@@ -185,6 +185,15 @@ TEST_F(LocationTab, ZoomOutAndTheWheelStopAtTheWidestRadius) {
     }
 }
 
+// Go before any Draw: the view, and a picture of it, hold the constant the
+// fields show, not the engine state's start-up zero.
+TEST_F(LocationTab, GoFirstKeepsTheConstantTheWindowShows) {
+    Type(QStringLiteral("-0.75"), QStringLiteral("0.1"), QStringLiteral("1e-30"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(w.CurrentView().cx, kDefaultCx);
+    EXPECT_EQ(w.CurrentView().cy, kDefaultCy);
+}
+
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {
     test::LocaleScope comma(test::French());
     w.Draw();  // after a Draw the view is not the start-up one: Go asks nothing all the same

@@ -191,6 +191,14 @@ void LocationCommands::Go() {
         }
         l.cre = cx;
         l.cim = cy;
+    } else {
+        // The constant the window holds is the fields', drawn or not yet:
+        // a picture of this view records it.
+        const std::string cx = platform::DottedText(w_.CxText()), cy = platform::DottedText(w_.CyText());
+        if (ReadCentre(cx).error == LocationError::kNone && ReadCentre(cy).error == LocationError::kNone) {
+            v.cx = NearestDouble(cx);
+            v.cy = NearestDouble(cy);
+        }
     }
     s_.resWidth = static_cast<std::int16_t>(width);
     s_.resHeight = static_cast<std::int16_t>(height);
