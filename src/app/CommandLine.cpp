@@ -137,6 +137,8 @@ struct Job {
     std::optional<double> step;
     int threads = 0;
     bool quiet = false;
+    // --save-location: the file and the text written to it.
+    std::string locationPath, locationText;
 };
 
 // What the options said, before they are put together.
@@ -158,6 +160,7 @@ struct Parsed {
     std::optional<std::string> radius;
     std::string centerArg, radiusArg, viewArg;
     bool locationGiven = false;  // --location
+    std::string saveLocationArg;  // "--save-location FILE" as given
     int fromWidth = 0, fromHeight = 0;  // the size the picture of --from was drawn at
 };
 
@@ -261,6 +264,11 @@ constexpr Option kOptionTable[] = {
          p.location = *k.location;
          p.limit = k.limit;
          s.locationGiven = true;
+     }},
+    {"--save-location", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         s.job.locationPath = std::string(v);
+         s.saveLocationArg = arg;
      }},
     {"--approx", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -370,7 +378,7 @@ Job Parse(const std::vector<std::string_view>& args) {
 
     Job& job = s.job;
     PictureParams& p = job.params;
-    if (job.path.empty()) throw BadArgument{texts::kCliNeedsExport};
+    if (job.path.empty() && job.locationPath.empty()) throw BadArgument{texts::kCliNeedsExport};
     if (job.frames > 0 && !job.step) Bad("--frames", texts::kCliFramesNeedStep);
     if (job.step && job.frames == 0) Bad("--step", texts::kCliStepNeedsFrames);
     if (job.frames > 0) {
@@ -429,6 +437,13 @@ Job Parse(const std::vector<std::string_view>& args) {
         // A good --view so narrow along one axis that widening it overflows.
         if (s.viewGiven && !s.stretch && why == texts::kBadView) Bad(s.viewArg, texts::kCliViewNotWidened);
         Bad(texts::kCliTogether, why);
+    }
+    // The location as given, before a view that doubles resolve loses it.
+    if (!job.locationPath.empty()) {
+        const Location l = p.location ? *p.location : LocationOf(p, p.width, p.height);
+        picture::KfrText k = picture::KfrOf(l, p.kind, p.limit, p.width, p.height);
+        if (!k.error.empty()) Bad(s.saveLocationArg, k.error);
+        job.locationText = std::move(k.text);
     }
     // A location that doubles resolve is drawn as its double view, and a
     // double view finer than doubles resolve is drawn deep.
@@ -489,6 +504,17 @@ int Run(const Job& job) {
     CatchEndingSignals();
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // The location first: it is written in an instant, as --export writes,
+    // replacing a file that is there.
+    if (!job.locationPath.empty()) {
+        std::string error;
+        if (!picture::WriteKfrFile(job.locationPath, job.locationText, error)) {
+            std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotWrite, job.locationPath.c_str(),
+                         error.c_str());
+            return 1;
+        }
+        if (job.path.empty()) return 0;
+    }
     const long long frames = std::max<long long>(job.frames, 1);
     ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), frames * job.params.height);
     PictureParams p = job.params;

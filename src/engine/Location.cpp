@@ -486,6 +486,22 @@ Location RoundedToSpacing(const Location& l, int height) {
     return n;
 }
 
+std::string ZoomText(std::string_view radius, int digits) {
+    const mpq_class z = 2 / ExactText(radius);
+    mpfr_t v;
+    mpfr_init2(v, static_cast<mpfr_prec_t>(digits * 4 + 64));
+    mpfr_set_q(v, z.get_mpq_t(), MPFR_RNDN);
+    mpfr_exp_t e = 0;
+    char* s = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), v, MPFR_RNDN);
+    std::string m(s);
+    mpfr_free_str(s);
+    mpfr_clear(v);
+    m.erase(m.find_last_not_of('0') + 1);
+    std::string t(1, m[0]);
+    if (m.size() > 1) t += '.' + m.substr(1);
+    return t + 'E' + std::to_string(static_cast<long>(e) - 1);
+}
+
 DecimalText RadiusOfZoom(std::string_view zoom) {
     const Scan z = ScanDecimal(zoom, '.');
     if (z.error != LocationError::kNone) return {{}, z.error};

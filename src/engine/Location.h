@@ -147,6 +147,10 @@ Location ShortestOf(const View& v, int width, int height);
 // a centre of a million digits is written as where room is short.
 Location RoundedToSpacing(const Location& l, int height);
 
+// 2 / radius to `digits` significant digits with an E exponent and no
+// trailing zeros ("1.4285714285714285714E433"): the zoom of a location file.
+std::string ZoomText(std::string_view radius, int digits);
+
 // The radius of a location given by its zoom, 2 / zoom: exact when that
 // ends within 64 digits, otherwise to 30 significant digits. Refused as a
 // zoom: kZoomNotPositive, kZoomTooSmall or kZoomTooDeep.

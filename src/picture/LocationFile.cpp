@@ -1,8 +1,10 @@
 #include "picture/LocationFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "files/InputFile.h"
+#include "files/PendingFile.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -98,6 +100,49 @@ KfrResult ReadKfr(std::string_view bytes) {
     ok.location = Location{re.text, im.text, radius.text, 1, {}, {}};
     ok.limit = *limit;
     return ok;
+}
+
+KfrText KfrOf(const Location& given, FractalKind kind, std::int32_t limit, int width, int height) {
+    KfrText r;
+    if (kind != FractalKind::MandelbrotSet) {
+        r.error = texts::kLocationJulia;
+        return r;
+    }
+    // A view of doubles is square to the rounding of its bounds.
+    if (!(std::fabs(given.aspect - 1) <= 1e-9)) {
+        r.error = texts::kLocationStretched;
+        return r;
+    }
+    Location l = given;
+    l.aspect = 1;
+    l.cre.clear();
+    l.cim.clear();
+    const Spacing s = SpacingOf(l.radius, height);
+    const Bounds b = DoubleBounds(l, width, height);
+    std::string zoom;
+    for (int digits = 20; digits <= 40; ++digits) {
+        zoom = ZoomText(l.radius, digits);
+        const DecimalText back = RadiusOfZoom(zoom);
+        if (back.error != LocationError::kNone) continue;
+        Location read = l;
+        read.radius = back.text;
+        const Spacing s2 = SpacingOf(back.text, height);
+        const Bounds b2 = DoubleBounds(read, width, height);
+        if (s2.mantissa == s.mantissa && s2.exponent == s.exponent && b2.xMin == b.xMin && b2.xMax == b.xMax &&
+            b2.yMin == b.yMin && b2.yMax == b.yMax)
+            break;
+    }
+    r.text = "Re: " + l.re + "\r\nIm: " + l.im + "\r\nZoom: " + zoom + "\r\nIterations: " + std::to_string(limit) + "\r\n";
+    return r;
+}
+
+bool WriteKfrFile(const std::string& path, const std::string& text, std::string& error) {
+    files::PendingFile out;
+    if (!out.Open(path) || !out.Write(text.data(), text.size()) || !out.Commit()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
 }
 
 KfrResult ReadKfrFile(const std::string& path) {

@@ -268,6 +268,16 @@ inline constexpr const char* kFieldSeparator = ": ";
 inline constexpr const char* kOpenLocationTitle = "Open a location";
 inline constexpr const char* kOpenLocationFilter = "Location files (*.kfr)|*.kfr|All Files (*.*)|*.*";
 inline constexpr const char* kCannotOpenLocation = "The location could not be opened:\r";
+inline constexpr const char* kBtnSaveLocation = "Save Location\u2026";
+inline constexpr const char* kBtnCopyLocation = "Copy Location";
+inline constexpr const char* kSaveLocationTitle = "Save the location";
+inline constexpr const char* kSaveLocationFilter = "Location files (*.kfr)|*.kfr";
+inline constexpr const char* kCannotSaveLocation = "The location could not be saved:\r";
+inline constexpr const char* kLocationJulia =
+    "A location file holds a view of the Mandelbrot set; a Julia set's view cannot be saved as one.";
+inline constexpr const char* kLocationStretched =
+    "A location file holds square pixels; the pixels of this view are stretched.";
+inline constexpr const char* kLocationDrawFirst = "Draw a view first: its location is what is saved.";
 inline constexpr const char* kDeepestView = "This view is as deep as Veltrin draws: a radius of 1e-10000.";
 
 // Main window: the picture menu and its dialogs
@@ -313,7 +323,8 @@ inline constexpr const char* kAccExportProgress = "Export progress";
 inline constexpr const char* kCliName = "veltrin";
 inline constexpr const char* kCliNeedsValue = "needs a value";
 inline constexpr const char* kCliUnknown = "is not an option of veltrin (see veltrin --help)";
-inline constexpr const char* kCliNeedsExport = "--export FILE is required with these options (see veltrin --help)";
+inline constexpr const char* kCliNeedsExport =
+    "--export FILE (or --save-location FILE.kfr) is required with these options (see veltrin --help)";
 inline constexpr const char* kCliFileType = "the file name must end in .png, .bmp or .dib";
 inline constexpr const char* kCliFramesNeedStep = "--frames needs --step";
 inline constexpr const char* kCliStepNeedsFrames = "--step needs --frames";
@@ -356,6 +367,7 @@ inline constexpr const char* kCliWherePlatform = "the platform {name}";
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
+    "       veltrin --save-location FILE.kfr [options]\n"
     "Renders a picture, or a Julia animation, to a PNG or BMP file (by its\n"
     "extension) with no display. Numbers are written with a dot.\n"
     "\n"
@@ -378,6 +390,8 @@ inline constexpr const char* kCliHelp =
     "  --location FILE.kfr    the centre, radius and limit of a location file\n"
     "                         (the Mandelbrot set); the options given with it\n"
     "                         override it\n"
+    "  --save-location FILE.kfr  the view as a location file too (or alone,\n"
+    "                         without --export); the Mandelbrot set, square pixels\n"
     "  --approx exact|fast    deep views: every iteration one by one, or with\n"
     "                         bilinear steps that give the same counts (fast)\n"
     "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -477,6 +478,43 @@ TEST_F(CommandLine, ADisplayOrPlatformThatCannotStartSaysWhichAndPointsToExport)
     }
 }
 
+// --save-location writes the view as a location file, alone or with the
+// picture, replacing a file that is there; the picture drawn from it is the
+// picture saved, at any depth.
+TEST_F(CommandLine, ASavedLocationDrawsThePictureSaved) {
+    const std::string kfr = File("view.kfr");
+    {
+        std::ofstream old(kfr);
+        old << "an older file";
+    }
+    for (const char* radius : {"1.23456789e-3", "3.3333333333333333333333333e-40"}) {
+        SCOPED_TRACE(radius);
+        const std::vector<std::string> view = {"--center", "-1.74006238257933990522,0.02811509074181", "--radius",
+                                               radius, "--size", "24x16", "--limit", "400", "--quiet"};
+        std::vector<std::string> save = view;
+        save.insert(save.end(), {"--save-location", kfr, "--export", File("a.png")});
+        const Outcome saved = Veltrin(save);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const std::string text = Slurp(kfr);
+        EXPECT_EQ(text.rfind("Re: -1.74006238257933990522\r\nIm: 0.02811509074181\r\nZoom: ", 0), 0u) << text;
+        const Outcome drawn = Veltrin({"--location", kfr, "--size", "24x16", "--quiet", "--export", File("b.png")});
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
+    }
+    // Alone: only the location.
+    std::filesystem::remove(kfr);
+    const Outcome alone = Veltrin({"--save-location", kfr, "--center", "0,0", "--radius", "2e-9", "--limit", "77"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Slurp(kfr), "Re: 0\r\nIm: 0\r\nZoom: 1E9\r\nIterations: 77\r\n");
+    // A Julia view is refused, and a folder cannot be written.
+    const Outcome julia = Veltrin({"--save-location", kfr, "--kind", "julia"});
+    EXPECT_EQ(julia.status, 2);
+    EXPECT_EQ(julia.err, "veltrin: --save-location " + kfr + ": " + texts::kLocationJulia + "\n");
+    const Outcome folder = Veltrin({"--save-location", dir.path.string()});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "veltrin: cannot write " + dir.path.string() + ": " + texts::kIsFolder + "\n");
+}
+
 // A palette alone means 256 Colors; more threads than cores are one per core,
 // without a word from the thread library.
 TEST_F(CommandLine, APaletteAloneMeans256ColorsAndThreadsAreCapped) {
@@ -677,7 +715,7 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
 
     auto options = [](const std::string& text) {
         std::set<std::string> found;
-        const std::regex option(R"(--[a-z]+)");
+        const std::regex option(R"(--[a-z]+(-[a-z]+)*)");
         for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) found.insert(i->str());
         return found;
     };

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 
@@ -192,6 +195,58 @@ TEST_F(LocationTab, GoFirstKeepsTheConstantTheWindowShows) {
     Go();
     EXPECT_EQ(w.CurrentView().cx, kDefaultCx);
     EXPECT_EQ(w.CurrentView().cy, kDefaultCy);
+}
+
+// Save Location… writes the view drawn; Copy Location puts the same text on
+// the clipboard, and that text pasted into Centre Re fills all four fields.
+TEST_F(LocationTab, SaveAndCopyLocationWriteTheViewAndAPastedOneFillsTheFields) {
+    Type(QStringLiteral("-1.740062382579339905220844167065"), QStringLiteral("0.0281150907418098"),
+         QStringLiteral("1.234567890123456789e-30"), QStringLiteral("300"));
+    Go();
+    Child<QRadioButton>("Zoom4")->setChecked(true);
+    w.RenderMouseDown(1, 40, 70);
+    w.RenderMouseUp(1, 40, 70);
+    const View saved = w.CurrentView();
+    ASSERT_TRUE(saved.location);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("view.kfr"));
+    f.dialogs.answers.push_back(file);
+    f.messages.shown.clear();
+    Child<QPushButton>("btnSaveLocation")->click();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(f.dialogs.seen.back().mode, platform::DialogMode::Save);
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text.rfind("Re: " + saved.location->re + "\r\nIm: " + saved.location->im + "\r\nZoom: ", 0), 0u) << text;
+    Child<QPushButton>("btnCopyLocation")->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+
+    // Opened again, it is the view saved.
+    w.RenderMouseDown(1, 10, 10);
+    w.RenderMouseUp(1, 10, 10);
+    f.dialogs.answers.push_back(file);
+    Child<QPushButton>("btnOpenLocation")->click();
+    Go();
+    EXPECT_EQ(w.CurrentView().location->re, saved.location->re);
+    EXPECT_EQ(SpacingOf(w.CurrentView().location->radius, 128).mantissa, SpacingOf(saved.location->radius, 128).mantissa);
+
+    // Pasted into Centre Re.
+    Type({}, {}, {}, {});
+    Line("CentreRe")->setFocus();
+    Line("CentreRe")->paste();
+    EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), saved.location->re);
+    EXPECT_EQ(platform::DottedText(Line("CentreIm")->text()), saved.location->im);
+    EXPECT_FALSE(Line("Radius")->text().isEmpty());
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("300"));
+
+    // A Julia view is refused with a message, and nothing is written.
+    Child<QRadioButton>("OptJulia")->setChecked(true);
+    f.dialogs.answers.push_back(dir.filePath(QStringLiteral("julia.kfr")));
+    f.messages.shown.clear();
+    Child<QPushButton>("btnSaveLocation")->click();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0], T(texts::kLocationJulia));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("julia.kfr"))));
 }
 
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {

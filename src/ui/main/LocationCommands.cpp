@@ -1,6 +1,8 @@
 #include "ui/main/LocationCommands.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,9 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     : w_(window), s_(state), services_(services) {
     dialog_.title = T(texts::kOpenLocationTitle);
     dialog_.filter = T(texts::kOpenLocationFilter);
+    saveDialog_.title = T(texts::kSaveLocationTitle);
+    saveDialog_.filter = T(texts::kSaveLocationFilter);
+    saveDialog_.addEnding = true;
 
     // Placed as the other pages' controls are, relative to the tab control.
     double strip = 0;
@@ -64,11 +69,22 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     QWidget::setTabOrder(im_, radius_);
     QWidget::setTabOrder(radius_, iterations_);
     QWidget::setTabOrder(iterations_, exact_);
+    save_ = Named(new QPushButton(T(texts::kBtnSaveLocation), page), "btnSaveLocation", T(texts::kBtnSaveLocation));
+    save_->setFont(font);
+    Place(save_, 240, 3660, 2400, 435, strip);
+    copy_ = Named(new QPushButton(T(texts::kBtnCopyLocation), page), "btnCopyLocation", T(texts::kBtnCopyLocation));
+    copy_->setFont(font);
+    Place(copy_, 2790, 3660, 2400, 435, strip);
     QWidget::setTabOrder(exact_, go_);
     QWidget::setTabOrder(go_, open_);
+    QWidget::setTabOrder(open_, save_);
+    QWidget::setTabOrder(save_, copy_);
 
     connect(go_, &QPushButton::clicked, this, &LocationCommands::Go);
     connect(open_, &QPushButton::clicked, this, &LocationCommands::OpenLocation);
+    connect(save_, &QPushButton::clicked, this, &LocationCommands::SaveLocation);
+    connect(copy_, &QPushButton::clicked, this, &LocationCommands::CopyLocation);
+    connect(re_, &QLineEdit::textEdited, this, &LocationCommands::Pasted);
     connect(exact_, &QCheckBox::toggled, this, [this](bool on) { w_.SetExactDeep(on); });
     connect(re_, &QLineEdit::returnPressed, go_, &QPushButton::click);
     connect(im_, &QLineEdit::returnPressed, go_, &QPushButton::click);
@@ -235,6 +251,57 @@ void LocationCommands::OpenLocation() {
     Fill(*k.location, k.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
     w_.SelectKind(FractalKind::MandelbrotSet);
+}
+
+std::optional<std::string> LocationCommands::LocationText() {
+    const View v = w_.CurrentView();
+    const int width = s_.resWidth, height = s_.resHeight;
+    if (width < 2 || height < 2 ||
+        (!v.location && !(std::isfinite(v.yMax - v.yMin) && std::isfinite(v.xMax - v.xMin) && v.xMin < v.xMax &&
+                          v.yMin < v.yMax))) {
+        services_.messages->Show(T(texts::kLocationDrawFirst), texts::MessageStyle::Information);
+        return std::nullopt;
+    }
+    // The numbers as typed while their view is drawn, else as the view keeps them.
+    const Location l = ShowsTyped(v) ? typed_->location : v.location ? *v.location : LocationOf(v, width, height);
+    const picture::KfrText k = picture::KfrOf(l, v.kind, v.limit, width, height);
+    if (!k.error.empty()) {
+        services_.messages->Show(QString::fromStdString(k.error), texts::MessageStyle::Critical);
+        return std::nullopt;
+    }
+    return k.text;
+}
+
+void LocationCommands::SaveLocation() {
+    const auto text = LocationText();
+    if (!text) return;
+    saveDialog_.initialDir = QString::fromStdString(s_.startDir);
+    saveDialog_.fileName.clear();
+    // The dialog asks before an existing file is replaced.
+    if (!services_.dialogs->Show(saveDialog_, platform::DialogMode::Save, &w_.Widget())) return;
+    const QString name = saveDialog_.fileName;
+    std::string error;
+    bool saved = false;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        saved = picture::WriteKfrFile(platform::LocalPath(name), *text, error);
+    }
+    if (!saved)
+        services_.messages->Show(platform::FileFault(texts::kCannotSaveLocation, name, QString::fromStdString(error)),
+                                 texts::MessageStyle::Critical);
+}
+
+void LocationCommands::CopyLocation() {
+    if (const auto text = LocationText()) QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+}
+
+void LocationCommands::Pasted(const QString& text) {
+    if (!text.contains(QLatin1Char('\n'))) return;
+    const picture::KfrResult k = picture::ReadKfr(text.toStdString());
+    // Text that is not a location stays in the field, for Go to refuse.
+    if (!k.location) return;
+    Fill(*k.location, k.limit);
+    depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
 }
 
 }  // namespace veltrin::ui

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "engine/EngineState.h"
 #include "platform/Services.h"
@@ -28,6 +29,9 @@ public:
 
     void Go();
     void OpenLocation();
+    // The view drawn as a .kfr file, or as its text on the clipboard.
+    void SaveLocation();
+    void CopyLocation();
     // Shows the view in force in the fields and the depth line.
     void ShowCurrent();
 
@@ -39,6 +43,10 @@ private:
     void Fill(const Location& l, std::int32_t limit);
     // Whether the view drawn now is the one Go made of the fields' texts.
     bool ShowsTyped(const View& v) const;
+    // The .kfr text of the view drawn, or nothing after a message saying why.
+    std::optional<std::string> LocationText();
+    // A location's text pasted into Centre Re fills all four fields.
+    void Pasted(const QString& text);
 
     WindowPort& w_;
     EngineState& s_;
@@ -51,6 +59,9 @@ private:
     QCheckBox* exact_ = nullptr;
     QPushButton* go_ = nullptr;
     QPushButton* open_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    platform::FileDialogState saveDialog_;
     QLabel* depth_ = nullptr;
     // The texts Go read and the view it made of them: while that view is
     // drawn, the fields show the numbers as they were typed.
