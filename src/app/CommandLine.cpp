@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "palette/PaletteFile.h"
 #include "picture/LocationFile.h"
@@ -137,8 +138,11 @@ struct Job {
     std::optional<double> step;
     int threads = 0;
     bool quiet = false;
-    // --save-location: the file and the text written to it.
-    std::string locationPath, locationText;
+    // --save-location: the file, and the location as given.
+    std::string locationPath;
+    Location savedLocation;
+    // --limit auto: the floor of the automatic limit.
+    std::optional<std::int32_t> autoFloor;
 };
 
 // What the options said, before they are put together.
@@ -277,10 +281,17 @@ constexpr Option kOptionTable[] = {
      }},
     {"--limit", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
-         const auto n = picture::ParseInt(v);
+         // auto, or auto:N with N the floor.
+         if (v == "auto") {
+             s.job.autoFloor = kAutoLimitFloor;
+             return;
+         }
+         const bool automatic = v.substr(0, 5) == "auto:";
+         const auto n = picture::ParseInt(automatic ? v.substr(5) : v);
          if (!n) Bad(arg, texts::kBadLimit);
          Check(arg, picture::CheckLimit(*n));
          s.job.params.limit = *n;
+         if (automatic) s.job.autoFloor = *n;
      }},
     {"--mode", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -440,10 +451,9 @@ Job Parse(const std::vector<std::string_view>& args) {
     }
     // The location as given, before a view that doubles resolve loses it.
     if (!job.locationPath.empty()) {
-        const Location l = p.location ? *p.location : LocationOf(p, p.width, p.height);
-        picture::KfrText k = picture::KfrOf(l, p.kind, p.limit, p.width, p.height);
+        job.savedLocation = p.location ? *p.location : LocationOf(p, p.width, p.height);
+        const picture::KfrText k = picture::KfrOf(job.savedLocation, p.kind, p.limit, p.width, p.height);
         if (!k.error.empty()) Bad(s.saveLocationArg, k.error);
-        job.locationText = std::move(k.text);
     }
     // A location that doubles resolve is drawn as its double view, and a
     // double view finer than doubles resolve is drawn deep.
@@ -504,11 +514,21 @@ int Run(const Job& job) {
     CatchEndingSignals();
     std::signal(SIGXFSZ, SIG_IGN);
 
+    PictureParams p = job.params;
+    // The automatic limit from previews of the view, before anything is written.
+    if (job.autoFloor) {
+        const auto a = AutoLimitByPreview(p, p.width, p.height, *job.autoFloor, p.exact, &gInterrupted);
+        if (!a) return EndedBySignal();
+        p.limit = a->limit;
+        if (a->noneEscaped) std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliAutoNoneEscaped);
+    }
     // The location first: it is written in an instant, as --export writes,
     // replacing a file that is there.
     if (!job.locationPath.empty()) {
         std::string error;
-        if (!picture::WriteKfrFile(job.locationPath, job.locationText, error)) {
+        const std::string text =
+            picture::KfrOf(job.savedLocation, p.kind, p.limit, p.width, p.height).text;
+        if (!picture::WriteKfrFile(job.locationPath, text, error)) {
             std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotWrite, job.locationPath.c_str(),
                          error.c_str());
             return 1;
@@ -517,7 +537,6 @@ int Run(const Job& job) {
     }
     const long long frames = std::max<long long>(job.frames, 1);
     ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), frames * job.params.height);
-    PictureParams p = job.params;
     const double cx0 = p.cx, cy0 = p.cy;
     for (long long i = 1; i <= frames; ++i) {
         // A signal between two frames ends the run before the next one.

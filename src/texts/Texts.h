@@ -260,6 +260,11 @@ inline constexpr const char* kLblCentreIm = "Centre Im";
 inline constexpr const char* kLblRadius = "Radius";
 inline constexpr const char* kLblIterations = "Iterations";
 inline constexpr const char* kChkExact = "Exact";
+inline constexpr const char* kChkAutoLimit = "Auto";
+inline constexpr const char* kAutoLimitTip =
+    "Iterations as the view needs, at least the number typed; the field shows the limit used";
+inline constexpr const char* kAutoNoneEscaped =
+    "No pixel of the preview escapes at 2147483647 iterations: the view is drawn at that limit.";
 inline constexpr const char* kBtnGo = "Go";
 inline constexpr const char* kBtnOpenLocation = "Open Location\u2026";
 inline constexpr const char* kAccZoomDepth = "Zoom depth";
@@ -363,6 +368,8 @@ inline constexpr const char* kCliDisplayFailed =
     "could not open the windows on {where}; to render with no display, use --export FILE (see veltrin --help)";
 inline constexpr const char* kCliWhereDisplay = "the display {name}";
 inline constexpr const char* kCliWherePlatform = "the platform {name}";
+inline constexpr const char* kCliAutoNoneEscaped =
+    "--limit auto: no pixel of the preview escapes at 2147483647 iterations; the picture is drawn at that limit";
 // {c} and {limit} stand for the start-up picture's constant and limit.
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
@@ -395,6 +402,8 @@ inline constexpr const char* kCliHelp =
     "  --approx exact|fast    deep views: every iteration one by one, or with\n"
     "                         bilinear steps that give the same counts (fast)\n"
     "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"
+    "  --limit auto[:N]       the limit the view needs, found from previews\n"
+    "                         (at least N, 1000 by default; see the user guide)\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureFixtures.h"
@@ -513,6 +514,31 @@ TEST_F(CommandLine, ASavedLocationDrawsThePictureSaved) {
     const Outcome folder = Veltrin({"--save-location", dir.path.string()});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "veltrin: cannot write " + dir.path.string() + ": " + texts::kIsFolder + "\n");
+}
+
+// --limit auto draws at the limit the previews find from the floor (1000,
+// or N of auto:N), recorded in the picture and the location file.
+TEST_F(CommandLine, AnAutomaticLimitIsFoundFromPreviewsAndRecorded) {
+    const std::vector<std::string> view = {"--center", "-0.7436438870371587,0.1318259042053", "--radius", "2e-5",
+                                           "--size", "64x36", "--quiet", "--save-location", File("a.kfr"),
+                                           "--export", File("a.png")};
+    View v;
+    v.location = Location{"-0.7436438870371587", "0.1318259042053", "2e-5", 1, {}, {}};
+    v = Resolve(v, 64, 36);
+    for (const auto& [arg, floor] : {std::pair{"auto", 1000}, std::pair{"auto:16", 16}}) {
+        std::vector<std::string> args = view;
+        args.insert(args.end(), {"--limit", arg});
+        const Outcome r = Veltrin(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::int32_t limit = AutoLimitByPreview(v, 64, 36, floor, false, nullptr)->limit;
+        EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->limit, limit) << arg;
+        EXPECT_NE(Slurp(File("a.kfr")).find("\r\nIterations: " + std::to_string(limit) + "\r\n"), std::string::npos);
+    }
+    for (const char* bad : {"auto:0", "auto:", "autox"}) {
+        const Outcome r = Veltrin({"--export", File("b.png"), "--limit", bad});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("veltrin: --limit ") + bad + ": " + texts::kBadLimit + "\n");
+    }
 }
 
 // A palette alone means 256 Colors; more threads than cores are one per core,

@@ -26,6 +26,7 @@
 #include "Fakes.h"
 #include "LocaleScope.h"
 #include "MainWindowRig.h"
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
@@ -247,6 +248,49 @@ TEST_F(LocationTab, SaveAndCopyLocationWriteTheViewAndAPastedOneFillsTheFields) 
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_EQ(Messages()[0], T(texts::kLocationJulia));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("julia.kfr"))));
+}
+
+// Auto: Go finds the limit from previews, a zoom from the picture zoomed
+// from; the field shows the limit used and the floor typed is kept apart.
+TEST_F(LocationTab, AutoIterationsFollowThePictureFromTheFloorTyped) {
+    Child<QCheckBox>("chkAutoLimit")->setChecked(true);
+    Type(QStringLiteral("-0.7436438870371587"), QStringLiteral("0.1318259042053"), QStringLiteral("2e-5"),
+         QStringLiteral("16"));
+    Go();
+    const View first = w.CurrentView();
+    View asTyped = first;
+    asTyped.location = Location{"-0.7436438870371587", "0.1318259042053", "2e-5", 1, {}, {}};
+    const auto previewed = AutoLimitByPreview(asTyped, 128, 128, 16, false, nullptr);
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(first.limit, previewed->limit);
+    EXPECT_GT(first.limit, 16);
+    EXPECT_EQ(Line("Iterations")->text(), QString::number(first.limit));
+
+    w.RenderMouseDown(1, 30, 90);
+    w.RenderMouseUp(1, 30, 90);  // x2
+    const View zoomed = w.CurrentView();
+    // The rule over the picture zoomed from: its rows and columns from 1.
+    const auto all = CountView(first, 128, 128, first.limit, false, nullptr);
+    std::vector<std::int32_t> shown;
+    for (int row = 1; row < 128; ++row) shown.insert(shown.end(), all->begin() + row * 128 + 1, all->begin() + row * 128 + 128);
+    EXPECT_EQ(zoomed.limit, LimitFromCounts(shown, first.limit, 16));
+    EXPECT_EQ(Line("Iterations")->text(), QString::number(zoomed.limit));
+    // Go with the field as shown: the floor is still 16, not the limit shown.
+    Go();
+    View again = zoomed;
+    again.location = Location{platform::DottedText(Line("CentreRe")->text()),
+                              platform::DottedText(Line("CentreIm")->text()),
+                              platform::DottedText(Line("Radius")->text()), 1, {}, {}};
+    EXPECT_EQ(w.CurrentView().limit, AutoLimitByPreview(again, 128, 128, 16, false, nullptr)->limit);
+    // A floor typed anew is taken; off, the limit stays as it is.
+    Line("Iterations")->setText(QStringLiteral("50000"));
+    Go();
+    EXPECT_GE(w.CurrentView().limit, 50000);
+    Child<QCheckBox>("chkAutoLimit")->setChecked(false);
+    const std::int32_t fixed = w.CurrentView().limit;
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
+    EXPECT_EQ(w.CurrentView().limit, fixed);
 }
 
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {

@@ -221,6 +221,7 @@ void ExploreCommands::ShowLocation(const Location& next) {
     v.yMin = b.yMin;
     v.yMax = b.yMax;
     w_.SelectView(v);
+    w_.AutoLimitForZoom();
     RenderView();
 }
 
@@ -273,6 +274,7 @@ void ExploreCommands::ShowView(const View& next) {
     s_.xMax = next.xMax;
     s_.yMin = next.yMin;
     s_.yMax = next.yMax;
+    w_.AutoLimitForZoom();
     RenderView();
 }
 

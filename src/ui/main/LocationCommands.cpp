@@ -8,9 +8,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "platform/LocaleNumbers.h"
@@ -53,9 +57,13 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     im_ = field(texts::kLblCentreIm, "CentreIm", 1080, 4335);
     radius_ = field(texts::kLblRadius, "Radius", 1560, 4335);
     iterations_ = field(texts::kLblIterations, "Iterations", 2040, 1800);
+    auto_ = Named(new QCheckBox(T(texts::kChkAutoLimit), page), "chkAutoLimit", T(texts::kChkAutoLimit));
+    auto_->setFont(font);
+    auto_->setToolTip(T(texts::kAutoLimitTip));
+    Place(auto_, 3480, 2055, 1020, 315, strip);
     exact_ = Named(new QCheckBox(T(texts::kChkExact), page), "chkExact", T(texts::kChkExact));
     exact_->setFont(font);
-    Place(exact_, 3600, 2055, 2295, 315, strip);
+    Place(exact_, 4620, 2055, 1275, 315, strip);
     depth_ = Named(new QLabel(page), "lblZoomDepth", T(texts::kAccZoomDepth));
     depth_->setFont(font);
     Place(depth_, 240, 2580, 5655, 315, strip);
@@ -68,7 +76,8 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     QWidget::setTabOrder(re_, im_);
     QWidget::setTabOrder(im_, radius_);
     QWidget::setTabOrder(radius_, iterations_);
-    QWidget::setTabOrder(iterations_, exact_);
+    QWidget::setTabOrder(iterations_, auto_);
+    QWidget::setTabOrder(auto_, exact_);
     save_ = Named(new QPushButton(T(texts::kBtnSaveLocation), page), "btnSaveLocation", T(texts::kBtnSaveLocation));
     save_->setFont(font);
     Place(save_, 240, 3660, 2400, 435, strip);
@@ -86,6 +95,13 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     connect(copy_, &QPushButton::clicked, this, &LocationCommands::CopyLocation);
     connect(re_, &QLineEdit::textEdited, this, &LocationCommands::Pasted);
     connect(exact_, &QCheckBox::toggled, this, [this](bool on) { w_.SetExactDeep(on); });
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) return w_.SetAutoLimitFloor(std::nullopt);
+        // The floor is the number in the field now, or the usual one.
+        const auto typed = ReadDeepLimit(iterations_->text().trimmed().toStdString());
+        w_.SetAutoLimitFloor(typed.value_or(kAutoLimitFloor));
+        autoShown_ = iterations_->text();
+    });
     connect(re_, &QLineEdit::returnPressed, go_, &QPushButton::click);
     connect(im_, &QLineEdit::returnPressed, go_, &QPushButton::click);
     connect(radius_, &QLineEdit::returnPressed, go_, &QPushButton::click);
@@ -103,7 +119,44 @@ void LocationCommands::RenderEnded(bool returned) {
 bool LocationCommands::Refused() const {
     // As every command that draws; before anything was drawn nothing runs.
     const RenderActivity& a = w_.Activity();
-    return a.Busy() && !a.NothingDrawnYet();
+    return previewing_ || (a.Busy() && !a.NothingDrawnYet());
+}
+
+std::int32_t LocationCommands::AutoFloorOf(std::int32_t typed) const {
+    const auto kept = w_.AutoLimitFloor();
+    if (kept && iterations_->text() == autoShown_) return *kept;
+    return typed;
+}
+
+std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int width, int height, std::int32_t floor) {
+    std::atomic<bool> cancel{false};
+    std::optional<AutoLimit> found;
+    std::atomic<bool> done{false};
+    // Commands that draw are refused meanwhile, and Stop (or closing the
+    // window) ends the previews, as it ends a render.
+    previewing_ = true;
+    s_.renderStopped = false;
+    w_.Activity().Changed();
+    {
+        platform::BusyGuard busy(*services_.busy);
+        std::thread worker([&] {
+            found = AutoLimitByPreview(v, width, height, floor, w_.ExactDeep(), &cancel);
+            done.store(true, std::memory_order_release);
+        });
+        while (!done.load(std::memory_order_acquire)) {
+            services_.pump->Pump();
+            if (s_.renderStopped) cancel.store(true);
+            if (!done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        worker.join();
+    }
+    const bool stopped = s_.renderStopped;
+    previewing_ = false;
+    s_.renderStopped = true;
+    w_.Activity().Changed();
+    if (stopped || !found) return std::nullopt;
+    if (found->noneEscaped) services_.messages->Show(T(texts::kAutoNoneEscaped), texts::MessageStyle::Information);
+    return found->limit;
 }
 
 void LocationCommands::BusyChanged() {
@@ -127,6 +180,7 @@ void LocationCommands::ShowCurrent() {
             edit->setCursorPosition(0);
         }
         iterations_->setText(QString::number(v.limit));
+        autoShown_ = iterations_->text();
         depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(typed_->location.radius)));
         return;
     }
@@ -157,6 +211,7 @@ void LocationCommands::Fill(const Location& l, std::int32_t limit) {
         edit->setCursorPosition(0);
     }
     iterations_->setText(QString::number(limit));
+    autoShown_ = iterations_->text();
 }
 
 bool LocationCommands::Refuse(const char* field, const char* reason) {
@@ -225,6 +280,14 @@ void LocationCommands::Go() {
     v.yMax = b.yMax;
     v.limit = *limit;
     v.location = l;
+    if (auto_->isChecked()) {
+        // No picture to zoom from: previews of the view give the limit.
+        const std::int32_t floor = AutoFloorOf(*limit);
+        w_.SetAutoLimitFloor(floor);
+        const auto found = PreviewLimit(v, width, height, floor);
+        if (!found) return;
+        v.limit = *found;
+    }
     typed_ = Typed{re_->text(), im_->text(), radius_->text(), l, width, height};
     w_.SelectView(v);
     // Not the start-up view: the next Draw asks before resetting it.

@@ -40,6 +40,12 @@ private:
     void BusyChanged() override;
     bool Refuse(const char* field, const char* reason);
     bool Refused() const;
+    // The floor of the automatic limit from Iterations' text: typed anew, or
+    // the one kept while the field shows the limit used.
+    std::int32_t AutoFloorOf(std::int32_t typed) const;
+    // The automatic limit of v from previews, on a worker while events are
+    // answered (Stop cancels it): nullopt when cancelled.
+    std::optional<std::int32_t> PreviewLimit(const View& v, int width, int height, std::int32_t floor);
     void Fill(const Location& l, std::int32_t limit);
     // Whether the view drawn now is the one Go made of the fields' texts.
     bool ShowsTyped(const View& v) const;
@@ -57,6 +63,11 @@ private:
     QLineEdit* radius_ = nullptr;
     QLineEdit* iterations_ = nullptr;
     QCheckBox* exact_ = nullptr;
+    QCheckBox* auto_ = nullptr;
+    // Auto: the limit last shown in Iterations, so that a text the user
+    // has not changed is not taken for a new floor.
+    QString autoShown_;
+    bool previewing_ = false;
     QPushButton* go_ = nullptr;
     QPushButton* open_ = nullptr;
     QPushButton* save_ = nullptr;
