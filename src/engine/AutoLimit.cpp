@@ -1,9 +1,9 @@
 #include "engine/AutoLimit.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "deep/DeepPicture.h"
 #include "engine/DeepRender.h"
@@ -30,6 +30,21 @@ std::optional<std::int32_t> LimitFromCounts(std::span<const std::int32_t> counts
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(limit, floor, kMaxDeepLimit));
 }
 
+namespace {
+// Rows 0 .. height - 1 handed out one at a time to a thread per core.
+void EachRow(int height, const std::function<void(int)>& row) {
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int r = next++; r < height; r = next++) row(r);
+    };
+    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(height, 1));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < n; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+}
+}  // namespace
+
 std::pair<int, int> PreviewSize(int width, int height) { return {std::max(16, width / 4), std::max(9, height / 4)}; }
 
 std::optional<std::vector<std::int32_t>> CountView(const View& given, int width, int height, std::int32_t limit,
@@ -44,13 +59,13 @@ std::optional<std::vector<std::int32_t>> CountView(const View& given, int width,
         job.limit = limit;
         const std::unique_ptr<const DeepPicture> pic = PrepareDeep(job, stop);
         if (!pic) return std::nullopt;
-        tbb::parallel_for(0, height, [&](int row) {
+        EachRow(height, [&](int row) {
             if (!stop.load(std::memory_order_relaxed))
                 pic->CountRow(row, 0, width, counts.data() + static_cast<std::size_t>(row) * width, nullptr, nullptr,
                               &stop);
         });
     } else {
-        tbb::parallel_for(0, height, [&](int row) {
+        EachRow(height, [&](int row) {
             if (!stop.load(std::memory_order_relaxed))
                 CountRow(RowOf(v, width, height, row), 0, width, counts.data() + static_cast<std::size_t>(row) * width);
         });
