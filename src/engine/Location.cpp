@@ -238,17 +238,24 @@ std::string Text(const mpq_class& q) {
     return t;
 }
 
-// A quotient that may not end in decimals (2 / Zoom): to `digits` significant digits.
-std::string SignificantText(const mpq_class& q, int digits) {
-    if (q == 0) return "0";
+// The first `digits` significant decimal digits of q (a sign before them),
+// rounded to nearest: q = 0.m * 10^e.
+std::string DecimalDigits(const mpq_class& q, int digits, mpfr_exp_t& e) {
     mpfr_t v;
     mpfr_init2(v, static_cast<mpfr_prec_t>(digits * 4 + 64));
     mpfr_set_q(v, q.get_mpq_t(), MPFR_RNDN);
-    mpfr_exp_t e = 0;
     char* s = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), v, MPFR_RNDN);
     std::string m(s);
     mpfr_free_str(s);
     mpfr_clear(v);
+    return m;
+}
+
+// A quotient that may not end in decimals (2 / Zoom): to `digits` significant digits.
+std::string SignificantText(const mpq_class& q, int digits) {
+    if (q == 0) return "0";
+    mpfr_exp_t e = 0;
+    std::string m = DecimalDigits(q, digits, e);
     const bool neg = !m.empty() && m[0] == '-';
     if (neg) m.erase(0, 1);
     // m is 0.m * 10^e: written as an exact decimal it is m * 10^(e - len).
@@ -487,15 +494,8 @@ Location RoundedToSpacing(const Location& l, int height) {
 }
 
 std::string ZoomText(std::string_view radius, int digits) {
-    const mpq_class z = 2 / ExactText(radius);
-    mpfr_t v;
-    mpfr_init2(v, static_cast<mpfr_prec_t>(digits * 4 + 64));
-    mpfr_set_q(v, z.get_mpq_t(), MPFR_RNDN);
     mpfr_exp_t e = 0;
-    char* s = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), v, MPFR_RNDN);
-    std::string m(s);
-    mpfr_free_str(s);
-    mpfr_clear(v);
+    std::string m = DecimalDigits(2 / ExactText(radius), digits, e);
     m.erase(m.find_last_not_of('0') + 1);
     std::string t(1, m[0]);
     if (m.size() > 1) t += '.' + m.substr(1);
