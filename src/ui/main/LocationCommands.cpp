@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "engine/AutoLimit.h"
 #include "engine/Location.h"
@@ -123,6 +123,7 @@ std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int wi
     std::atomic<bool> cancel{false};
     std::optional<AutoLimit> found;
     std::atomic<bool> done{false};
+    const bool exact = w_.ExactDeep();
     // Commands that draw are refused meanwhile, and Stop (or closing the
     // window) ends the previews, as it ends a render.
     previewing_ = true;
@@ -131,7 +132,7 @@ std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int wi
     {
         platform::BusyGuard busy(*services_.busy);
         std::thread worker([&] {
-            found = AutoLimitByPreview(v, width, height, floor, w_.ExactDeep(), &cancel);
+            found = AutoLimitByPreview(v, width, height, floor, exact, &cancel);
             done.store(true, std::memory_order_release);
         });
         while (!done.load(std::memory_order_acquire)) {
