@@ -517,7 +517,7 @@ int Run(const Job& job) {
     PictureParams p = job.params;
     // The automatic limit from previews of the view, before anything is written.
     if (job.autoFloor) {
-        const auto a = AutoLimitByPreview(p, p.width, p.height, *job.autoFloor, p.exact, &gInterrupted);
+        const auto a = AutoLimitByPreview(p, p.width, p.height, *job.autoFloor, p.exact, &gInterrupted, job.threads);
         if (!a) return EndedBySignal();
         p.limit = a->limit;
         if (a->noneEscaped) std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliAutoNoneEscaped);

@@ -32,23 +32,24 @@ std::optional<std::int32_t> LimitFromCounts(std::span<const std::int32_t> counts
 
 namespace {
 // Rows 0 .. height - 1 handed out one at a time to a thread per core.
-void EachRow(int height, const std::function<void(int)>& row) {
+void EachRow(int height, int threads, const std::function<void(int)>& row) {
     std::atomic<int> next{0};
     auto work = [&] {
         for (int r = next++; r < height; r = next++) row(r);
     };
-    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(height, 1));
-    std::vector<std::thread> threads;
-    for (int i = 1; i < n; ++i) threads.emplace_back(work);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int n = std::clamp(threads > 0 ? std::min(threads, cores) : cores, 1, std::max(height, 1));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < n; ++i) helpers.emplace_back(work);
     work();
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : helpers) t.join();
 }
 }  // namespace
 
 std::pair<int, int> PreviewSize(int width, int height) { return {std::max(16, width / 4), std::max(9, height / 4)}; }
 
 std::optional<std::vector<std::int32_t>> CountView(const View& given, int width, int height, std::int32_t limit,
-                                                   bool exact, const std::atomic<bool>* cancel) {
+                                                   bool exact, const std::atomic<bool>* cancel, int threads) {
     View v = Resolve(given, width, height);
     v.limit = limit;
     std::vector<std::int32_t> counts(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -59,13 +60,13 @@ std::optional<std::vector<std::int32_t>> CountView(const View& given, int width,
         job.limit = limit;
         const std::unique_ptr<const DeepPicture> pic = PrepareDeep(job, stop);
         if (!pic) return std::nullopt;
-        EachRow(height, [&](int row) {
+        EachRow(height, threads, [&](int row) {
             if (!stop.load(std::memory_order_relaxed))
                 pic->CountRow(row, 0, width, counts.data() + static_cast<std::size_t>(row) * width, nullptr, nullptr,
                               &stop);
         });
     } else {
-        EachRow(height, [&](int row) {
+        EachRow(height, threads, [&](int row) {
             if (!stop.load(std::memory_order_relaxed))
                 CountRow(RowOf(v, width, height, row), 0, width, counts.data() + static_cast<std::size_t>(row) * width);
         });
@@ -75,7 +76,7 @@ std::optional<std::vector<std::int32_t>> CountView(const View& given, int width,
 }
 
 std::optional<AutoLimit> AutoLimitByPreview(const View& v, int width, int height, std::int32_t floor, bool exact,
-                                            const std::atomic<bool>* cancel) {
+                                            const std::atomic<bool>* cancel, int threads) {
     const auto [pw, ph] = PreviewSize(width, height);
     const double pixels = static_cast<double>(pw) * ph;
     auto escapedShare = [pixels](const std::vector<std::int32_t>& c, std::int32_t limit) {
@@ -84,20 +85,20 @@ std::optional<AutoLimit> AutoLimitByPreview(const View& v, int width, int height
     };
     auto doubled = [](std::int32_t l) { return static_cast<std::int32_t>(std::min<std::int64_t>(2 * std::int64_t{l}, kMaxDeepLimit)); };
     std::int32_t limit = std::max<std::int32_t>(floor, 1);
-    auto counts = CountView(v, pw, ph, limit, exact, cancel);
+    auto counts = CountView(v, pw, ph, limit, exact, cancel, threads);
     if (!counts) return std::nullopt;
     double share = escapedShare(*counts, limit);
     // Until 0.1% of the pixels escape...
     while (share < 0.001 && limit < kMaxDeepLimit) {
         limit = doubled(limit);
-        counts = CountView(v, pw, ph, limit, exact, cancel);
+        counts = CountView(v, pw, ph, limit, exact, cancel, threads);
         if (!counts) return std::nullopt;
         share = escapedShare(*counts, limit);
     }
     // ...then until doubling adds less than 0.1% of the picture.
     while (limit < kMaxDeepLimit) {
         const std::int32_t next = doubled(limit);
-        auto more = CountView(v, pw, ph, next, exact, cancel);
+        auto more = CountView(v, pw, ph, next, exact, cancel, threads);
         if (!more) return std::nullopt;
         const double grown = escapedShare(*more, next);
         limit = next;

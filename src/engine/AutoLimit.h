@@ -30,10 +30,10 @@ std::pair<int, int> PreviewSize(int width, int height);
 
 // The counts of every pixel (rows 0 .. height - 1, columns 0 .. width - 1) of
 // view v at width x height and the given limit, the picture's own mapping
-// and deep path (exact: no bilinear steps), on every core. nullopt when
-// cancel was set.
+// and deep path (exact: no bilinear steps), on `threads` threads (0: one a
+// core). nullopt when cancel was set.
 std::optional<std::vector<std::int32_t>> CountView(const View& v, int width, int height, std::int32_t limit,
-                                                   bool exact, const std::atomic<bool>* cancel);
+                                                   bool exact, const std::atomic<bool>* cancel, int threads = 0);
 
 struct AutoLimit {
     std::int32_t limit = 0;
@@ -46,6 +46,6 @@ struct AutoLimit {
 // above kMaxDeepLimit; the rule then applies to the last preview. nullopt
 // when cancelled.
 std::optional<AutoLimit> AutoLimitByPreview(const View& v, int width, int height, std::int32_t floor, bool exact,
-                                            const std::atomic<bool>* cancel);
+                                            const std::atomic<bool>* cancel, int threads = 0);
 
 }  // namespace veltrin
