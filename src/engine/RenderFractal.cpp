@@ -194,6 +194,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
             ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
@@ -249,6 +250,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, s.maxIter);
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {
