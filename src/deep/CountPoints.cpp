@@ -73,15 +73,16 @@ struct Counter {
     const Orbit& centre;
     const BlaLevels* critSteps;    // null: no steps
     const BlaLevels* centreSteps;
-    std::int64_t limit;
-
-    const BlaLevels* StepsOf(const Orbit* o) const { return o == &crit ? critSteps : centreSteps; }
+    std::int64_t limit_;
 
     // Points whose differences stay normal doubles.
     template <bool kJulia>
     std::int32_t CountDouble(double dcx, double dcy, bool approx, double& mag, std::int64_t& steps,
                              const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
+        // Locals, so that the counter's stores cannot alias them.
+        const std::int64_t limit = limit_;
+        const BlaLevels* t = kJulia ? centreSteps : critSteps;
         double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
@@ -97,11 +98,12 @@ struct Counter {
                 zx = wx;
                 zy = wy;
                 o = &crit;
+                t = critSteps;
                 m = 0;
                 Zx = Zy = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m,
+                const Bla* b = FindStep(t, m,
                                         [&](const Bla& s) { return n + s.l <= limit && InsideD(zx, zy, s.r); });
                 if (b) {
                     double nx = b->ax * zx - b->ay * zy, ny = b->ax * zy + b->ay * zx;
@@ -155,6 +157,8 @@ struct Counter {
             }
         };
         set(ze);
+        const std::int64_t limit = limit_;
+        const BlaLevels* t = kJulia ? centreSteps : critSteps;
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
             if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
@@ -178,10 +182,11 @@ struct Counter {
                 if (big) we = Add(o->fe[mi], FromDouble(zx, zy));
                 set(we);
                 o = &crit;
+                t = critSteps;
                 m = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m, [&](const Bla& s) {
+                const Bla* b = FindStep(t, m, [&](const Bla& s) {
                     return n + s.l <= limit && (big ? InsideD(zx, zy, s.r) : Inside(ze, s.r));
                 });
                 if (b) {

@@ -91,7 +91,7 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     if (kept && kept->Job() == job) return true;
     kept.reset();
     pipeline.Cancel();
-    DeepPreparation prep(job);
+    DeepPreparation prep(job, &pipeline.References());
     for (;;) {
         const bool done = prep.Done();
         host.DeepProgress(prep.Stage(), prep.Fraction());

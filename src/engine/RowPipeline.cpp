@@ -154,6 +154,7 @@ struct RowPipeline::Impl {
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
     std::shared_ptr<const DeepPicture> kept;
+    deep::ReferenceCache references;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
     bool wide = false;
 
@@ -323,6 +324,8 @@ bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) con
 }
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
+
+deep::ReferenceCache& RowPipeline::References() { return impl_->references; }
 
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     Impl& m = *impl_;

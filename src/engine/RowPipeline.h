@@ -89,6 +89,9 @@ public:
     // The deep picture a host's renders share, kept here between them so a
     // render of the same view does not compute its reference again.
     std::shared_ptr<const DeepPicture>& KeptDeep();
+    // The reference orbits kept for the views drawn next: a reference serves
+    // every shallower view of its centre, whatever the picture's size.
+    deep::ReferenceCache& References();
 
     // planeY of a row, the same expression as the render loop's.
     static double PlaneY(const CountParams& p, int row);

@@ -267,7 +267,8 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
     std::shared_ptr<const DeepPicture> deep;
     if (options.deep) {
         const std::atomic<bool> never{false};
-        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
+        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress,
+                           options.references);
         if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
     }
     Renderer r(p, sink, options, std::move(deep));
