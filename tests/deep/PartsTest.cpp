@@ -274,5 +274,59 @@ TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
     EXPECT_FALSE(BuildBlaTable(*ref, -330, stop));
 }
 
+DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
+    DeepJob j;
+    j.re = KfrField("l433.kfr", "Re:");
+    j.im = KfrField("l433.kfr", "Im:");
+    j.radius = std::move(radius);
+    j.width = width;
+    j.height = height;
+    j.limit = limit;
+    return j;
+}
+
+// A dive's deepest view prepares the one reference: a view 100 octaves
+// shallower, of another size and a lower limit, takes it with no second
+// orbit and still equals the loop on every pixel it is sure of.
+TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
+    ReferenceCache cache;
+    const std::atomic<bool> cancel{false};
+    const auto deepest = PrepareDeep(JobOf("1e-130", 32, 18, 20000), cancel, {}, &cache);
+    ASSERT_TRUE(deepest);
+    const std::int64_t orbits = OrbitsComputed();
+    // 1e-130 * 2^100
+    const DeepJob shallow = JobOf("1.2676506002282294e-100", 16, 9, 12000);
+    for (bool exact : {false, true}) {
+        DeepJob job = shallow;
+        job.exact = exact;
+        const auto pic = PrepareDeep(job, cancel, {}, &cache);
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(OrbitsComputed(), orbits);
+        EXPECT_EQ(&pic->Ref(), &deepest->Ref());
+        const std::vector<std::int32_t> want = OracleCrop(job, 0, 0, 16, 9, Threads());
+        for (int row = 0; row < 9; ++row) {
+            std::vector<std::int32_t> got(16);
+            pic->CountRow(row, 0, 16, got.data(), nullptr);
+            for (int col = 0; col < 16; ++col) {
+                const std::int32_t w = want[static_cast<std::size_t>(row * 16 + col)];
+                if (got[static_cast<std::size_t>(col)] == w) continue;
+                EXPECT_TRUE(IllConditioned(job, col, row, w)) << col << "," << row << (exact ? " exact" : "");
+            }
+        }
+    }
+    // What it does not serve: a higher limit, a deeper view, another centre
+    // text (even of the same value), another kind.
+    DeepJob higher = shallow, deeper = JobOf("1e-140", 16, 9, 12000), retyped = shallow, julia = shallow;
+    higher.limit = 20001;
+    retyped.re += "0";
+    julia.julia = true;
+    for (const DeepJob& job : {higher, deeper, retyped, julia}) {
+        const std::int64_t before = OrbitsComputed();
+        EXPECT_FALSE(cache.Find(ReferenceSpecOf(job)));
+        EXPECT_TRUE(PrepareDeep(job, cancel, {}, &cache));
+        EXPECT_GT(OrbitsComputed(), before) << job.radius << " " << job.limit;
+    }
+}
+
 }  // namespace
 }  // namespace veltrin::deep
