@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "deep/DeepOracle.h"
@@ -22,6 +23,7 @@ namespace {
 
 using test::KfrField;
 using test::ForEachTarget;
+using test::JuliaCentreThrough;
 using test::JuliaPointCentre;
 
 struct Crop {
@@ -136,6 +138,74 @@ std::vector<View> Views() {
 
 INSTANTIATE_TEST_SUITE_P(Views, DeepExact, ::testing::ValuesIn(Views()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Julia views whose orbit comes close to 0: the loop needs more bits than
+// the view's P, so it runs at 2P + 64 and a pixel counts only where the loop
+// gives the same at 2P + 128 and under a millionth-of-a-pixel move.
+struct NearZero {
+    const char* name;
+    const char* z1;  // the first iterate of the centre's orbit
+    const char* radius;
+    std::int32_t limit;
+};
+
+class JuliaNearZero : public ::testing::TestWithParam<NearZero> {};
+
+TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
+    const NearZero& c = GetParam();
+    DeepJob job;
+    job.julia = true;
+    std::tie(job.re, job.im) = JuliaCentreThrough(0, 1, c.z1);
+    job.cx = 0;
+    job.cy = 1;
+    job.radius = c.radius;
+    job.limit = c.limit;
+    job.width = 32;
+    job.height = 18;
+    const std::atomic<bool> cancel{false};
+    const auto probe = PrepareDeep(job, cancel);
+    ASSERT_TRUE(probe);
+    const int p = static_cast<int>(ReferenceSpecOf(job).bits);
+    for (const Crop& crop : std::vector<Crop>{{13, 7, 6, 4}, {0, 0, 3, 2}}) {
+        const std::vector<std::int32_t> want = deep::OracleCrop(job, crop.col, crop.row, crop.w, crop.h, Threads(), p + 64);
+        const auto unsure = [&](int col, int row, std::int32_t n) {
+            constexpr double k = 1e-6;
+            return deep::OracleCount(job, col, row, p + 128) != n || deep::OracleCount(job, col, row, p + 64, k, 0) != n ||
+                   deep::OracleCount(job, col, row, p + 64, -k, 0) != n ||
+                   deep::OracleCount(job, col, row, p + 64, 0, k) != n ||
+                   deep::OracleCount(job, col, row, p + 64, 0, -k) != n;
+        };
+        for (bool exact : {true, false}) {
+            job.exact = exact;
+            const auto pic = PrepareDeep(job, cancel);
+            ASSERT_TRUE(pic);
+            int escaped = 0;
+            for (int r = 0; r < crop.h; ++r) {
+                std::vector<std::int32_t> got(static_cast<std::size_t>(crop.w));
+                pic->CountRow(crop.row + r, crop.col, crop.col + crop.w, got.data(), nullptr);
+                for (int k = 0; k < crop.w; ++k) {
+                    const std::int32_t w = want[static_cast<std::size_t>(r * crop.w + k)];
+                    escaped += w < job.limit;
+                    if (got[static_cast<std::size_t>(k)] == w) continue;
+                    EXPECT_TRUE(unsure(crop.col + k, crop.row + r, w))
+                        << c.name << (exact ? " exact" : " approximated") << " pixel " << crop.col + k << ","
+                        << crop.row + r << ": " << got[static_cast<std::size_t>(k)] << " instead of " << w;
+                }
+            }
+            EXPECT_GT(escaped, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orbits, JuliaNearZero,
+    ::testing::Values(
+        // The orbit goes through 0: z0 = (1 - i) / sqrt(2), z0^2 + i = 0.
+        NearZero{"Preimage1e170", "0", "1e-170", 6000}, NearZero{"Preimage1e220", "0", "1e-220", 6000},
+        NearZero{"Preimage1e260", "0", "1e-260", 6000},
+        // It passes close to 0 at its first iterate, above the view's disc.
+        NearZero{"Close1e150", "1e-150", "1e-200", 3000}, NearZero{"Close1e280", "1e-280", "1e-300", 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The deep path picks up where the doubles leave off: on a view doubles
 // resolve well, its counts are the double kernel's at the same points.
