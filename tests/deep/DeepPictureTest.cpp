@@ -126,6 +126,13 @@ std::vector<View> Views() {
         {"JuliaDefault1e300", Julia(-0.74543, 0.11301, "1e-300", 6000), centreAndCorner},
         {"JuliaDefault1e1000", Julia(-0.74543, 0.11301, "1e-1000", 6000), {{316, 176, 6, 6}}},
     };
+    // Centred on the plane's origin: z0 = i, deep from where fl(y + 1) meets.
+    for (const char* r : {"1e-17", "1e-200"}) {
+        DeepJob origin = Mandelbrot("0", "0", r, 4000);
+        origin.julia = true;
+        origin.cy = 1;
+        v.push_back({r[3] == '1' ? "JuliaOrigin1e17" : "JuliaOrigin1e200", origin, {{316, 176, 8, 8}, {0, 0, 4, 4}}});
+    }
     DeepJob typed = Julia(-0.8, 0.156, "3e-60", 4000);
     typed.cre = "-0.8";  // the decimal constant, not its nearest double
     typed.cim = "0.156";
