@@ -216,8 +216,13 @@ private:
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
         if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
-            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
+            // The smooth channel where the magnitudes would be.
+            deep::Channels out;
+            out.count = counts;
+            out.smooth = magnitudes;
+            deep_->CountRow(row, colBegin, colEnd, out, nullptr, o_.cancel);
+            ColorChannels(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at,
+                          p_.density);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
