@@ -31,15 +31,17 @@ constexpr double kFlush = 0x1p-1000;
 
 double Flushed(double v) { return std::fabs(v) < kFlush ? 0.0 : v; }
 
-// The largest step at m that the predicate accepts, or nullptr.
+// The largest step at m that the predicate accepts, or nullptr. A step of
+// 2^k iterations starts where m - first is a multiple of 2^k; at one m the
+// radii shrink as the steps grow, so the first accepted is the largest.
 template <class Pred>
-const Bla* FindStep(const BlaLevels* t, std::int64_t m, Pred ok) {
+const BlaStep* FindStep(const BlaLevels* t, std::int64_t m, Pred ok) {
     if (!t || m < t->first || t->levels.empty()) return nullptr;
     const std::int64_t j = m - t->first;
-    const int levels = static_cast<int>(t->levels.size());
-    int k = j == 0 ? levels - 1 : std::min(std::countr_zero(static_cast<std::uint64_t>(j)), levels - 1);
-    for (; k >= 0; --k) {
-        const std::vector<Bla>& level = t->levels[static_cast<std::size_t>(k)];
+    const int top = t->Top();
+    int k = j == 0 ? top : std::min(std::countr_zero(static_cast<std::uint64_t>(j)), top);
+    for (; k >= t->lowest; --k) {
+        const std::vector<BlaStep>& level = t->levels[static_cast<std::size_t>(k - t->lowest)];
         const std::size_t idx = static_cast<std::size_t>(j >> k);
         if (idx < level.size() && ok(level[idx])) return &level[idx];
     }
@@ -58,8 +60,8 @@ inline bool SmallerD(double wx, double wy, double zx, double zy) {
     return wx * wx + wy * wy < zx * zx + zy * zy;
 }
 
-inline bool InsideD(double zx, double zy, const Radius& r) {
-    return std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951 < r.d;
+inline bool InsideD(double zx, double zy, double r) {
+    return std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951 < r;
 }
 
 // Whether a point's count ends here at the limit: the limit reached, or a
@@ -101,13 +103,17 @@ struct Counter {
                 Zx = Zy = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m,
-                                        [&](const Bla& s) { return n + s.l <= limit && InsideD(zx, zy, s.r); });
+                const BlaStep* b = FindStep(
+                    StepsOf(o), m, [&](const BlaStep& s) { return n + s.l <= limit && InsideD(zx, zy, s.rd); });
                 if (b) {
-                    double nx = b->ax * zx - b->ay * zy, ny = b->ax * zy + b->ay * zx;
+                    double ax, ay;
+                    ToDouble(b->A(), ax, ay);
+                    double nx = ax * zx - ay * zy, ny = ax * zy + ay * zx;
                     if constexpr (!kJulia) {
-                        nx += b->bx * dcx - b->by * dcy;
-                        ny += b->bx * dcy + b->by * dcx;
+                        double bx, by;
+                        ToDouble(b->B(), bx, by);
+                        nx += bx * dcx - by * dcy;
+                        ny += bx * dcy + by * dcx;
                     }
                     zx = nx;
                     zy = ny;
@@ -181,13 +187,13 @@ struct Counter {
                 m = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m, [&](const Bla& s) {
-                    return n + s.l <= limit && (big ? InsideD(zx, zy, s.r) : Inside(ze, s.r));
+                const BlaStep* b = FindStep(StepsOf(o), m, [&](const BlaStep& s) {
+                    return n + s.l <= limit && (big ? InsideD(zx, zy, s.rd) : Inside(ze, s.R()));
                 });
                 if (b) {
                     const CE z = big ? FromDouble(zx, zy) : ze;
-                    CE v = Mul(b->a, z);
-                    if constexpr (!kJulia) v = Add(v, Mul(b->b, dc));
+                    CE v = Mul(b->A(), z);
+                    if constexpr (!kJulia) v = Add(v, Mul(b->B(), dc));
                     set(v);
                     m += b->l;
                     n += b->l;
