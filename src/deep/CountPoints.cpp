@@ -102,9 +102,12 @@ struct Counter {
                 m = 0;
                 Zx = Zy = 0;
             }
-            if (approx) {
+            // No step from Z_m has a radius above 2^-53 |Z_m|: beyond it
+            // (with a margin for the radii's own rounding) none is looked up.
+            const double zNorm = std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951;
+            if (approx && zNorm < 0x1.00001p-53 * (std::fabs(Zx) + std::fabs(Zy))) {
                 const BlaStep* b = FindStep(
-                    StepsOf(o), m, [&](const BlaStep& s) { return n + s.l <= limit && InsideD(zx, zy, s.rd); });
+                    StepsOf(o), m, [&](const BlaStep& s) { return n + s.l <= limit && zNorm < s.rd; });
                 if (b) {
                     double ax, ay;
                     ToDouble(b->A(), ax, ay);
