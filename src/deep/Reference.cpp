@@ -159,8 +159,9 @@ bool BelowLog2(const CE& c, double l) {
 // The orbit from z0 under c at `bits` bits, stopped at the limit, at an
 // escape, or at the first m > 0 where the view's disc, carried along the
 // orbit to first order, holds 0 (or Z_m is within the view's radius of 0).
-// Each step is x' = x^2 - y^2 + cx, y' = (x + y)^2 - x^2 - y^2 + cy: three
-// squares, on three threads at thousands of bits. False when cancelled.
+// At thousands of bits each step is x' = x^2 - y^2 + cx,
+// y' = (x + y)^2 - x^2 - y^2 + cy: three squares, on three threads where the
+// machine has four cores or more. False when cancelled.
 bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr_t z0i, bool julia,
                   std::int64_t limit, double log2Radius, mpfr_prec_t bits, bool extended,
                   const std::atomic<bool>& cancel, Progress& progress, double from, double to, Orbit& o) {
@@ -170,7 +171,10 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     mpfr_inits2(bits, zr, zi, x2, y2, s2, static_cast<mpfr_ptr>(nullptr));
     mpfr_set(zr, z0r, MPFR_RNDN);
     mpfr_set(zi, z0i, MPFR_RNDN);
-    const bool threaded = bits >= kThreadedFromBits && std::thread::hardware_concurrency() >= 4;
+    // A square costs two thirds of a product at thousands of bits, and as
+    // much at hundreds, where two products and fewer sums are quicker.
+    const bool squares = bits >= kThreadedFromBits;
+    const bool threaded = squares && std::thread::hardware_concurrency() >= 4;
     std::unique_ptr<Squarer> helpY, helpS;
     if (threaded) {
         helpY = std::make_unique<Squarer>(bits);
@@ -213,23 +217,34 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         // (A helper's square still under way ends with its thread.)
         if (stop || !(sum < kEscape) || n >= limit || n >= maxLength) break;
         d = Add(Scale2(Mul(c, d)), derivativeOne);
-        mpfr_sqr(x2, zr, MPFR_RNDN);
-        mpfr_srcptr yy = postY ? helpY->Square(n, y2) : nullptr;
-        if (!yy) {
-            mpfr_sqr(y2, zi, MPFR_RNDN);
-            yy = y2;
-        }
-        mpfr_srcptr ss = postS ? helpS->Square(n, s2) : nullptr;
-        if (!ss) {
+        if (!squares) {
+            // Fewer numbers: x' = (x + y)(x - y) + cx, y' = 2 x y + cy.
             mpfr_add(s2, zr, zi, MPFR_RNDN);
-            mpfr_sqr(s2, s2, MPFR_RNDN);
-            ss = s2;
+            mpfr_sub(y2, zr, zi, MPFR_RNDN);
+            mpfr_mul(x2, zr, zi, MPFR_RNDN);
+            mpfr_mul(zr, s2, y2, MPFR_RNDN);
+            mpfr_add(zr, zr, cr, MPFR_RNDN);
+            mpfr_mul_2ui(x2, x2, 1, MPFR_RNDN);
+            mpfr_add(zi, x2, ci, MPFR_RNDN);
+        } else {
+            mpfr_sqr(x2, zr, MPFR_RNDN);
+            mpfr_srcptr yy = postY ? helpY->Square(n, y2) : nullptr;
+            if (!yy) {
+                mpfr_sqr(y2, zi, MPFR_RNDN);
+                yy = y2;
+            }
+            mpfr_srcptr ss = postS ? helpS->Square(n, s2) : nullptr;
+            if (!ss) {
+                mpfr_add(s2, zr, zi, MPFR_RNDN);
+                mpfr_sqr(s2, s2, MPFR_RNDN);
+                ss = s2;
+            }
+            mpfr_sub(zr, x2, yy, MPFR_RNDN);
+            mpfr_add(zr, zr, cr, MPFR_RNDN);
+            mpfr_add(x2, x2, yy, MPFR_RNDN);
+            mpfr_sub(zi, ss, x2, MPFR_RNDN);
+            mpfr_add(zi, zi, ci, MPFR_RNDN);
         }
-        mpfr_sub(zr, x2, yy, MPFR_RNDN);
-        mpfr_add(zr, zr, cr, MPFR_RNDN);
-        mpfr_add(x2, x2, yy, MPFR_RNDN);
-        mpfr_sub(zi, ss, x2, MPFR_RNDN);
-        mpfr_add(zi, zi, ci, MPFR_RNDN);
         if ((n & 63) == 63) {
             if (cancel.load(std::memory_order_relaxed)) {
                 done = false;
