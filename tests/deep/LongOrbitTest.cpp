@@ -133,13 +133,14 @@ TEST(LongPeriod, TwoByTwoOfE2608ThroughTheTableAreTheExactCounts) {
     ASSERT_TRUE(fast && exact && fast->Table());
     EXPECT_EQ(&fast->Ref(), &exact->Ref());
     EXPECT_GT(fast->Ref().Critical().len, 2'000'000);
-    for (int row = 179; row <= 180; ++row) {
+    // The corner, where no two of the four counts are alike.
+    for (int row = 0; row <= 1; ++row) {
         std::int32_t a[2], b[2];
         std::int64_t steps = 0;
-        fast->CountRow(row, 319, 321, a, nullptr, &steps);
-        exact->CountRow(row, 319, 321, b, nullptr);
+        fast->CountRow(row, 0, 2, a, nullptr, &steps);
+        exact->CountRow(row, 0, 2, b, nullptr);
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(a[k], b[k]) << "pixel " << 319 + k << "," << row;
+            EXPECT_EQ(a[k], b[k]) << "pixel " << k << "," << row;
             EXPECT_GT(b[k], 5'000'000);
             EXPECT_LT(b[k], job.limit);
         }
