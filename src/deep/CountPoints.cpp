@@ -48,6 +48,12 @@ const BlaStep* FindStep(const BlaLevels* t, std::int64_t m, Pred ok) {
     return nullptr;
 }
 
+// Whether a step of the table may start at m: none starts where m - first
+// is not a multiple of the lowest level's length.
+inline bool Aligned(const BlaLevels* t, std::int64_t m) {
+    return t && m >= t->first && ((m - t->first) & ((std::int64_t{1} << t->lowest) - 1)) == 0;
+}
+
 // Whether |(wx, wy)| < |(zx, zy)|, without the squares underflowing.
 inline bool SmallerD(double wx, double wy, double zx, double zy) {
     if (std::max(std::fabs(zx), std::fabs(zy)) < 0x1p-450) {
@@ -246,7 +252,7 @@ struct Counter {
                 t = critSteps;
                 m = 0;
             }
-            if (approx && z.MayStep(*o, static_cast<std::size_t>(m))) {
+            if (approx && Aligned(t, m) && z.MayStep(*o, static_cast<std::size_t>(m))) {
                 const BlaStep* b =
                     FindStep(t, m, [&](const BlaStep& s) { return n + s.l <= limit && z.Inside(s); });
                 if (b) {
