@@ -1,13 +1,17 @@
 #include "deep/BlaTable.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+
+#if defined(__SANITIZE_THREAD__)
+#include <thread>
+#else
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#endif
 
 namespace veltrin::deep {
 
@@ -27,6 +31,37 @@ double Log2Sub(double a, double b) {
     if (b == kLog2NegInf) return a;
     if (!(b < a)) return kLog2NegInf;
     return a + std::log2(1 - std::exp2(b - a));
+}
+
+// f(begin, end) over [0, n) in pieces of `grain`, on every core. oneTBB's
+// library is not built for ThreadSanitizer, which cannot see its hand-offs:
+// a sanitizer build runs the pieces on plain threads, so that what is
+// checked is the table's own sharing.
+template <class F>
+void ParallelFor(std::size_t n, std::size_t grain, F f) {
+#if defined(__SANITIZE_THREAD__)
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t b; (b = next.fetch_add(grain)) < n;) f(b, std::min(n, b + grain));
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+#else
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
+                      [&](const auto& range) { f(range.begin(), range.end()); });
+#endif
+}
+
+template <class F, class G>
+void Both(F f, G g) {
+#if defined(__SANITIZE_THREAD__)
+    std::thread other(g);
+    f();
+    other.join();
+#else
+    tbb::parallel_invoke(f, g);
+#endif
 }
 
 // A step while the table is built, at full range.
@@ -135,23 +170,20 @@ bool Build(const Orbit& o, bool julia, double log2DcMax, std::int64_t maxBytes, 
     // The lowest level from the orbit, the others pairwise from the one
     // below, kept at full range until the level above is made.
     std::vector<Node> below(static_cast<std::size_t>(LevelSize(count, lowest)));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, below.size(), std::max<std::size_t>(1, kGrain >> lowest)),
-                      [&](const auto& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              below[i] = b.Block(static_cast<std::int64_t>(i) << lowest, lowest);
-                          }
-                      });
+    ParallelFor(below.size(), std::max<std::size_t>(1, kGrain >> lowest), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) below[i] = b.Block(static_cast<std::int64_t>(i) << lowest, lowest);
+    });
     for (int k = lowest;; ++k) {
         if (cancel.load(std::memory_order_relaxed)) return false;
         std::vector<BlaStep> level(below.size());
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, below.size(), kGrain), [&](const auto& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) level[i] = StepOf(below[i]);
+        ParallelFor(below.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i != end; ++i) level[i] = StepOf(below[i]);
         });
         t.levels.push_back(std::move(level));
         if (k == top) break;
         std::vector<Node> up((below.size() + 1) / 2);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, up.size(), kGrain), [&](const auto& range) {
-            for (std::size_t j = range.begin(); j != range.end(); ++j) {
+        ParallelFor(up.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j != end; ++j) {
                 up[j] = 2 * j + 1 < below.size() ? b.Merge(below[2 * j], below[2 * j + 1]) : below[2 * j];
             }
         });
@@ -197,7 +229,7 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     const double share = julia ? critLen / std::max(1.0, critLen + static_cast<double>(ref.Centre().len)) : 1.0;
     const auto critBytes = static_cast<std::int64_t>(static_cast<double>(maxBytes) * share);
     bool critOk = true, centreOk = true;
-    tbb::parallel_invoke(
+    Both(
         [&] { critOk = Build(ref.Critical(), julia, log2DcMax, critBytes, cancel, table->crit_); },
         [&] {
             centreOk = !julia || Build(ref.Centre(), true, log2DcMax, maxBytes - critBytes, cancel, table->centre_);
