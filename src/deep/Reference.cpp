@@ -109,7 +109,7 @@ public:
 private:
     enum : std::int64_t { kPosted = 1, kTaken = 2, kWorking = 3, kDone = 4 };
     static constexpr std::int64_t kIdle = -1, kStop = -2;
-    static constexpr int kPatience = 1 << 14;  // some tens of microseconds
+    static constexpr int kPatience = 256;  // a few microseconds
     static std::int64_t Pack(std::int64_t n, std::int64_t phase) { return n * 8 + phase; }
     static std::int64_t Phase(std::int64_t s) { return s & 7; }
     static void Pause() {
