@@ -59,10 +59,10 @@ private:
     Clock::time_point last_{};
 };
 
-// Orbits at this many bits and more square their numbers on three threads
-// (where the machine has four or more): below it a square takes less than
-// the hand-over costs.
-constexpr mpfr_prec_t kThreadedFromBits = 2500;
+// Orbits at this many bits and more take three squares, on three threads
+// where the machine has four cores or more; below it two products cost less,
+// and a square too little to outweigh the hand-overs on a busy machine.
+constexpr mpfr_prec_t kThreadedFromBits = 6000;
 
 // A square of the orbit computed beside the loop: the loop hands it its own
 // copy of the number (in) and takes the square (out) back. A helper that is
@@ -159,7 +159,7 @@ bool BelowLog2(const CE& c, double l) {
 // The orbit from z0 under c at `bits` bits, stopped at the limit, at an
 // escape, or at the first m > 0 where the view's disc, carried along the
 // orbit to first order, holds 0 (or Z_m is within the view's radius of 0).
-// At thousands of bits each step is x' = x^2 - y^2 + cx,
+// From 6,000 bits each step is x' = x^2 - y^2 + cx,
 // y' = (x + y)^2 - x^2 - y^2 + cy: three squares, on three threads where the
 // machine has four cores or more. False when cancelled.
 bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr_t z0i, bool julia,
@@ -171,8 +171,8 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     mpfr_inits2(bits, zr, zi, x2, y2, s2, static_cast<mpfr_ptr>(nullptr));
     mpfr_set(zr, z0r, MPFR_RNDN);
     mpfr_set(zi, z0i, MPFR_RNDN);
-    // A square costs two thirds of a product at thousands of bits, and as
-    // much at hundreds, where two products and fewer sums are quicker.
+    // A square costs about two thirds of a product at thousands of bits,
+    // and as much at hundreds.
     const bool squares = bits >= kThreadedFromBits;
     const bool threaded = squares && std::thread::hardware_concurrency() >= 4;
     std::unique_ptr<Squarer> helpY, helpS;

@@ -34,16 +34,8 @@ DeepJob Job(const char* kfr, std::string radius, std::int32_t limit) {
     return j;
 }
 
-// At thousands of bits the orbit is taken in three squares (on three threads
-// where there are cores for them): each of its values is the plain loop's,
-// z <- z^2 + c in products at 64 more bits, as a double.
-TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
-    ReferenceSpec spec;
-    spec.re = KfrField("e1000.kfr", "Re:");
-    spec.im = KfrField("e1000.kfr", "Im:");
-    spec.limit = 32000;
-    spec.bits = 3400;
-    spec.log2StopRadius = -3300;
+// The spec's orbit of 0 against the plain loop, value by value.
+void ExpectThePlainLoops(const ReferenceSpec& spec) {
     const std::atomic<bool> cancel{false};
     const auto ref = ComputeReference(spec, cancel);
     ASSERT_TRUE(ref);
@@ -72,6 +64,23 @@ TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
     }
     mpfr_clears(cr, ci, zr, zi, t, static_cast<mpfr_ptr>(nullptr));
     EXPECT_EQ(wrong, 0);
+}
+
+// At thousands of bits the orbit is taken in two products, and from 6,000
+// bits in three squares (on three threads where there are cores for them):
+// each of its values is the plain loop's, z <- z^2 + c at 64 more bits, as a
+// double.
+TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
+    ReferenceSpec spec;
+    spec.re = KfrField("e1000.kfr", "Re:");
+    spec.im = KfrField("e1000.kfr", "Im:");
+    spec.limit = 32000;
+    spec.log2StopRadius = -3300;
+    for (std::int64_t bits : {3400, 6100}) {
+        spec.bits = bits;
+        SCOPED_TRACE(bits);
+        ExpectThePlainLoops(spec);
+    }
 }
 
 // A table that may not hold all its levels leaves out the lowest ones, and
