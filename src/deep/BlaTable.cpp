@@ -24,8 +24,11 @@ constexpr int kTopLevel = 18;  // steps of up to 2^18 iterations
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
 // Exponents a step keeps in 32 bits; a step beyond them is never taken.
 constexpr std::int64_t kExpBound = std::int64_t{1} << 30;
-// Entries per task: enough work to outweigh the scheduling.
+// Entries per task: enough work to outweigh the scheduling. A level of a few
+// pieces is built on the calling thread: waking the pool for it costs more
+// (its workers spin a while after) than the level itself.
 constexpr std::size_t kGrain = 1024;
+constexpr std::size_t kParallelFrom = 16;  // pieces
 
 double Log2Sub(double a, double b) {
     if (b == kLog2NegInf) return a;
@@ -39,6 +42,10 @@ double Log2Sub(double a, double b) {
 // checked is the table's own sharing.
 template <class F>
 void ParallelFor(std::size_t n, std::size_t grain, F f) {
+    if (n < kParallelFrom * grain) {
+        f(std::size_t{0}, n);
+        return;
+    }
 #if defined(__SANITIZE_THREAD__)
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -229,11 +236,15 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     const double share = julia ? critLen / std::max(1.0, critLen + static_cast<double>(ref.Centre().len)) : 1.0;
     const auto critBytes = static_cast<std::int64_t>(static_cast<double>(maxBytes) * share);
     bool critOk = true, centreOk = true;
-    Both(
-        [&] { critOk = Build(ref.Critical(), julia, log2DcMax, critBytes, cancel, table->crit_); },
-        [&] {
-            centreOk = !julia || Build(ref.Centre(), true, log2DcMax, maxBytes - critBytes, cancel, table->centre_);
-        });
+    const auto crit = [&] { critOk = Build(ref.Critical(), julia, log2DcMax, critBytes, cancel, table->crit_); };
+    const auto centre = [&] {
+        centreOk = !julia || Build(ref.Centre(), true, log2DcMax, maxBytes - critBytes, cancel, table->centre_);
+    };
+    if (julia) {
+        Both(crit, centre);
+    } else {
+        crit();
+    }
     if (!critOk || !centreOk || cancel.load()) return nullptr;
     table->seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return table;
