@@ -1,0 +1,162 @@
+#include "video/StripFile.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfIntAttribute.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+namespace veltrin::video {
+
+namespace {
+
+// OpenEXR writes through a stream it seeks back in (the line offsets).
+class MemoryOut final : public Imf::OStream {
+public:
+    MemoryOut() : Imf::OStream("strip") {}
+    void write(const char c[], int n) override {
+        const std::size_t end = pos_ + static_cast<std::size_t>(n);
+        if (end > bytes.size()) bytes.resize(end);
+        std::memcpy(bytes.data() + pos_, c, static_cast<std::size_t>(n));
+        pos_ = end;
+    }
+    uint64_t tellp() override { return pos_; }
+    void seekp(uint64_t pos) override { pos_ = static_cast<std::size_t>(pos); }
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::size_t pos_ = 0;
+};
+
+class MemoryIn final : public Imf::IStream {
+public:
+    MemoryIn(const std::uint8_t* data, std::size_t size) : Imf::IStream("strip"), data_(data), size_(size) {}
+    bool read(char c[], int n) override {
+        if (n < 0 || static_cast<std::size_t>(n) > size_ - std::min(pos_, size_))
+            throw std::runtime_error("cut short");
+        std::memcpy(c, data_ + pos_, static_cast<std::size_t>(n));
+        pos_ += static_cast<std::size_t>(n);
+        return pos_ < size_;
+    }
+    uint64_t tellg() override { return pos_; }
+    void seekg(uint64_t pos) override { pos_ = static_cast<std::size_t>(std::min<uint64_t>(pos, size_)); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+constexpr const char* kPlanAttr = "veltrin.plan";
+constexpr const char* kStripAttr = "veltrin.strip";
+// A strip is never larger than 4 x 7680 x 4320's geometry.
+constexpr int kMaxColumns = 1 << 17, kMaxRows = 1 << 14;
+
+template <class A>
+const A* Attr(const Imf::Header& h, const char* name) {
+    return h.findTypedAttribute<A>(name);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeStrip(const StripChannels& c, const StripHeader& header) {
+    Imf::Header h(c.columns, c.rows);
+    h.compression() = Imf::ZIP_COMPRESSION;
+    h.lineOrder() = Imf::INCREASING_Y;
+    h.channels().insert("N", Imf::Channel(Imf::UINT));
+    h.channels().insert("NF", Imf::Channel(Imf::FLOAT));
+    if (header.distance) h.channels().insert("DE", Imf::Channel(Imf::FLOAT));
+    h.insert(kPlanAttr, Imf::StringAttribute(header.plan));
+    h.insert(kStripAttr, Imf::IntAttribute(header.strip));
+    h.insert("U", Imf::IntAttribute(header.columns));
+    h.insert("V", Imf::IntAttribute(header.rows));
+    h.insert("e0", Imf::IntAttribute(header.topExponent));
+    h.insert("limit", Imf::IntAttribute(header.limit));
+    MemoryOut out;
+    {
+        Imf::OutputFile file(out, h, 1);
+        Imf::FrameBuffer fb;
+        const std::size_t row = static_cast<std::size_t>(c.columns);
+        fb.insert("N", Imf::Slice(Imf::UINT, reinterpret_cast<char*>(const_cast<std::uint32_t*>(c.n.data())),
+                                  sizeof(std::uint32_t), sizeof(std::uint32_t) * row));
+        fb.insert("NF", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(const_cast<float*>(c.nf.data())),
+                                   sizeof(float), sizeof(float) * row));
+        if (header.distance)
+            fb.insert("DE", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(const_cast<float*>(c.de.data())),
+                                       sizeof(float), sizeof(float) * row));
+        file.setFrameBuffer(fb);
+        file.writePixels(c.rows);
+    }
+    return std::move(out.bytes);
+}
+
+StripRead DecodeStrip(const std::uint8_t* data, std::size_t size, bool headerOnly) {
+    StripRead r;
+    try {
+        MemoryIn in(data, size);
+        Imf::InputFile file(in, 1);
+        const Imf::Header& h = file.header();
+        const auto* plan = Attr<Imf::StringAttribute>(h, kPlanAttr);
+        const auto* strip = Attr<Imf::IntAttribute>(h, kStripAttr);
+        const auto* U = Attr<Imf::IntAttribute>(h, "U");
+        const auto* V = Attr<Imf::IntAttribute>(h, "V");
+        const auto* e0 = Attr<Imf::IntAttribute>(h, "e0");
+        const auto* limit = Attr<Imf::IntAttribute>(h, "limit");
+        if (!plan || !strip || !U || !V || !e0 || !limit) {
+            r.error = "it has no strip attributes";
+            return r;
+        }
+        r.header = {plan->value(), strip->value(), U->value(), V->value(), e0->value(), limit->value(),
+                    h.channels().findChannel("DE") != nullptr};
+        const Imath::Box2i w = h.dataWindow();
+        const Imf::Channel* n = h.channels().findChannel("N");
+        const Imf::Channel* nf = h.channels().findChannel("NF");
+        const Imf::Channel* de = h.channels().findChannel("DE");
+        const int cols = r.header.columns, rows = r.header.rows;
+        if (cols < 1 || rows < 1 || cols > kMaxColumns || rows > kMaxRows || w.min.x != 0 || w.min.y != 0 ||
+            w.max.x != cols - 1 || w.max.y != rows - 1 || !n || n->type != Imf::UINT || !nf ||
+            nf->type != Imf::FLOAT || (de && de->type != Imf::FLOAT) || n->xSampling != 1 || n->ySampling != 1 ||
+            nf->xSampling != 1 || nf->ySampling != 1 || (de && (de->xSampling != 1 || de->ySampling != 1))) {
+            r.error = "its layout is not a strip's";
+            return r;
+        }
+        if (headerOnly) return r;
+        StripChannels c;
+        c.columns = cols;
+        c.rows = rows;
+        const std::size_t texels = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+        c.n.assign(texels, 0);
+        c.nf.assign(texels, 0);
+        if (de) c.de.assign(texels, 0);
+        const std::size_t row = static_cast<std::size_t>(cols);
+        Imf::FrameBuffer fb;
+        fb.insert("N", Imf::Slice(Imf::UINT, reinterpret_cast<char*>(c.n.data()), sizeof(std::uint32_t),
+                                  sizeof(std::uint32_t) * row));
+        fb.insert("NF", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(c.nf.data()), sizeof(float),
+                                   sizeof(float) * row));
+        if (de)
+            fb.insert("DE", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(c.de.data()), sizeof(float),
+                                       sizeof(float) * row));
+        file.setFrameBuffer(fb);
+        if (!file.isComplete()) {
+            r.error = "it is cut short";
+            return r;
+        }
+        file.readPixels(0, rows - 1);
+        r.channels = std::move(c);
+    } catch (const std::exception& e) {
+        r.error = std::string("it is damaged (") + e.what() + ")";
+        r.channels.reset();
+    }
+    return r;
+}
+
+}  // namespace veltrin::video
