@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/CommandLine.h"
+#include "app/DiveCommand.h"
 #include "engine/EngineState.h"
 #include "ui/main/FracWindow.h"
 #include "platform/QtServices.h"
@@ -21,6 +22,7 @@ QIcon AppIcon() {
 
 int main(int argc, char** argv) {
     // The command-line renderer runs with no display and no Qt at all.
+    if (veltrin::app::IsDiveCommand(argc, argv)) return veltrin::app::RunDive(argc, argv);
     if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
     if (const int status = veltrin::app::CheckWindowArguments(argc, argv); status >= 0) return status;
 

@@ -20,7 +20,12 @@ struct RefOrbit {
     std::vector<double> x, y;
     std::vector<deep::CE> fe;
     std::int64_t len = 0;
-    bool operator==(const RefOrbit&) const = default;
+    bool operator==(const RefOrbit& o) const {
+        if (x != o.x || y != o.y || len != o.len || fe.size() != o.fe.size()) return false;
+        for (std::size_t i = 0; i < fe.size(); ++i)
+            if (fe[i].x != o.fe[i].x || fe[i].y != o.fe[i].y || fe[i].e != o.fe[i].e) return false;
+        return true;
+    }
 };
 
 struct DiveReference {

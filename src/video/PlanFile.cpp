@@ -185,12 +185,16 @@ PlanRead ReadPlan(std::string_view bytes) {
 }
 
 std::string FirstDifference(const StripPart& a, const StripPart& b) {
+    // The settings first, then what follows from them.
+    static const char* const kOrder[] = {"version",    "center_re", "center_im",  "radius_start", "radius_end",
+                                         "kind",       "c_re",      "c_im",       "limit",        "limit_rule",
+                                         "setting",    "distance",  "oversampling", "width",      "height",
+                                         "columns",    "rows",      "top_exponent", "strips",     "reference_bits",
+                                         "limits"};
     const json ja = StripJson(a), jb = StripJson(b);
-    for (auto it = ja.begin(); it != ja.end(); ++it) {
-        const auto other = jb.find(it.key());
-        if (other == jb.end() || *other != it.value()) return it.key();
-    }
-    return "";
+    for (const char* key : kOrder)
+        if (ja.at(key) != jb.at(key)) return key;
+    return ja == jb ? "" : "strip_part";
 }
 
 }  // namespace veltrin::video

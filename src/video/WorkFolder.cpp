@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -26,6 +28,18 @@ namespace {
 
 // A reference or a plan larger than this is not one of ours.
 constexpr std::uint64_t kMaxReadBytes = std::uint64_t{4} << 30;
+
+// The resume tests end the process with SIGKILL at its n-th step
+// (VELTRIN_DIVE_KILL_AT=n): between the reference and its file, in the
+// middle of a file, between a strip and its record, after a record.
+void Step() {
+    static const long at = [] {
+        const char* v = std::getenv("VELTRIN_DIVE_KILL_AT");
+        return v ? std::strtol(v, nullptr, 10) : 0L;
+    }();
+    static long count = 0;
+    if (at > 0 && ++count == at) ::raise(SIGKILL);
+}
 
 std::string Joined(const std::string& dir, const std::string& name) {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -66,7 +80,12 @@ Outcome Failed(int status, const std::string& what, const std::string& why) { re
 
 bool WriteFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
     files::PendingFile f;
-    if (!f.Open(path) || !f.Write(data, size) || !f.Commit()) {
+    const std::size_t half = size / 2;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    Step();
+    const bool written = f.Open(path) && f.Write(p, half);
+    Step();
+    if (!written || !f.Write(p + half, size - half) || !f.Commit()) {
         error = f.Error();
         return false;
     }
@@ -179,6 +198,7 @@ Outcome WritePlan(const DiveSettings& settings, const std::string& dir, bool fre
         };
         ref = ComputeReference(plan.strip, cancel, stage);
         if (!ref || cancel.load()) return {3, texts::kDiveInterrupted};
+        Step();
         const std::vector<std::uint8_t> bytes = EncodeReference(*ref, key);
         if (!WriteFile(ReferencePath(dir), bytes.data(), bytes.size(), error))
             return Failed(1, ReferencePath(dir), error);
@@ -246,6 +266,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
             show();
             continue;
         }
+        Step();
         if (!RenderStrip(s, *ref, map, j, channels, &cancel, threads)) return {3, texts::kDiveInterrupted};
         const StripHeader header{hash, j, s.columns, s.rows, static_cast<int>(s.topExponent),
                                  s.limits[static_cast<std::size_t>(j)], s.distance};
@@ -255,6 +276,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
         const std::string record = RecordText(bytes.size(), Hex(Sha256Of(bytes.data(), bytes.size())));
         if (!WriteFile(RecordPath(dir, j), record.data(), record.size(), error))
             return Failed(1, RecordPath(dir, j), error);
+        Step();
         if (run) ++run->rendered;
         ++rendered;
         ++done;
