@@ -181,11 +181,8 @@ Request Parse(int argc, char** argv) {
     if (q.plan == q.strips.has_value()) throw Bad{texts::kDivePlanOrStrips};
     if (q.work.empty()) throw Bad{texts::kDiveNeedsWork};
     if (q.plan) {
-        if (q.centreGiven || q.radiusGiven) {
-            if (!q.centreGiven || !q.radiusGiven) throw Bad{texts::kDiveNeedsTarget};
-        } else if (!q.targetGiven) {
-            throw Bad{texts::kDiveNeedsTarget};
-        }
+        // --center and --radius make a target, or change a location's.
+        if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsTarget};
         if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
     }
     return q;

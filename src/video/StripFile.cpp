@@ -128,6 +128,13 @@ StripRead DecodeStrip(const std::uint8_t* data, std::size_t size, bool headerOnl
             r.error = "its layout is not a strip's";
             return r;
         }
+        // ZIP packs at most about 1032 to 1: a header that claims more
+        // texels than its bytes can hold is not read.
+        const double claimed = static_cast<double>(cols) * rows * (de ? 12 : 8);
+        if (claimed > 1100.0 * static_cast<double>(size)) {
+            r.error = "it is cut short";
+            return r;
+        }
         if (headerOnly) return r;
         StripChannels c;
         c.columns = cols;
