@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-#include "deep/DeepKernels.h"
+#include "deep/CountPoints.h"
 #include "deep/FloatExp.h"
-#include "engine/Coloring.h"
 
 namespace veltrin::video {
 
@@ -19,55 +19,50 @@ using deep::CE;
 namespace {
 
 constexpr double kEscape = 100000.0;
-// Strips whose inner radius is above 2^-850 hold their texels' differences
-// in doubles (the smallest, a thousandth of that, stays far from the
-// subnormals); deeper ones take the extended exponent.
-constexpr std::int64_t kDoublesDownTo = -850;
 
 double Rounded(mpfr_t x) { return mpfr_get_d(x, MPFR_RNDN); }
 
-// The count of one texel with every iteration taken, its difference from
-// the reference held with the extended exponent; with de, the distance
-// estimate's log2 (of 2 |z| ln |z| / |dz|).
-std::uint32_t CountOne(const DiveReference& ref, const CE& dc0, std::int64_t limit, bool wantDe, double& mag,
-                       double& log2De, const std::atomic<bool>* cancel) {
-    const bool julia = ref.julia;
-    const RefOrbit* o = julia ? &ref.centre : &ref.crit;
+constexpr int kOctavesPerTable = 4;
+
+deep::CE OrbitAt(const deep::Orbit& o, std::int64_t m) {
+    const std::size_t i = static_cast<std::size_t>(m);
+    return o.fe.empty() ? deep::FromDouble(o.x[i], o.y[i]) : o.fe[i];
+}
+
+// The distance estimate of one texel, log2 of 2 |z| ln |z| / |dz| at its
+// escape, with every iteration taken and the difference from the reference
+// held with the extended exponent; -infinity when it does not escape.
+double Log2Distance(const deep::Reference& ref, const CE& dc0, std::int64_t limit, const std::atomic<bool>* cancel) {
+    const bool julia = ref.Spec().julia;
+    const deep::Orbit* o = julia ? &ref.Centre() : &ref.Critical();
     const CE dc = julia ? CE{} : dc0;
     CE z = julia ? dc0 : CE{};
     CE d = julia ? deep::FromDouble(1, 0) : CE{};
     const CE one = deep::FromDouble(1, 0);
     std::int64_t m = 0;
-    for (std::int64_t n = 0;; ++n) {
-        if (n >= limit) return kInside;
-        if ((n & 0xFFFF) == 0xFFFF && cancel && cancel->load(std::memory_order_relaxed)) return kInside;
-        const std::size_t mi = static_cast<std::size_t>(m);
-        const CE w = deep::Add(o->fe[mi], z);
+    for (std::int64_t n = 0; n < limit; ++n) {
+        if ((n & 0xFFFF) == 0xFFFF && cancel && cancel->load(std::memory_order_relaxed)) break;
+        const CE w = deep::Add(OrbitAt(*o, m), z);
         double wx, wy;
         deep::ToDouble(w, wx, wy);
         const double test = julia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
         if (!(test < kEscape)) {
-            mag = wx * wx + wy * wy;
-            if (wantDe) {
-                const double lz = 0.5 * std::log2(mag);
-                log2De = 1 + lz + std::log2(std::log(std::sqrt(mag))) - deep::Log2Abs(d);
-            }
-            return static_cast<std::uint32_t>(n);
+            const double mag = wx * wx + wy * wy;
+            return 1 + 0.5 * std::log2(mag) + std::log2(0.5 * std::log(mag)) - deep::Log2Abs(d);
         }
-        if (wantDe) {
-            d = deep::Scale2(deep::Mul(w, d));
-            if (!julia) d = deep::Add(d, one);
-        }
+        d = deep::Scale2(deep::Mul(w, d));
+        if (!julia) d = deep::Add(d, one);
         if (m == o->len || deep::Smaller(w, z)) {
             z = w;
-            o = &ref.crit;
+            o = &ref.Critical();
             m = 0;
         }
-        CE v = deep::Mul(deep::Add(deep::Scale2(o->fe[static_cast<std::size_t>(m)]), z), z);
+        CE v = deep::Mul(deep::Add(deep::Scale2(OrbitAt(*o, m)), z), z);
         if (!julia) v = deep::Add(v, dc);
         z = v;
         ++m;
     }
+    return -std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -99,10 +94,23 @@ TexelMap MakeTexelMap(int columns, int rows) {
     return map;
 }
 
-bool RenderStrip(const StripPart& plan, const DiveReference& ref, const TexelMap& map, int j, StripChannels& out,
-                 const std::atomic<bool>* cancel, int threads) {
+const deep::BlaTable* StripTables::For(const StripPart& plan, const deep::Reference& ref, int j,
+                                        const std::atomic<bool>* cancel) {
+    const int group = j / kOctavesPerTable;
+    if (group != group_ || !table_) {
+        static const std::atomic<bool> never{false};
+        // Offsets of the group's first strip are at most 2^(e0 - j).
+        table_ = deep::BuildBlaTable(ref, static_cast<double>(plan.topExponent - group * kOctavesPerTable),
+                                     cancel ? *cancel : never);
+        group_ = table_ ? group : -1;
+    }
+    return table_.get();
+}
+
+bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelMap& map, int j, StripChannels& out,
+                 const std::atomic<bool>* cancel, int threads, StripTables* tables) {
     const int U = plan.columns, V = plan.rows;
-    const std::int64_t limit = plan.limits.empty() ? plan.limit : plan.limits[static_cast<std::size_t>(j)];
+    const std::int32_t limit = plan.limits.empty() ? plan.limit : plan.limits[static_cast<std::size_t>(j)];
     const std::size_t texels = static_cast<std::size_t>(U) * static_cast<std::size_t>(V);
     out.columns = U;
     out.rows = V;
@@ -110,64 +118,49 @@ bool RenderStrip(const StripPart& plan, const DiveReference& ref, const TexelMap
     out.nf.assign(texels, 0.0f);
     out.de.assign(plan.distance ? texels : 0, 0.0f);
     const std::int64_t e = plan.topExponent - j;
-    const bool doubles = !plan.distance && e - 1 > kDoublesDownTo;
-
-    // The reference's orbits in one array for the lane kernel.
-    std::vector<double> laneX, laneY;
-    deep::LaneOrbits lanes;
-    if (doubles) {
-        laneX = ref.crit.x;
-        laneY = ref.crit.y;
-        lanes.critLen = ref.crit.len;
-        if (ref.julia) {
-            lanes.centreBase = static_cast<std::int64_t>(laneX.size());
-            lanes.centreLen = ref.centre.len;
-            laneX.insert(laneX.end(), ref.centre.x.begin(), ref.centre.x.end());
-            laneY.insert(laneY.end(), ref.centre.y.begin(), ref.centre.y.end());
-        }
-        lanes.x = laneX.data();
-        lanes.y = laneY.data();
-        lanes.julia = ref.julia;
-        lanes.limit = limit;
+    StripTables own;
+    const deep::BlaTable* table = nullptr;
+    if (!plan.exact) {
+        table = (tables ? *tables : own).For(plan, ref, j, cancel);
+        if (!table) return false;
     }
-    // A texel's own scale h = 2 pi |delta| / U, for the distance in texels.
-    const double log2H = std::log2(2 * M_PI / U) + static_cast<double>(e);
+    // A texel's own scale h = 2 pi |delta| / U = 2 pi m_v 2^e / U.
+    std::vector<deep::Rn53> scales(static_cast<std::size_t>(V));
+    for (int v = 0; v < V; ++v) {
+        int k = 0;
+        const double m = std::frexp(2 * M_PI * map.scale[static_cast<std::size_t>(v)] / U, &k);
+        scales[static_cast<std::size_t>(v)] = {m, e + k};
+    }
 
     auto row = [&](int v) {
         const std::size_t at = static_cast<std::size_t>(v) * static_cast<std::size_t>(U);
-        std::vector<double> mags(static_cast<std::size_t>(U), 0.0);
-        if (doubles) {
-            std::vector<double> dx(static_cast<std::size_t>(U)), dy(static_cast<std::size_t>(U));
-            std::vector<std::int32_t> counts(static_cast<std::size_t>(U));
-            for (int u = 0; u < U; ++u) {
-                const TexelOffset o = OffsetOf(map, plan.topExponent, j, u, v);
-                dx[static_cast<std::size_t>(u)] = std::ldexp(o.x, static_cast<int>(o.e));
-                dy[static_cast<std::size_t>(u)] = std::ldexp(o.y, static_cast<int>(o.e));
-            }
-            deep::CountExactRow(lanes, dx.data(), dy.data(), U, counts.data(), mags.data(), nullptr, cancel);
-            for (int u = 0; u < U; ++u) {
-                const std::int32_t c = counts[static_cast<std::size_t>(u)];
-                out.n[at + static_cast<std::size_t>(u)] = c >= limit ? kInside : static_cast<std::uint32_t>(c);
-            }
-        } else {
-            for (int u = 0; u < U; ++u) {
-                const TexelOffset o = OffsetOf(map, plan.topExponent, j, u, v);
-                double log2De = 0;
-                const std::uint32_t c = CountOne(ref, deep::Normalize(o.x, o.y, o.e), limit, plan.distance,
-                                                 mags[static_cast<std::size_t>(u)], log2De, cancel);
-                out.n[at + static_cast<std::size_t>(u)] = c;
-                if (plan.distance && c != kInside) {
-                    const double log2M = std::log2(map.scale[static_cast<std::size_t>(v)]);
-                    out.de[at + static_cast<std::size_t>(u)] = static_cast<float>(std::exp2(log2De - log2H - log2M));
-                }
-            }
-        }
+        std::vector<deep::Point> points(static_cast<std::size_t>(U));
         for (int u = 0; u < U; ++u) {
-            const std::uint32_t c = out.n[at + static_cast<std::size_t>(u)];
-            if (c == kInside) continue;
-            const std::int32_t n = static_cast<std::int32_t>(c);
-            out.nf[at + static_cast<std::size_t>(u)] =
-                static_cast<float>(SmoothValue(n, mags[static_cast<std::size_t>(u)]) - n);
+            const TexelOffset o = OffsetOf(map, plan.topExponent, j, u, v);
+            points[static_cast<std::size_t>(u)] = {o.x, o.y, o.e, scales[static_cast<std::size_t>(v)]};
+        }
+        std::vector<std::int32_t> counts(static_cast<std::size_t>(U));
+        std::vector<double> smooth(static_cast<std::size_t>(U));
+        deep::Channels channels;
+        channels.count = counts.data();
+        channels.smooth = smooth.data();
+        deep::CountPoints(ref, table, points, limit, channels, nullptr, cancel);
+        for (int u = 0; u < U; ++u) {
+            const std::int32_t c = counts[static_cast<std::size_t>(u)];
+            const std::size_t i = at + static_cast<std::size_t>(u);
+            if (c >= limit) {
+                out.n[i] = kInside;
+                continue;
+            }
+            out.n[i] = static_cast<std::uint32_t>(c);
+            out.nf[i] = static_cast<float>(smooth[static_cast<std::size_t>(u)]);
+            if (plan.distance) {
+                const deep::Point& p = points[static_cast<std::size_t>(u)];
+                const double l = Log2Distance(ref, deep::Normalize(p.x, p.y, p.e), limit, cancel);
+                const deep::Rn53& h = scales[static_cast<std::size_t>(v)];
+                // In units of the texel's scale.
+                if (std::isfinite(l)) out.de[i] = static_cast<float>(std::exp2(l - std::log2(h.m) - static_cast<double>(h.e)));
+            }
         }
     };
     auto all = [&] {

@@ -6,10 +6,12 @@
 // each correctly rounded to a double once per dive.
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
-#include "video/DiveReference.h"
+#include "deep/BlaTable.h"
+#include "deep/Reference.h"
 #include "video/Plan.h"
 
 namespace veltrin::video {
@@ -41,11 +43,24 @@ struct StripChannels {
     bool operator==(const StripChannels&) const = default;
 };
 
+// What a process keeps from strip to strip: the bilinear steps of the
+// reference for the strips' group (one table per four octaves, so that each
+// strip's table, and so its bytes, depend on its index alone).
+class StripTables {
+public:
+    const deep::BlaTable* For(const StripPart& plan, const deep::Reference& ref, int j,
+                              const std::atomic<bool>* cancel);
+
+private:
+    int group_ = -1;
+    std::shared_ptr<const deep::BlaTable> table_;
+};
+
 // Strip j of the plan: a pure function of the plan, the reference and j,
 // the same on any thread count and SIMD target. threads 0: every core.
 // Returns false when cancel was set (looked at every row and every 65536
 // iterations), the channels then unspecified.
-bool RenderStrip(const StripPart& plan, const DiveReference& ref, const TexelMap& map, int j, StripChannels& out,
-                 const std::atomic<bool>* cancel = nullptr, int threads = 0);
+bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelMap& map, int j, StripChannels& out,
+                 const std::atomic<bool>* cancel = nullptr, int threads = 0, StripTables* tables = nullptr);
 
 }  // namespace veltrin::video

@@ -131,10 +131,11 @@ Outcome RemoveDive(const std::string& dir) {
     return {};
 }
 
-std::optional<DiveReference> LoadReference(const std::string& dir, const std::string& key, std::string& error) {
+std::shared_ptr<const deep::Reference> LoadReference(const std::string& dir, const StripPart& plan,
+                                                     std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWhole(ReferencePath(dir), bytes, error)) return std::nullopt;
-    return DecodeReference(bytes.data(), bytes.size(), key, error);
+    if (!ReadWhole(ReferencePath(dir), bytes, error)) return nullptr;
+    return DecodeReference(bytes.data(), bytes.size(), plan, ReferenceKey(plan), error);
 }
 
 // The folder's plan, or the outcome that refuses it.
@@ -191,7 +192,7 @@ Outcome WritePlan(const DiveSettings& settings, const std::string& dir, bool fre
     }
     const std::string key = ReferenceKey(plan.strip);
     std::string error;
-    std::optional<DiveReference> ref = LoadReference(dir, key, error);
+    std::shared_ptr<const deep::Reference> ref = LoadReference(dir, plan.strip, error);
     if (!ref) {
         auto stage = [&](double f) {
             if (progress) progress({DiveProgress::Stage::Reference, f, 0, 0, -1});
@@ -241,7 +242,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
         return {2, "--strips " + std::to_string(first) + (first == last ? "" : "-" + std::to_string(last)) + ": " +
                        texts::kDiveStripOutside + " " + std::to_string(s.strips - 1)};
     std::string error;
-    const std::optional<DiveReference> ref = LoadReference(dir, ReferenceKey(s), error);
+    const std::shared_ptr<const deep::Reference> ref = LoadReference(dir, s, error);
     if (!ref) return Failed(1, ReferencePath(dir), std::string(texts::kDiveBadReference) + " (" + error + ")");
     const TexelMap map = MakeTexelMap(s.columns, s.rows);
     const std::string hash = StripPartHash(s);
@@ -258,6 +259,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
     };
     show();
     StripChannels channels;
+    StripTables tables;
     for (int j = first; j <= last; ++j) {
         if (cancel.load()) return {3, texts::kDiveInterrupted};
         if (StripKept(dir, hash, j)) {
@@ -267,7 +269,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
             continue;
         }
         Step();
-        if (!RenderStrip(s, *ref, map, j, channels, &cancel, threads)) return {3, texts::kDiveInterrupted};
+        if (!RenderStrip(s, *ref, map, j, channels, &cancel, threads, &tables)) return {3, texts::kDiveInterrupted};
         const StripHeader header{hash, j, s.columns, s.rows, static_cast<int>(s.topExponent),
                                  s.limits[static_cast<std::size_t>(j)], s.distance};
         const std::vector<std::uint8_t> bytes = EncodeStrip(channels, header);

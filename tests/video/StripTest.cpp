@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ using test::DiveTo;
 
 struct Dive {
     Plan plan;
-    DiveReference ref;
+    std::shared_ptr<const deep::Reference> ref;
     TexelMap map;
 };
 
@@ -26,10 +27,9 @@ Dive Prepare(const DiveSettings& s) {
     Dive d;
     d.plan = PlanGeometry(s);
     std::atomic<bool> cancel{false};
-    auto ref = ComputeReference(d.plan.strip, cancel);
-    EXPECT_TRUE(ref);
-    if (ref) d.ref = std::move(*ref);
-    d.plan.strip.limits = StripLimits(d.plan.strip, d.ref);
+    d.ref = ComputeReference(d.plan.strip, cancel);
+    EXPECT_TRUE(d.ref);
+    d.plan.strip.limits = StripLimits(d.plan.strip, *d.ref);
     d.map = MakeTexelMap(d.plan.strip.columns, d.plan.strip.rows);
     return d;
 }
@@ -110,7 +110,7 @@ TEST(DiveStrips, EqualTheArbitraryPrecisionLoopAtEveryDepth) {
             if (j < 0) j = d.plan.strip.strips - 1;
             SCOPED_TRACE(std::string(k.kfr) + (k.julia ? " julia" : "") + " strip " + std::to_string(j));
             StripChannels c;
-            ASSERT_TRUE(RenderStrip(d.plan.strip, d.ref, d.map, j, c));
+            ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, j, c));
             // Two crops: one across u's wrap at the outer radius, one at the inner.
             const int U = d.plan.strip.columns, V = d.plan.strip.rows;
             escaped += ExpectCropExact(d, c, j, U - k.crop / 2, 0, k.crop, 2);
@@ -126,14 +126,14 @@ TEST(DiveStrips, SameBytesOnAnyThreadCountAndReadBack) {
     // The first strip where some texels stay inside and some escape.
     int j = 440;
     for (StripChannels probe; j < d.plan.strip.strips; j += 4) {
-        ASSERT_TRUE(RenderStrip(d.plan.strip, d.ref, d.map, j, probe));
+        ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, j, probe));
         const auto in = std::count(probe.n.begin(), probe.n.end(), kInside);
         if (in > 0 && in < static_cast<long>(probe.n.size())) break;
     }
     d.plan.strip.distance = true;
     StripChannels one, many;
-    ASSERT_TRUE(RenderStrip(d.plan.strip, d.ref, d.map, j, one, nullptr, 1));
-    ASSERT_TRUE(RenderStrip(d.plan.strip, d.ref, d.map, j, many, nullptr, 3));
+    ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, j, one, nullptr, 1));
+    ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, j, many, nullptr, 3));
     EXPECT_TRUE(one == many);
     const StripHeader h{StripPartHash(d.plan.strip), j, d.plan.strip.columns, d.plan.strip.rows,
                         static_cast<int>(d.plan.strip.topExponent), d.plan.strip.limits[static_cast<std::size_t>(j)], true};
@@ -164,7 +164,7 @@ TEST(DiveStrips, SameBytesOnAnyThreadCountAndReadBack) {
 TEST(DiveStrips, ReaderRefusesDamagedFiles) {
     const Dive d = Prepare(DiveTo("flake.kfr", 300));
     StripChannels c;
-    ASSERT_TRUE(RenderStrip(d.plan.strip, d.ref, d.map, 100, c));
+    ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, 100, c));
     const std::vector<std::uint8_t> good =
         EncodeStrip(c, {"abc", 100, c.columns, c.rows, static_cast<int>(d.plan.strip.topExponent), 300, false});
     std::vector<std::uint8_t> flipped = good;
@@ -175,22 +175,38 @@ TEST(DiveStrips, ReaderRefusesDamagedFiles) {
         EXPECT_FALSE(DecodeStrip(good.data(), cut).Ok()) << cut;
 }
 
+bool SameOrbit(const deep::Orbit& a, const deep::Orbit& b) {
+    if (a.x != b.x || a.y != b.y || a.len != b.len || a.fe.size() != b.fe.size()) return false;
+    for (std::size_t i = 0; i < a.fe.size(); ++i)
+        if (a.fe[i].x != b.fe[i].x || a.fe[i].y != b.fe[i].y || a.fe[i].e != b.fe[i].e) return false;
+    return true;
+}
+
 TEST(DiveReference, FileReadsBackAndRefusesDamageAndOtherPlans) {
-    DiveSettings s = DiveTo("flake.kfr", 300);
-    s.julia = true;
-    const Dive d = Prepare(s);
-    const std::string key = ReferenceKey(d.plan.strip);
-    const std::vector<std::uint8_t> bytes = EncodeReference(d.ref, key);
-    std::string error;
-    const auto back = DecodeReference(bytes.data(), bytes.size(), key, error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_TRUE(back->crit == d.ref.crit && back->centre == d.ref.centre);
-    EXPECT_EQ(back->log2Derivative, d.ref.log2Derivative);
-    std::vector<std::uint8_t> damaged = bytes;
-    damaged[bytes.size() / 2] ^= 1;
-    EXPECT_FALSE(DecodeReference(damaged.data(), damaged.size(), key, error));
-    EXPECT_FALSE(DecodeReference(bytes.data(), bytes.size() - 8, key, error));
-    EXPECT_FALSE(DecodeReference(bytes.data(), bytes.size(), std::string(64, '0'), error));
+    for (const char* kfr : {"flake.kfr", "e1000.kfr"}) {
+        DiveSettings s = DiveTo(kfr, 300);
+        s.julia = std::string(kfr) == "flake.kfr";
+        const Dive d = Prepare(s);
+        const std::string key = ReferenceKey(d.plan.strip);
+        const std::vector<std::uint8_t> bytes = EncodeReference(*d.ref, key);
+        std::string error;
+        const auto back = DecodeReference(bytes.data(), bytes.size(), d.plan.strip, key, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_TRUE(SameOrbit(back->Critical(), d.ref->Critical()) && SameOrbit(back->Centre(), d.ref->Centre()));
+        EXPECT_EQ(back->Bits(), d.ref->Bits());
+        EXPECT_EQ(back->Log2Shrink(), d.ref->Log2Shrink());
+        EXPECT_EQ(back->Critical().fe.empty(), std::string(kfr) == "flake.kfr");
+        // A strip from the file's reference is the strip from the computed one.
+        StripChannels a, b;
+        ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, 5, a));
+        ASSERT_TRUE(RenderStrip(d.plan.strip, *back, d.map, 5, b));
+        EXPECT_TRUE(a == b);
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[bytes.size() / 2] ^= 1;
+        EXPECT_FALSE(DecodeReference(damaged.data(), damaged.size(), d.plan.strip, key, error));
+        EXPECT_FALSE(DecodeReference(bytes.data(), bytes.size() - 8, d.plan.strip, key, error));
+        EXPECT_FALSE(DecodeReference(bytes.data(), bytes.size(), d.plan.strip, std::string(64, '0'), error));
+    }
 }
 
 TEST(DiveLimits, AutomaticLimitsLoseAtMostOneTexelInAThousand) {
@@ -206,8 +222,8 @@ TEST(DiveLimits, AutomaticLimitsLoseAtMostOneTexelInAThousand) {
     // Texels inside under L_j that escape under the target's limit.
     for (const int j : {0, 40, 130, 260, 400}) {
         StripChannels a, f;
-        ASSERT_TRUE(RenderStrip(autoDive.plan.strip, autoDive.ref, autoDive.map, j, a));
-        ASSERT_TRUE(RenderStrip(fixed.plan.strip, fixed.ref, fixed.map, j, f));
+        ASSERT_TRUE(RenderStrip(autoDive.plan.strip, *autoDive.ref, autoDive.map, j, a));
+        ASSERT_TRUE(RenderStrip(fixed.plan.strip, *fixed.ref, fixed.map, j, f));
         std::size_t lost = 0;
         for (std::size_t i = 0; i < a.n.size(); ++i) {
             if (a.n[i] != kInside) {
