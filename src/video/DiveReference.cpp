@@ -15,7 +15,7 @@ using deep::CE;
 namespace {
 // L_j = min(limit, kLimitFactor n + kLimitMargin), n where the strip's
 // texels part from the reference.
-constexpr std::int64_t kLimitFactor = 8, kLimitMargin = 1024;
+constexpr std::int64_t kLimitFactor = 16, kLimitMargin = 1024;
 }  // namespace
 
 deep::ReferenceSpec ReferenceSpecOf(const StripPart& plan) {

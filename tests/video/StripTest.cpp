@@ -210,17 +210,17 @@ TEST(DiveReference, FileReadsBackAndRefusesDamageAndOtherPlans) {
 }
 
 TEST(DiveLimits, AutomaticLimitsLoseAtMostOneTexelInAThousand) {
-    DiveSettings s = DiveTo("flake.kfr", 20000);
+    DiveSettings s = DiveTo("flake.kfr", 60000);  // the location's own limit
     const Dive autoDive = Prepare(s);
     s.limitRule = LimitRule::Fixed;
     const Dive fixed = Prepare(s);
     const std::vector<std::int32_t>& l = autoDive.plan.strip.limits;
     for (std::size_t j = 1; j < l.size(); ++j) EXPECT_GE(l[j], l[j - 1]);
     for (int j = FirstFinalStrip(autoDive.plan.strip); j < autoDive.plan.strip.strips; ++j)
-        EXPECT_EQ(l[static_cast<std::size_t>(j)], 20000);
-    EXPECT_LT(l[0], 20000);
+        EXPECT_EQ(l[static_cast<std::size_t>(j)], 60000);
+    EXPECT_LT(l[0], 60000);
     // Texels inside under L_j that escape under the target's limit.
-    for (const int j : {0, 40, 130, 260, 400}) {
+    for (const int j : {0, 40, 78, 130, 260, 400}) {
         StripChannels a, f;
         ASSERT_TRUE(RenderStrip(autoDive.plan.strip, *autoDive.ref, autoDive.map, j, a));
         ASSERT_TRUE(RenderStrip(fixed.plan.strip, *fixed.ref, fixed.map, j, f));
