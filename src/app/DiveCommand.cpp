@@ -234,6 +234,12 @@ bool IsDiveCommand(int argc, char** argv) {
 }
 
 int RunDive(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            std::fputs(texts::kDiveHelp, stdout);
+            return 0;
+        }
+    }
     Request q;
     try {
         q = Parse(argc, argv);

@@ -34,4 +34,16 @@ inline constexpr const char* kDiveStripBadFile = "is not a strip file";
 inline constexpr const char* kDiveStripOtherPlan = "is a strip of another plan";
 inline constexpr const char* kDiveStripCut = "is cut short";
 
+inline constexpr const char* kDiveHelp =
+    "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
+    "\n"
+    "  veltrin --plan --work DIR (--location FILE.kfr | --center RE,IM --radius R) [settings]\n"
+    "      writes DIR/plan.json and DIR/reference.bin and prints the number of strips J\n"
+    "  veltrin --strips A-B --work DIR     renders strips A to B (or --strips K), keeping whole ones\n"
+    "\n"
+    "Settings: --kind mandelbrot|julia, --c RE,IM, --limit N, --start R0 (2), --size WxH (1920x1080),\n"
+    "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
+    "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
+    "--threads N, --quiet.\n";
+
 }  // namespace veltrin::texts

@@ -81,6 +81,8 @@ for args, status in bad:
     check(rc == status and err.count("\n") == 1 and err.startswith("veltrin: "),
           f"{' '.join(args[-4:])}: {rc} {err!r}")
 check(contents(ref_dir) == expected, "bad input changed nothing")
+rc, out, err = run(["--plan", "--help"])
+check(rc == 0 and "--strips A-B" in out and "--dive-limit" in out, f"--plan --help: {rc}")
 # A plan with another strip part is refused and names the difference.
 rc, out, err = plan(ref_dir, ["--oversampling", "2"])
 check(rc == 2 and "oversampling" in err and "--fresh" in err, f"other plan: {rc} {err!r}")
