@@ -252,10 +252,11 @@ int RunDive(int argc, char** argv) {
     auto progress = [&](const video::DiveProgress& p) { line.Show(p); };
     video::Outcome o;
     video::Plan plan;
+    video::StripRun run;
     if (q.plan) {
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
     } else {
-        o = video::RenderStrips(q.work, q.strips, q.threads, gStop, progress);
+        o = video::RenderStrips(q.work, q.strips, q.threads, gStop, progress, &run);
     }
     line.End();
     if (o.status == 3 || (o.status == 0 && gStop.load() && gSignal.load() != 0)) {
@@ -266,6 +267,8 @@ int RunDive(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", texts::kCliName, o.message.c_str());
         return o.status;
     }
+    if (run.replaced > 0 && !q.quiet)
+        std::fprintf(stderr, "%s: %d %s\n", texts::kCliName, run.replaced, texts::kDiveReplaced);
     if (q.plan) {
         if (plan.frame.easeShrunk && !q.quiet)
             std::fprintf(stderr, "%s: %s %.17g s\n", texts::kCliName, texts::kDiveEaseShrunk, plan.frame.ease);

@@ -34,6 +34,8 @@ inline constexpr const char* kDiveStripBadFile = "is not a strip file";
 inline constexpr const char* kDiveStripOtherPlan = "is a strip of another plan";
 inline constexpr const char* kDiveStripCut = "is cut short";
 
+inline constexpr const char* kDiveReplaced =
+    "strip file(s) without a matching record, plan or index were rendered again";
 inline constexpr const char* kDiveHelp =
     "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
     "\n"

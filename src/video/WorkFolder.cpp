@@ -268,6 +268,7 @@ Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> 
             show();
             continue;
         }
+        if (run && Exists(StripPath(dir, j))) ++run->replaced;
         Step();
         if (!RenderStrip(s, *ref, map, j, channels, &cancel, threads, &tables)) return {3, texts::kDiveInterrupted};
         const StripHeader header{hash, j, s.columns, s.rows, static_cast<int>(s.topExponent),

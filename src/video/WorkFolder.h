@@ -48,6 +48,7 @@ Outcome WritePlan(const DiveSettings& settings, const std::string& dir, bool fre
 // folder's plan, keeping those already there.
 struct StripRun {
     int rendered = 0, kept = 0;
+    int replaced = 0;  // rendered again: a file there did not match its record, plan or index
 };
 Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> range, int threads,
                      const std::atomic<bool>& cancel, const DiveProgressFn& progress, StripRun* run = nullptr);

@@ -72,6 +72,7 @@ TEST_F(DiveFolder, RerunKeepsWholeStripsAndRendersDamagedOnes) {
     StripRun again;
     ASSERT_EQ(Strips(std::nullopt, &again).status, 0);
     EXPECT_EQ(again.rendered, 4);
+    EXPECT_EQ(again.replaced, 4);
     EXPECT_EQ(again.kept, J - 4);
     EXPECT_EQ(Bytes(StripPath(dir_, 1)), strip1);
     for (int j = 0; j < J; ++j) EXPECT_TRUE(StripKept(dir_, StripPartHash(plan_.strip), j)) << j;
