@@ -68,6 +68,137 @@ inline bool EndsAtLimit(std::int64_t n, std::int64_t limit, std::uint32_t poll, 
     return n >= limit || ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed));
 }
 
+// The number types a point's difference z from the reference is held in.
+// Each gives the loop the same few operations: the start, Z_m + z with its
+// doubles for the escape test, whether and how to rebase, a table step's
+// radius test and its application, and the exact step
+// z <- (2 Z_m + z) z (+ dc).
+
+// Plain doubles: views whose differences stay normal doubles.
+struct DoubleZ {
+    struct Dc {
+        double x, y;
+    };
+    struct Sum {};  // Z_m + z is (wx, wy) itself
+    double x = 0, y = 0;
+
+    static Dc DcOf(double dx, double dy) { return {dx, dy}; }
+    static DoubleZ Start(const Dc& dc, bool julia) { return julia ? DoubleZ{dc.x, dc.y} : DoubleZ{}; }
+    Sum Plus(const Orbit& o, std::size_t m, double& wx, double& wy) const {
+        wx = o.x[m] + x;
+        wy = o.y[m] + y;
+        return {};
+    }
+    bool Smaller(const Sum&, double wx, double wy) const { return SmallerD(wx, wy, x, y); }
+    void Rebase(const Orbit&, std::size_t, const Sum&, double wx, double wy) {
+        x = wx;
+        y = wy;
+    }
+    bool Inside(const Radius& r) const { return InsideD(x, y, r); }
+    template <bool kJulia>
+    void Apply(const Bla& b, const Dc& dc) {
+        double nx = b.ax * x - b.ay * y, ny = b.ax * y + b.ay * x;
+        if constexpr (!kJulia) {
+            nx += b.bx * dc.x - b.by * dc.y;
+            ny += b.bx * dc.y + b.by * dc.x;
+        }
+        x = nx;
+        y = ny;
+    }
+    template <bool kJulia>
+    void Step(const Orbit& o, std::size_t m, const Dc& dc) {
+        const double tx = 2 * o.x[m] + x, ty = 2 * o.y[m] + y;
+        double nx = tx * x - ty * y, ny = tx * y + ty * x;
+        if constexpr (!kJulia) {
+            nx += dc.x;
+            ny += dc.y;
+        }
+        x = nx;
+        y = ny;
+    }
+};
+
+// The extended exponent: a difference is held in doubles while it is large
+// enough (above 2^-890) and as a CE below 2^-900.
+struct ExtendedZ {
+    struct Dc {
+        CE e;
+        double x, y;  // flushed to 0 below 2^-1000
+    };
+    struct Sum {
+        CE e;  // Z_m + z, when z is held as a CE
+    };
+    bool big = false;
+    double x = 0, y = 0;
+    CE e;
+
+    static Dc DcOf(const CE& dc) {
+        Dc d{dc, 0, 0};
+        ToDouble(dc, d.x, d.y);
+        d.x = Flushed(d.x);
+        d.y = Flushed(d.y);
+        return d;
+    }
+    void Set(const CE& v) {
+        if (v.e >= kUpExp) {
+            ToDouble(v, x, y);
+            big = true;
+        } else {
+            e = v;
+            big = false;
+        }
+    }
+    static ExtendedZ Start(const Dc& dc, bool julia) {
+        ExtendedZ z;
+        z.Set(julia ? dc.e : CE{});
+        return z;
+    }
+    Sum Plus(const Orbit& o, std::size_t m, double& wx, double& wy) const {
+        if (big) {
+            wx = o.x[m] + x;
+            wy = o.y[m] + y;
+            return {};
+        }
+        Sum w{Add(o.fe[m], e)};
+        ToDouble(w.e, wx, wy);
+        return w;
+    }
+    bool Smaller(const Sum& w, double wx, double wy) const {
+        return big ? SmallerD(wx, wy, x, y) : deep::Smaller(w.e, e);
+    }
+    void Rebase(const Orbit& o, std::size_t m, const Sum& w, double, double) {
+        Set(big ? Add(o.fe[m], FromDouble(x, y)) : w.e);
+    }
+    bool Inside(const Radius& r) const { return big ? InsideD(x, y, r) : deep::Inside(e, r); }
+    template <bool kJulia>
+    void Apply(const Bla& b, const Dc& dc) {
+        CE v = Mul(b.a, big ? FromDouble(x, y) : e);
+        if constexpr (!kJulia) v = Add(v, Mul(b.b, dc.e));
+        Set(v);
+    }
+    template <bool kJulia>
+    void Step(const Orbit& o, std::size_t m, const Dc& dc) {
+        if (big) {
+            const double tx = 2 * o.x[m] + x, ty = 2 * o.y[m] + y;
+            double nx = tx * x - ty * y, ny = tx * y + ty * x;
+            if constexpr (!kJulia) {
+                nx += dc.x;
+                ny += dc.y;
+            }
+            if (std::max(std::fabs(nx), std::fabs(ny)) >= kDownBelow) {
+                x = nx;
+                y = ny;
+                return;
+            }
+            // Too small for doubles: the step again, exactly, as a CE.
+            e = FromDouble(x, y);
+        }
+        CE v = Mul(Add(Scale2(o.fe[m]), e), e);
+        if constexpr (!kJulia) v = Add(v, dc.e);
+        Set(v);
+    }
+};
+
 struct Counter {
     const Orbit& crit;
     const Orbit& centre;
@@ -75,154 +206,42 @@ struct Counter {
     const BlaLevels* centreSteps;
     std::int64_t limit_;
 
-    // Points whose differences stay normal doubles.
-    template <bool kJulia>
-    std::int32_t CountDouble(double dcx, double dcy, bool approx, double& mag, std::int64_t& steps,
-                             const std::atomic<bool>* cancel) const {
+    // The count of one point, its difference held in Z (DoubleZ or ExtendedZ).
+    template <class Z, bool kJulia>
+    std::int32_t Count(const typename Z::Dc& dc, bool approx, double& mag, std::int64_t& steps,
+                       const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
         // Locals, so that the counter's stores cannot alias them.
         const std::int64_t limit = limit_;
         const BlaLevels* t = kJulia ? centreSteps : critSteps;
-        double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
+        Z z = Z::Start(dc, kJulia);
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
             if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
-            double Zx = o->x[static_cast<std::size_t>(m)], Zy = o->y[static_cast<std::size_t>(m)];
-            const double wx = Zx + zx, wy = Zy + zy;
-            const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-            if (!(test < kEscape)) {
-                mag = wx * wx + wy * wy;
-                return static_cast<std::int32_t>(n);
-            }
-            if (m == o->len || SmallerD(wx, wy, zx, zy)) {
-                zx = wx;
-                zy = wy;
-                o = &crit;
-                t = critSteps;
-                m = 0;
-                Zx = Zy = 0;
-            }
-            if (approx) {
-                const Bla* b = FindStep(t, m,
-                                        [&](const Bla& s) { return n + s.l <= limit && InsideD(zx, zy, s.r); });
-                if (b) {
-                    double nx = b->ax * zx - b->ay * zy, ny = b->ax * zy + b->ay * zx;
-                    if constexpr (!kJulia) {
-                        nx += b->bx * dcx - b->by * dcy;
-                        ny += b->bx * dcy + b->by * dcx;
-                    }
-                    zx = nx;
-                    zy = ny;
-                    m += b->l;
-                    n += b->l;
-                    ++steps;
-                    continue;
-                }
-            }
-            const double tx = 2 * Zx + zx, ty = 2 * Zy + zy;
-            double nx = tx * zx - ty * zy, ny = tx * zy + ty * zx;
-            if constexpr (!kJulia) {
-                nx += dcx;
-                ny += dcy;
-            }
-            zx = nx;
-            zy = ny;
-            ++m;
-            ++n;
-            ++steps;
-        }
-    }
-
-    // Points whose differences need the extended exponent: a difference is
-    // held in doubles while it is large enough, and as a CE below that.
-    template <bool kJulia>
-    std::int32_t CountExtended(const CE& dc0, bool approx, double& mag, std::int64_t& steps,
-                               const std::atomic<bool>* cancel) const {
-        const Orbit* o = kJulia ? &centre : &crit;
-        const CE dc = kJulia ? CE{} : dc0;
-        double dcx = 0, dcy = 0;
-        ToDouble(dc, dcx, dcy);
-        dcx = Flushed(dcx);
-        dcy = Flushed(dcy);
-        bool big = false;
-        double zx = 0, zy = 0;
-        CE ze = kJulia ? dc0 : CE{};
-        auto set = [&](const CE& v) {
-            if (v.e >= kUpExp) {
-                ToDouble(v, zx, zy);
-                big = true;
-            } else {
-                ze = v;
-                big = false;
-            }
-        };
-        set(ze);
-        const std::int64_t limit = limit_;
-        const BlaLevels* t = kJulia ? centreSteps : critSteps;
-        std::int64_t m = 0, n = 0;
-        for (std::uint32_t poll = 1;; ++poll) {
-            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
-            const std::size_t mi = static_cast<std::size_t>(m);
             double wx, wy;
-            CE we;
-            if (big) {
-                wx = o->x[mi] + zx;
-                wy = o->y[mi] + zy;
-            } else {
-                we = Add(o->fe[mi], ze);
-                ToDouble(we, wx, wy);
-            }
+            const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
                 return static_cast<std::int32_t>(n);
             }
-            const bool rebase = m == o->len || (big ? SmallerD(wx, wy, zx, zy) : Smaller(we, ze));
-            if (rebase) {
-                if (big) we = Add(o->fe[mi], FromDouble(zx, zy));
-                set(we);
+            if (m == o->len || z.Smaller(w, wx, wy)) {
+                z.Rebase(*o, static_cast<std::size_t>(m), w, wx, wy);
                 o = &crit;
                 t = critSteps;
                 m = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(t, m, [&](const Bla& s) {
-                    return n + s.l <= limit && (big ? InsideD(zx, zy, s.r) : Inside(ze, s.r));
-                });
+                const Bla* b = FindStep(t, m, [&](const Bla& s) { return n + s.l <= limit && z.Inside(s.r); });
                 if (b) {
-                    const CE z = big ? FromDouble(zx, zy) : ze;
-                    CE v = Mul(b->a, z);
-                    if constexpr (!kJulia) v = Add(v, Mul(b->b, dc));
-                    set(v);
+                    z.template Apply<kJulia>(*b, dc);
                     m += b->l;
                     n += b->l;
                     ++steps;
                     continue;
                 }
             }
-            const std::size_t at = static_cast<std::size_t>(m);
-            bool exactStep = !big;
-            if (big) {
-                const double Zx = o->x[at], Zy = o->y[at];
-                const double tx = 2 * Zx + zx, ty = 2 * Zy + zy;
-                double nx = tx * zx - ty * zy, ny = tx * zy + ty * zx;
-                if constexpr (!kJulia) {
-                    nx += dcx;
-                    ny += dcy;
-                }
-                if (std::max(std::fabs(nx), std::fabs(ny)) >= kDownBelow) {
-                    zx = nx;
-                    zy = ny;
-                } else {
-                    ze = FromDouble(zx, zy);
-                    exactStep = true;
-                }
-            }
-            if (exactStep) {
-                CE v = Mul(Add(Scale2(o->fe[at]), ze), ze);
-                if constexpr (!kJulia) v = Add(v, dc);
-                set(v);
-            }
+            z.template Step<kJulia>(*o, static_cast<std::size_t>(m), dc);
             ++m;
             ++n;
             ++steps;
@@ -281,14 +300,14 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
             double mag = 0;
             std::int32_t n;
             if (ExtendedFor(ref, p)) {
-                const CE dc = Normalize(p.x, p.y, p.e);
-                n = julia ? counter.CountExtended<true>(dc, approx, mag, taken, cancel)
-                          : counter.CountExtended<false>(dc, approx, mag, taken, cancel);
+                const ExtendedZ::Dc dc = ExtendedZ::DcOf(Normalize(p.x, p.y, p.e));
+                n = julia ? counter.Count<ExtendedZ, true>(dc, approx, mag, taken, cancel)
+                          : counter.Count<ExtendedZ, false>(dc, approx, mag, taken, cancel);
             } else {
                 const int e = static_cast<int>(p.e);
-                const double dx = std::ldexp(p.x, e), dy = std::ldexp(p.y, e);
-                n = julia ? counter.CountDouble<true>(dx, dy, approx, mag, taken, cancel)
-                          : counter.CountDouble<false>(dx, dy, approx, mag, taken, cancel);
+                const DoubleZ::Dc dc = DoubleZ::DcOf(std::ldexp(p.x, e), std::ldexp(p.y, e));
+                n = julia ? counter.Count<DoubleZ, true>(dc, approx, mag, taken, cancel)
+                          : counter.Count<DoubleZ, false>(dc, approx, mag, taken, cancel);
             }
             countOut[i] = n;
             if (magOut) magOut[i] = mag;

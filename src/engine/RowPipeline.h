@@ -81,8 +81,8 @@ public:
     // A view of doubles whose limit 16-bit counts cannot hold: drops any work
     // in flight and starts on rows firstRow .. lastRow of p (its smooth ramp
     // ignored) in 32-bit counts, as MandelbrotCount32 / JuliaCount32 give
-    // them, and with magnitudes the final x^2 + y^2 of each escaped orbit.
-    // DeepRow and DeepMagnitudes hand out its rows.
+    // them, and with magnitudes the smooth channel (mu - n) of each escaped
+    // orbit. DeepRow and DeepSmooth hand out its rows.
     void StartWide(const CountParams& p, bool magnitudes, int firstRow, int lastRow);
     // Whether this run is the wide run of p (with magnitudes when asked) and
     // covers row.

@@ -1,9 +1,13 @@
 #include "video/Strip.h"
 
 #include <mpfr.h>
+#if defined(__SANITIZE_THREAD__)
+#include <thread>
+#else
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +167,22 @@ bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelM
             }
         }
     };
+#if defined(__SANITIZE_THREAD__)
+    // oneTBB's library is not built for ThreadSanitizer, which cannot see its
+    // hand-offs: a sanitizer build counts rows on plain threads, so that what
+    // is checked is the strip's own sharing.
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int v; (v = next.fetch_add(1)) < V;) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return;
+            row(v);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::max(2, threads); ++t) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+#else
     auto all = [&] {
         tbb::parallel_for(tbb::blocked_range<int>(0, V, 1), [&](const tbb::blocked_range<int>& r) {
             for (int v = r.begin(); v < r.end(); ++v) {
@@ -177,6 +197,7 @@ bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelM
     } else {
         all();
     }
+#endif
     return !(cancel && cancel->load());
 }
 

@@ -173,6 +173,8 @@ TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
     const auto probe = PrepareDeep(job, cancel);
     ASSERT_TRUE(probe);
     const int p = static_cast<int>(ReferenceSpecOf(job).bits);
+    // The reference took the bits the orbit's approach to 0 needs.
+    EXPECT_GT(probe->Ref().Bits(), p + p / 2);
     for (const Crop& crop : std::vector<Crop>{{13, 7, 6, 4}, {0, 0, 3, 2}}) {
         const std::vector<std::int32_t> want = deep::OracleCrop(job, crop.col, crop.row, crop.w, crop.h, Threads(), p + 64);
         const auto unsure = [&](int col, int row, std::int32_t n) {
