@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 
 namespace veltrin::video {
 
@@ -60,6 +61,60 @@ constexpr const char* kStripAttr = "veltrin.strip";
 // A strip is never larger than 4 x 7680 x 4320's geometry.
 constexpr int kMaxColumns = 1 << 17, kMaxRows = 1 << 14;
 
+// Walks the header's attributes (name, type, size, value) before OpenEXR
+// reads it: the library allocates an unknown attribute's stated size before
+// it looks at the bytes, and reads the known ones by their own layout. Only
+// the types a strip has are taken, each whose size is its layout's.
+bool HeaderFits(const std::uint8_t* data, std::size_t size) {
+    // Version 2, one part of scan lines, short names: what strips are.
+    constexpr std::uint8_t kStart[8] = {0x76, 0x2f, 0x31, 0x01, 0x02, 0x00, 0x00, 0x00};
+    if (size < 8 || std::memcmp(data, kStart, 8) != 0) return false;
+    std::size_t at = 8;
+    auto text = [&](std::string& out) {
+        const std::size_t start = at;
+        while (at < size && data[at] != 0) ++at;
+        if (at >= size || at - start > 31) return false;  // short names
+        out.assign(reinterpret_cast<const char*>(data + start), at - start);
+        ++at;
+        return true;
+    };
+    // A channel list: entries of a name and 16 bytes, then an empty name.
+    auto channels = [&](std::size_t from, std::size_t n) {
+        std::size_t p = from;
+        const std::size_t end = from + n;
+        for (int k = 0; k < 64; ++k) {
+            if (p >= end) return false;
+            if (data[p] == 0) return p + 1 == end;
+            const std::size_t start = p;
+            while (p < end && data[p] != 0) ++p;
+            if (p >= end || p - start > 31) return false;
+            p += 1 + 16;
+        }
+        return false;
+    };
+    for (int attrs = 0; attrs < 64; ++attrs) {
+        if (at >= size) return false;
+        if (data[at] == 0) return true;  // the end of the header
+        std::string name, type;
+        if (!text(name) || !text(type) || size - at < 4) return false;
+        std::int32_t n = 0;
+        std::memcpy(&n, data + at, 4);
+        at += 4;
+        if (n < 0 || static_cast<std::size_t>(n) > size - at) return false;
+        const std::size_t len = static_cast<std::size_t>(n);
+        const bool fits = type == "int" || type == "float" ? len == 4
+                          : type == "box2i"                 ? len == 16
+                          : type == "v2f"                   ? len == 8
+                          : type == "compression" || type == "lineOrder" ? len == 1
+                          : type == "string"                ? true
+                          : type == "chlist"                ? channels(at, len)
+                                                            : false;
+        if (!fits) return false;
+        at += len;
+    }
+    return false;
+}
+
 template <class A>
 const A* Attr(const Imf::Header& h, const char* name) {
     return h.findTypedAttribute<A>(name);
@@ -82,7 +137,7 @@ std::vector<std::uint8_t> EncodeStrip(const StripChannels& c, const StripHeader&
     h.insert("limit", Imf::IntAttribute(header.limit));
     MemoryOut out;
     {
-        Imf::OutputFile file(out, h, 1);
+        Imf::OutputFile file(out, h, 0);  // no thread pool: one strip per call, rows are cheap to pack
         Imf::FrameBuffer fb;
         const std::size_t row = static_cast<std::size_t>(c.columns);
         fb.insert("N", Imf::Slice(Imf::UINT, reinterpret_cast<char*>(const_cast<std::uint32_t*>(c.n.data())),
@@ -100,9 +155,20 @@ std::vector<std::uint8_t> EncodeStrip(const StripChannels& c, const StripHeader&
 
 StripRead DecodeStrip(const std::uint8_t* data, std::size_t size, bool headerOnly) {
     StripRead r;
+    // The reader refuses, before it allocates anything for them, images
+    // larger than any strip.
+    static std::once_flag bounded;
+    std::call_once(bounded, [] {
+        Imf::Header::setMaxImageSize(kMaxColumns, kMaxRows);
+        Imf::Header::setMaxTileSize(kMaxColumns, kMaxRows);
+    });
+    if (!HeaderFits(data, size)) {
+        r.error = "it is not an OpenEXR file, or it is cut short";
+        return r;
+    }
     try {
         MemoryIn in(data, size);
-        Imf::InputFile file(in, 1);
+        Imf::InputFile file(in, 0);
         const Imf::Header& h = file.header();
         const auto* plan = Attr<Imf::StringAttribute>(h, kPlanAttr);
         const auto* strip = Attr<Imf::IntAttribute>(h, kStripAttr);
