@@ -173,6 +173,11 @@ TEST(DiveStrips, ReaderRefusesDamagedFiles) {
     for (const std::vector<std::uint8_t>* bad : {&flipped, &noise}) EXPECT_FALSE(DecodeStrip(bad->data(), bad->size()).Ok());
     for (const std::size_t cut : {std::size_t{0}, std::size_t{10}, good.size() / 2, good.size() - 1})
         EXPECT_FALSE(DecodeStrip(good.data(), cut).Ok()) << cut;
+    // An attribute that states 2 GiB in a few bytes is refused before it is read.
+    std::vector<std::uint8_t> huge = {0x76, 0x2f, 0x31, 0x01, 0x02, 0, 0, 0, 'x', 0, 'b', 'l', 'o', 'b', 0,
+                                      0xff, 0xff, 0xff, 0x7f};
+    huge.resize(64, 0);
+    EXPECT_FALSE(DecodeStrip(huge.data(), huge.size()).Ok());
 }
 
 bool SameOrbit(const deep::Orbit& a, const deep::Orbit& b) {
