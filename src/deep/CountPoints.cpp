@@ -295,8 +295,13 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
                               table ? &table->Centre() : nullptr, limit};
         for (std::size_t i = 0; i < count; ++i) {
             const Point& p = points[i];
-            // An offset beyond the table's |dc| takes no steps.
-            const bool approx = table && !(Log2Abs(p) > table->Log2DcMax());
+            // An offset beyond the table's |dc| takes no steps (the logarithm
+            // only near the bound: |offset| < 2^(ilogb(max(|x|, |y|)) + e + 2)).
+            const bool approx =
+                table && (static_cast<double>(std::ilogb(std::max(std::fabs(p.x), std::fabs(p.y)))) +
+                                  static_cast<double>(p.e) + 2 <=
+                              table->Log2DcMax() ||
+                          !(Log2Abs(p) > table->Log2DcMax()));
             double mag = 0;
             std::int32_t n;
             if (ExtendedFor(ref, p)) {
@@ -315,7 +320,9 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
         }
     }
     if (out.smooth) {
-        for (std::size_t i = 0; i < count; ++i) out.smooth[i] = SmoothFraction(countOut[i], magOut[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            out.smooth[i] = countOut[i] < limit ? SmoothFraction(countOut[i], magOut[i]) : 0;
+        }
     }
     if (out.derivative) {
         std::fill(out.derivative, out.derivative + 2 * count, std::numeric_limits<double>::quiet_NaN());
