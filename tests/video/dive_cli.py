@@ -142,9 +142,10 @@ x = subprocess.run(f"seq 0 {J - 1} | xargs -P 3 -I{{}} '{BIN}' --strips {{}} --w
                    shell=True, capture_output=True, text=True)
 check(x.returncode == 0 and contents(d) == expected, f"xargs: {x.returncode} {x.stderr!r}")
 
-# GNU parallel: three jobs of a third each, with a job log; --resume then
+# GNU parallel (scripts/deps installs it): three jobs of a third each, with a job log; --resume then
 # runs nothing again.
 d = folder("parallel")
+check(shutil.which("parallel") is not None, "GNU parallel is not installed: run scripts/deps")
 check(plan(d)[0] == 0, "plan for parallel")
 third = (J + 2) // 3
 ranges = [f"{a}-{min(a + third, J) - 1}" for a in range(0, J, third)]
