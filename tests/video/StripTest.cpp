@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DiveFixtures.h"
+#include "engine/EachTarget.h"
 #include "video/DiveReference.h"
 #include "video/PlanFile.h"
 #include "video/Strip.h"
@@ -130,6 +131,17 @@ TEST(DiveStrips, SameBytesOnAnyThreadCountAndReadBack) {
         const auto in = std::count(probe.n.begin(), probe.n.end(), kInside);
         if (in > 0 && in < static_cast<long>(probe.n.size())) break;
     }
+    // Every SIMD target gives the same texels (the exact setting, all in
+    // the lane kernel).
+    StripPart exact = d.plan.strip;
+    exact.exact = true;
+    StripChannels first;
+    ASSERT_TRUE(RenderStrip(exact, *d.ref, d.map, j, first));
+    test::ForEachTarget([&] {
+        StripChannels c;
+        ASSERT_TRUE(RenderStrip(exact, *d.ref, d.map, j, c, nullptr, 2));
+        EXPECT_TRUE(c == first);
+    });
     d.plan.strip.distance = true;
     StripChannels one, many;
     ASSERT_TRUE(RenderStrip(d.plan.strip, *d.ref, d.map, j, one, nullptr, 1));
