@@ -208,21 +208,28 @@ struct Counter {
 
     // The count of one point, its difference held in Z (DoubleZ or ExtendedZ).
     template <class Z, bool kJulia>
-    std::int32_t Count(const typename Z::Dc& dc, bool approx, double& mag, std::int64_t& steps,
+    std::int32_t Count(const typename Z::Dc& dcIn, bool approx, double& mag, std::int64_t& steps,
                        const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
-        // Locals, so that the counter's stores cannot alias them.
+        // Locals, so that no store of the loop (a CE's exponent is an
+        // integer like the step count) can alias them.
+        const typename Z::Dc dc = dcIn;
+        std::int64_t taken = 0;
         const std::int64_t limit = limit_;
         const BlaLevels* t = kJulia ? centreSteps : critSteps;
         Z z = Z::Start(dc, kJulia);
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
-            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
+            if (EndsAtLimit(n, limit, poll, cancel)) {
+                steps += taken;
+                return static_cast<std::int32_t>(limit);
+            }
             double wx, wy;
             const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
+                steps += taken;
                 return static_cast<std::int32_t>(n);
             }
             if (m == o->len || z.Smaller(w, wx, wy)) {
@@ -237,14 +244,14 @@ struct Counter {
                     z.template Apply<kJulia>(*b, dc);
                     m += b->l;
                     n += b->l;
-                    ++steps;
+                    ++taken;
                     continue;
                 }
             }
             z.template Step<kJulia>(*o, static_cast<std::size_t>(m), dc);
             ++m;
             ++n;
-            ++steps;
+            ++taken;
         }
     }
 };
