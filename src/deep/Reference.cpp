@@ -368,14 +368,29 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
         if (need <= bits || pass == 3) break;
         bits = static_cast<mpfr_prec_t>(need);
     }
-    if (spec.julia) {
-        ref->laneX_ = ref->crit_.x;
-        ref->laneY_ = ref->crit_.y;
-        ref->laneX_.insert(ref->laneX_.end(), ref->centre_.x.begin(), ref->centre_.x.end());
-        ref->laneY_.insert(ref->laneY_.end(), ref->centre_.y.begin(), ref->centre_.y.end());
-    }
+    JoinLanes(*ref);
     ref->seconds_ = std::chrono::duration<double>(Clock::now() - t0).count();
     progress(1);
+    return ref;
+}
+
+void JoinLanes(Reference& ref) {
+    if (!ref.spec_.julia) return;
+    ref.laneX_ = ref.crit_.x;
+    ref.laneY_ = ref.crit_.y;
+    ref.laneX_.insert(ref.laneX_.end(), ref.centre_.x.begin(), ref.centre_.x.end());
+    ref.laneY_.insert(ref.laneY_.end(), ref.centre_.y.begin(), ref.centre_.y.end());
+}
+
+std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std::int64_t bits, double log2Shrink,
+                                                  Orbit crit, Orbit centre) {
+    auto ref = std::make_shared<Reference>();
+    ref->spec_ = spec;
+    ref->bits_ = bits;
+    ref->log2Shrink_ = log2Shrink;
+    ref->crit_ = std::move(crit);
+    ref->centre_ = std::move(centre);
+    JoinLanes(*ref);
     return ref;
 }
 
