@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DiveCommand.h"
 #include "engine/EngineState.h"
 #include "ui/main/FracWindow.h"
 #include "platform/QtServices.h"
@@ -58,6 +59,7 @@ void DisplayOpened() {
 
 int main(int argc, char** argv) {
     // The command-line renderer runs with no display and no Qt at all.
+    if (veltrin::app::IsDiveCommand(argc, argv)) return veltrin::app::RunDive(argc, argv);
     if (veltrin::app::IsCommandLine(argc, argv)) return veltrin::app::RunCommandLine(argc, argv);
     if (const int status = veltrin::app::CheckWindowArguments(argc, argv); status >= 0) return status;
 

@@ -30,10 +30,11 @@ DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool e
 
 DeepOutcome PrepareCaught(const DeepJob& job, const std::atomic<bool>& cancel,
                           const std::function<void(DeepStage, double)>& progress,
-                          std::shared_ptr<const DeepPicture>* out, const DeepPreparer& prepare) {
+                          std::shared_ptr<const DeepPicture>* out, deep::ReferenceCache* cache,
+                          const DeepPreparer& prepare) {
     out->reset();
     try {
-        *out = prepare(job, cancel, progress);
+        *out = prepare ? prepare(job, cancel, progress) : PrepareDeep(job, cancel, progress, cache);
     } catch (const std::bad_alloc&) {
         return DeepOutcome::OutOfMemory;
     } catch (...) {
@@ -45,7 +46,8 @@ DeepOutcome PrepareCaught(const DeepJob& job, const std::atomic<bool>& cancel,
     return cancelled ? DeepOutcome::Cancelled : DeepOutcome::Refused;
 }
 
-DeepPreparation::DeepPreparation(const DeepJob& job, DeepPreparer prepare) : job_(job), prepare_(std::move(prepare)) {
+DeepPreparation::DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache, DeepPreparer prepare)
+    : job_(job), cache_(cache), prepare_(std::move(prepare)) {
     worker_ = std::thread([this] {
         outcome_ = PrepareCaught(
             job_, cancel_,
@@ -53,7 +55,7 @@ DeepPreparation::DeepPreparation(const DeepJob& job, DeepPreparer prepare) : job
                 stage_.store(static_cast<int>(stage), std::memory_order_relaxed);
                 fraction_.store(f, std::memory_order_relaxed);
             },
-            &result_, prepare_);
+            &result_, cache_, prepare_);
         done_.store(true, std::memory_order_release);
     });
 }

@@ -24,19 +24,23 @@ enum class DeepOutcome { Ready, Cancelled, Refused, OutOfMemory, Failed };
 using DeepPreparer = std::function<std::unique_ptr<const DeepPicture>(
     const DeepJob&, const std::atomic<bool>&, const std::function<void(DeepStage, double)>&)>;
 
-// Prepares job on the calling thread with prepare (PrepareDeep, or a
-// test's), catching whatever it throws: the boundary of every thread that
-// prepares a deep view. *out is the picture when Ready, nullptr otherwise.
+// Prepares job on the calling thread with PrepareDeep and the cache (or a
+// test's prepare), catching whatever it throws: the boundary of every thread
+// that prepares a deep view. *out is the picture when Ready, nullptr otherwise.
 DeepOutcome PrepareCaught(const DeepJob& job, const std::atomic<bool>& cancel,
                           const std::function<void(DeepStage, double)>& progress,
-                          std::shared_ptr<const DeepPicture>* out, const DeepPreparer& prepare = PrepareDeep);
+                          std::shared_ptr<const DeepPicture>* out, deep::ReferenceCache* cache = nullptr,
+                          const DeepPreparer& prepare = {});
 
 // The reference orbits and table of a deep view, prepared on a worker so the
 // caller can keep answering the user meanwhile. Destroying it cancels the
 // work and waits for the worker, which stops within a few milliseconds.
 class DeepPreparation {
 public:
-    explicit DeepPreparation(const DeepJob& job, DeepPreparer prepare = PrepareDeep);
+    // The reference is taken from the cache when one there serves the job
+    // (and a new one is kept there); the cache must outlive the preparation.
+    // A test's prepare stands for PrepareDeep.
+    explicit DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache = nullptr, DeepPreparer prepare = {});
     ~DeepPreparation();
     DeepPreparation(const DeepPreparation&) = delete;
     DeepPreparation& operator=(const DeepPreparation&) = delete;
@@ -54,6 +58,7 @@ public:
 
 private:
     const DeepJob job_;
+    deep::ReferenceCache* const cache_;
     const DeepPreparer prepare_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};

@@ -101,7 +101,7 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     };
     std::unique_ptr<DeepPreparation> prep;
     try {
-        prep = std::make_unique<DeepPreparation>(job);
+        prep = std::make_unique<DeepPreparation>(job, &pipeline.References());
     } catch (const std::bad_alloc&) {
         return failed(DeepOutcome::OutOfMemory);
     } catch (...) {
@@ -191,12 +191,12 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
-            const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
+            const double* smooth = magnitudes ? pipeline.DeepSmooth(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
             host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
-            ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
+            ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), host.SmoothDensity());
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
         if (!ShowRow(s, host, rowColors.data(), drawn)) break;

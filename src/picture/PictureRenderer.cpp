@@ -243,8 +243,13 @@ private:
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
         if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
-            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
+            // The smooth channel where the magnitudes would be.
+            deep::Channels out;
+            out.count = counts;
+            out.smooth = magnitudes;
+            deep_->CountRow(row, colBegin, colEnd, out, nullptr, o_.cancel);
+            ColorChannels(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at,
+                          p_.density);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
@@ -298,7 +303,8 @@ RenderOutcome RenderCaught(const PictureParams& p, RowSink& sink, const RenderOp
     if (options.deep) {
         const std::atomic<bool> never{false};
         const std::atomic<bool>& cancel = options.cancel ? *options.cancel : never;
-        const DeepOutcome prepared = PrepareCaught(*options.deep, cancel, options.deepProgress, &deep);
+        const DeepOutcome prepared =
+            PrepareCaught(*options.deep, cancel, options.deepProgress, &deep, options.references);
         if (prepared != DeepOutcome::Ready) return OutcomeOf(prepared);
         if (deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Refused;
     }

@@ -119,6 +119,22 @@ TEST(DeepRender, TheWindowDrawsTheDeepEnginesRowsAfterPreparingOnAWorker) {
     }
 }
 
+// Zooming out and resizing the picture draw from the reference the deepest
+// view made: no second orbit.
+TEST(DeepRender, ShallowerViewsAndOtherSizesKeepTheReference) {
+    DeepHost host;
+    host.view = DeepViewOf("-1.7490967646", "0.0", "1e-60", 3000);
+    EngineState s = StateOf(40, 24);
+    EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+    const std::int64_t orbits = deep::OrbitsComputed();
+    host.view = DeepViewOf("-1.7490967646", "0.0", "4e-58", 2000);
+    s = StateOf(24, 16);
+    s.renderStopped = false;
+    EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+    EXPECT_EQ(host.completions, 2);
+    EXPECT_EQ(deep::OrbitsComputed(), orbits);
+}
+
 TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     DeepHost host;
     // Drawn to a fixed point: the reference would run to the limit.
@@ -169,20 +185,20 @@ TEST(DeepRender, PreparationsTellCancelledRefusedAndFailedApart) {
         DeepOutcome outcome;
     };
     const Case cases[] = {
-        {"prepared", PrepareDeep, DeepOutcome::Ready},
+        {"prepared", {}, DeepOutcome::Ready},  // PrepareDeep itself
         {"refused", [](auto&&...) { return Picture(); }, DeepOutcome::Refused},
         {"out of memory", [](auto&&...) -> Picture { throw std::bad_alloc(); }, DeepOutcome::OutOfMemory},
         {"another fault", [](auto&&...) -> Picture { throw std::runtime_error("no"); }, DeepOutcome::Failed},
         {"something not an exception", [](auto&&...) -> Picture { throw 7; }, DeepOutcome::Failed},
     };
     for (const Case& c : cases) {
-        DeepPreparation prep(job, c.prepare);
+        DeepPreparation prep(job, nullptr, c.prepare);
         while (!prep.Done()) std::this_thread::yield();
         EXPECT_EQ(prep.Outcome(), c.outcome) << c.what;
         EXPECT_EQ(prep.Result() != nullptr, c.outcome == DeepOutcome::Ready) << c.what;
     }
     // Cancelled: a preparation that runs until it is told to stop.
-    DeepPreparation waiting(job, [](const DeepJob&, const std::atomic<bool>& cancel, auto&&) {
+    DeepPreparation waiting(job, nullptr, [](const DeepJob&, const std::atomic<bool>& cancel, auto&&) {
         while (!cancel.load()) std::this_thread::yield();
         return Picture();
     });
