@@ -1,5 +1,6 @@
 #include "engine/RowPipeline.h"
 
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -29,8 +30,6 @@ constexpr int kMinChunkCols = 32;
 // Rows of counts and chunk edges are kept this many counts apart (one cache
 // line), so threads writing neighbouring chunks never share a line.
 constexpr int kLineCounts = 64 / sizeof(std::int16_t);
-// Columns of a wide row counted between two looks at a cancel.
-constexpr int kWidePieceCols = 16;
 // How long the render loop spins on its row before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 
@@ -75,9 +74,19 @@ private:
     std::vector<std::thread> threads_;
 };
 #else
+// Every slot of the arena is a worker's: the calling thread is the window's,
+// which answers events while a deep or wide run counts on all `threads`
+// workers (a shallow run starts one fewer and the caller helps). oneTBB keeps
+// one thread fewer than the cores as workers unless told otherwise, so the
+// process allows one more; once, never lowered, as the least of several
+// such controls would win.
 class Workers {
 public:
-    explicit Workers(int threads) : arena_(threads) {}
+    explicit Workers(int threads) : arena_(threads, 0) {
+        static const tbb::global_control* const allowed = new tbb::global_control(
+            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(tbb::info::default_concurrency()) + 1);
+        (void)allowed;
+    }
     template <class F>
     void Run(int n, F f) {
         arena_.execute([&] {
@@ -183,16 +192,12 @@ struct RowPipeline::Impl {
                            nullptr, &cancel);
             return;
         }
-        const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        // The kernels look at a cancel every few thousand iterations of an
+        // orbit, so even a limit of billions ends soon after one.
+        rp.stop = &cancel;
         if (wide) {
-            // A limit of millions makes a row long: it is counted in pieces,
-            // so a cancel waits for one piece at most.
-            for (int c = c0; c < c1; c += kWidePieceCols) {
-                if (cancel.load(std::memory_order_relaxed)) return;
-                const int e = std::min(c1, c + kWidePieceCols);
-                const std::size_t to = at + static_cast<std::size_t>(c - c0);
-                CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
-            }
+            CountRow(rp, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
             return;
         }
         if (!params.smoothRamp) {

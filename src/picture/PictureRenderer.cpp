@@ -207,7 +207,8 @@ private:
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
         const int row = b.firstRow + rowInBand;
         // The window's mapping, operation for operation.
-        const RowParams rp = RowOf(p_, p_.width, p_.height, row);
+        RowParams rp = RowOf(p_, p_.width, p_.height, row);
+        rp.stop = o_.cancel;  // looked at every few thousand iterations of an orbit
         // A bottom-up sink reads the band's rows in reverse.
         const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
