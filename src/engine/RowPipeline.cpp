@@ -259,6 +259,8 @@ void RowPipeline::SetThreads(int threads) {
     }
 }
 
+int RowPipeline::Threads() const { return impl_->threads; }
+
 void RowPipeline::Cancel() {
     Impl& m = *impl_;
     m.started = false;
