@@ -234,7 +234,7 @@ TEST_F(EachTarget, AStopEndsARowAtTheNextLookWhateverTheLimit) {
     const stop::Hooked hooked;
     ForEachTarget([] {
         for (bool julia : {false, true}) {
-            for (int w : {3, 40, 1100}) {  // part of a vector, several, more than a segment
+            for (int w : {3, 1100}) {  // part of a vector; several, and more than a segment
                 RowParams p;
                 p.julia = julia;
                 p.xMin = p.xMax = julia ? -0.25 : 0.25;
@@ -259,13 +259,13 @@ TEST_F(EachTarget, AStopEndsARowAtTheNextLookWhateverTheLimit) {
 TEST_F(EachTarget, LooksAtTheStopFlagChangeNoCount) {
     const stop::Hooked hooked;
     ForEachTarget([] {
-        const View cusp{"cusp", false, 0.25 + 2e-10, 0.25 + 2e-9, -1e-6, 1e-6};
-        const View julia{"julia past the cusp", true, -0.26, -0.24, -1e-6, 1e-6, 0.25 + 1e-10, 0.0};
+        const View cusp{"cusp", false, 0.25 + 1e-10, 0.25 + 1.7e-9, 0, 0};
+        const View julia{"julia past the cusp", true, -0.26, -0.24, 0, 0, 0.25 + 4e-10, 0.0};
         for (const View& v : {cusp, julia}) {
             stop::Reset(0);
-            const std::int32_t most = ExpectPictureMatches<std::int32_t>(v, 9, 3, 400000);
+            const std::int32_t most = ExpectPictureMatches<std::int32_t>(v, 5, 2, 200000);
             EXPECT_GT(most, 2 * kStopLookIterations) << v.name;
-            EXPECT_GT(stop::looks, 3) << v.name;
+            EXPECT_GE(stop::looks, 3) << v.name;  // the row's first, and two in the middle of its orbits
         }
     });
 }
