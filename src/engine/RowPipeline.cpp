@@ -74,15 +74,16 @@ private:
     std::vector<std::thread> threads_;
 };
 #else
-// Every slot of the arena is a worker's: the calling thread is the window's,
-// which answers events while a deep or wide run counts on all `threads`
-// workers (a shallow run starts one fewer and the caller helps). oneTBB keeps
-// one thread fewer than the cores as workers unless told otherwise, so the
-// process allows one more; once, never lowered, as the least of several
-// such controls would win.
+// The arena has a slot for each of `threads` workers and one kept for the
+// calling thread (the window's), which then never waits for a slot to spawn
+// or cancel: a deep or wide run, whose caller answers events while it waits,
+// counts on all `threads`, a shallow one starts one fewer and the caller
+// helps. oneTBB keeps one thread fewer than the cores as workers unless told
+// otherwise, so the process allows one more; once, never lowered, as the
+// least of several such controls would win.
 class Workers {
 public:
-    explicit Workers(int threads) : arena_(threads, 0) {
+    explicit Workers(int threads) : arena_(threads + 1, 1) {
         static const tbb::global_control* const allowed = new tbb::global_control(
             tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(tbb::info::default_concurrency()) + 1);
         (void)allowed;
