@@ -62,7 +62,7 @@ class Workers {
 public:
     explicit Workers(int) {}
     template <class F>
-    void Run(int n, F f) {
+    void Run(int n, bool, F f) {
         for (int w = 0; w < n; ++w) threads_.emplace_back(f);
     }
     void Wait() {
@@ -74,32 +74,36 @@ private:
     std::vector<std::thread> threads_;
 };
 #else
-// The arena has a slot for each of `threads` workers and one kept for the
-// calling thread (the window's), which then never waits for a slot to spawn
-// or cancel: a deep or wide run, whose caller answers events while it waits,
-// counts on all `threads`, a shallow one starts one fewer and the caller
-// helps. oneTBB keeps one thread fewer than the cores as workers unless told
-// otherwise, so the process allows one more; once, never lowered, as the
-// least of several such controls would win.
+// Two arenas, each with a slot kept for the calling thread (the window's),
+// which then never waits for a slot to spawn or cancel: one of threads - 1
+// workers for a run whose caller helps, one of `threads` workers for a deep
+// or wide run, whose caller answers events while it waits. A worker more
+// than a run has tasks for would only spin beside them. oneTBB keeps one
+// thread fewer than the cores as workers unless told otherwise, so the
+// process allows one more; once, never lowered, as the least of several such
+// controls would win.
 class Workers {
 public:
-    explicit Workers(int threads) : arena_(threads + 1, 1) {
+    explicit Workers(int threads) : helped_(threads, 1), every_(threads + 1, 1) {
         static const tbb::global_control* const allowed = new tbb::global_control(
             tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(tbb::info::default_concurrency()) + 1);
         (void)allowed;
     }
+    // everyThread: the caller does not help.
     template <class F>
-    void Run(int n, F f) {
-        arena_.execute([&] {
+    void Run(int n, bool everyThread, F f) {
+        active_ = everyThread ? &every_ : &helped_;
+        active_->execute([&] {
             for (int w = 0; w < n; ++w) group_.run(f);
         });
     }
     void Wait() {
-        arena_.execute([this] { group_.wait(); });
+        active_->execute([this] { group_.wait(); });
     }
 
 private:
-    tbb::task_arena arena_;
+    tbb::task_arena helped_, every_;
+    tbb::task_arena* active_ = &helped_;
     tbb::task_group group_;
 };
 #endif
@@ -373,8 +377,9 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
 
     // The calling thread helps while it waits, so one thread fewer is started;
     // but not with a deep or wide run, whose window waits for its rows answering events.
-    const int helpers = m.deep || m.wide ? m.threads : m.threads - 1;
-    m.workers->Run(std::min(helpers, m.numChunks), [&m] { m.Work(); });
+    const bool everyThread = m.deep || m.wide;
+    const int helpers = everyThread ? m.threads : m.threads - 1;
+    m.workers->Run(std::min(helpers, m.numChunks), everyThread, [&m] { m.Work(); });
     m.running = true;
 }
 
