@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "deep/Channels.h"
+
 namespace veltrin {
 
 namespace {
@@ -122,17 +124,10 @@ void ColorRowOf(const P& s, ColorMode mode, const Count* counts, const double* m
 }
 }  // namespace
 
-double SmoothValue(std::int32_t n, double magnitude) {
-    // ln |z| = ln(|z|^2) / 2.
-    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
-    if (!std::isfinite(mu)) return 0;
-    return std::max(mu, 0.0);
-}
+double SmoothValue(std::int32_t n, double magnitude) { return deep::SmoothMu(n, magnitude); }
 
-std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
-                          int density) {
-    if (!(n < limit)) return 0;
-    const double mu = SmoothValue(n, magnitude);
+namespace {
+std::uint32_t SmoothColorOfMu(const RampPalette& ramp, double mu, int density) {
     // Density 1 keeps mu itself (times one and below 2048, fmod is exact).
     double t = std::fmod(static_cast<double>(std::clamp(density, kMinDensity, kMaxDensity)) * mu,
                          static_cast<double>(kRampCycle));
@@ -145,6 +140,23 @@ std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnit
     // a half and truncating does it without a call into the maths library.
     auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+}  // namespace
+
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
+                          int density) {
+    if (!(n < limit)) return 0;
+    return SmoothColorOfMu(ramp, SmoothValue(n, magnitude), density);
+}
+
+void ColorChannels(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* smooth, int n,
+                   std::int32_t limit, std::uint32_t* out, int density) {
+    if (mode != ColorMode::SmoothColors || !smooth) {
+        ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, density);
+        return;
+    }
+    // n + (mu - n) is mu exactly (deep::SmoothFraction).
+    for (int i = 0; i < n; ++i) out[i] = counts[i] < limit ? SmoothColorOfMu(s.ramp, counts[i] + smooth[i], density) : 0;
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,

@@ -91,7 +91,7 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     if (kept && kept->Job() == job) return true;
     kept.reset();
     pipeline.Cancel();
-    DeepPreparation prep(job);
+    DeepPreparation prep(job, &pipeline.References());
     for (;;) {
         const bool done = prep.Done();
         host.DeepProgress(prep.Stage(), prep.Fraction());
@@ -175,11 +175,12 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
-            const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
+            const double* smooth = magnitudes ? pipeline.DeepSmooth(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
-            ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
+            ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), host.SmoothDensity());
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
         if (!ShowRow(s, host, rowColors.data(), drawn)) break;
@@ -226,6 +227,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, s.maxIter);
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {

@@ -162,12 +162,14 @@ struct RowPipeline::Impl {
     std::atomic<bool> cancel{false};
     int inlineRow = -1;  // row held in counts when computing inline
 
-    // A deep run: its picture, 32-bit counts and magnitudes, in the layout of counts.
+    // A deep run: its picture, 32-bit counts and, for Smooth Colors, mu - n
+    // (the smooth channel), in the layout of counts.
     std::shared_ptr<const DeepPicture> deep;
     bool deepMagnitudes = false;
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
     std::shared_ptr<const DeepPicture> kept;
+    deep::ReferenceCache references;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
     bool wide = false;
 
@@ -193,8 +195,10 @@ struct RowPipeline::Impl {
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
         if (deep) {
             // A long deep row stops when the run is cancelled.
-            deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr,
-                           nullptr, &cancel);
+            deep::Channels out;
+            out.count = deepCounts.data() + at;
+            out.smooth = deepMagnitudes ? deepMags.data() + at : nullptr;
+            deep->CountRow(row, c0, c1, out, nullptr, &cancel);
             return;
         }
         RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
@@ -202,7 +206,11 @@ struct RowPipeline::Impl {
         // orbit, so even a limit of billions ends soon after one.
         rp.stop = &cancel;
         if (wide) {
-            CountRow(rp, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr);
+            double* smooth = deepMagnitudes ? deepMags.data() + at : nullptr;
+            CountRow(rp, c0, c1, deepCounts.data() + at, smooth);
+            if (!smooth) return;
+            // The smooth channel, as the deep run's.
+            for (int i = 0; i < c1 - c0; ++i) smooth[i] = deep::SmoothFraction(deepCounts[at + i], smooth[i]);
             return;
         }
         if (!params.smoothRamp) {
@@ -336,6 +344,8 @@ bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) con
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
 
+deep::ReferenceCache& RowPipeline::References() { return impl_->references; }
+
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     Impl& m = *impl_;
     const CountParams& p = m.params;
@@ -403,7 +413,7 @@ bool RowPipeline::DeepRowReady(int row) const {
     return m.remaining[static_cast<std::size_t>(row - m.firstRow)].left.load(std::memory_order_acquire) == 0;
 }
 
-const double* RowPipeline::DeepMagnitudes(int row) const {
+const double* RowPipeline::DeepSmooth(int row) const {
     const Impl& m = *impl_;
     if (!m.started || (!m.deep && !m.wide) || !m.deepMagnitudes || row < m.firstRow || row > m.lastRow) return nullptr;
     if (m.inlineMode) return m.deepMags.data();

@@ -217,8 +217,13 @@ private:
         double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
         if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
-            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
+            // The smooth channel where the magnitudes would be.
+            deep::Channels out;
+            out.count = counts;
+            out.smooth = magnitudes;
+            deep_->CountRow(row, colBegin, colEnd, out, nullptr, o_.cancel);
+            ColorChannels(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at,
+                          p_.density);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
@@ -268,7 +273,8 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
     std::shared_ptr<const DeepPicture> deep;
     if (options.deep) {
         const std::atomic<bool> never{false};
-        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
+        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress,
+                           options.references);
         if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
     }
     Renderer r(p, sink, options, std::move(deep));
