@@ -1,5 +1,7 @@
 #include "engine/RenderFractal.h"
 
+#include "engine/AutoStyle.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -179,7 +181,11 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
             TakePalettes(palettes, s, mode);
-            ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), host.SmoothDensity());
+            const SmoothStyle style = host.Smooth();
+            ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), style);
+            if (mags && mode == ColorMode::SmoothColors)
+                if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))
+                    TransferRow(style.transfer, counts, mags, drawn, limit, keep);
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
         if (!ShowRow(s, host, rowColors.data(), drawn)) break;
@@ -221,7 +227,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             CountParams now = CountParams::Of(s, kind);
             if (mode == ColorMode::SmoothColors) {
                 now.smoothRamp = &s.truePalette;
-                now.smoothDensity = host.SmoothDensity();
+                now.smoothStyle = host.Smooth();
             }
             if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
@@ -231,6 +237,9 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             drawn = span.drawn;
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
+                if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))
+                    TransferRow(now.smoothStyle.transfer, counts, pipeline.SmoothMagnitudes(s.pixRow), drawn,
+                                s.maxIter, keep);
             } else {
                 TakePalettes(palettes, s, mode);
                 ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());

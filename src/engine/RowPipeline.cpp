@@ -142,6 +142,9 @@ struct RowPipeline::Impl {
     RampPalette ramp{};
     std::unique_ptr<std::uint32_t[], AlignedFree> colors;
     std::size_t colorsSize = 0;
+    // With the smooth colours: the final |z|^2 they were made from, so the
+    // loop can keep them (an automatic density recolours from them).
+    std::vector<double> smoothMags;
     std::unique_ptr<RowLeft[]> remaining;  // chunks left per row
     std::size_t remainingSize = 0;
     std::atomic<int> nextChunk{0};
@@ -171,6 +174,7 @@ struct RowPipeline::Impl {
         if (colorsSize >= n) return;
         colors.reset(static_cast<std::uint32_t*>(::operator new[](n * sizeof(std::uint32_t), std::align_val_t{64})));
         colorsSize = n;
+        smoothMags.resize(n);
     }
 
     // Counts of columns c0 .. c1 - 1 of a row into counts[at ..], and their
@@ -199,12 +203,10 @@ struct RowPipeline::Impl {
             CountRow(rp, c0, c1, counts.get() + at);
             return;
         }
-        thread_local std::vector<double> magnitudes;
-        magnitudes.resize(static_cast<std::size_t>(c1 - c0));
-        CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
+        double* magnitudes = smoothMags.data() + at;
+        CountRow(rp, c0, c1, counts.get() + at, magnitudes);
         for (int i = 0; i < c1 - c0; ++i) {
-            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.limit,
-                                         params.smoothDensity);
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[i], params.limit, params.smoothStyle);
         }
     }
 
@@ -270,7 +272,7 @@ bool RowPipeline::Covers(const CountParams& p, int row) const {
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
     return !p.smoothRamp ||
-           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothDensity == p.smoothDensity);
+           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothStyle == p.smoothStyle);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
@@ -416,6 +418,13 @@ long long RowPipeline::WaitFor(int row) {
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
     return static_cast<long long>(r) * m.stride;
+}
+
+const double* RowPipeline::SmoothMagnitudes(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.params.smoothRamp || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.smoothMags.data();
+    return m.smoothMags.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }
 
 const std::uint32_t* RowPipeline::SmoothColors(int row) const {

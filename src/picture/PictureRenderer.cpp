@@ -20,6 +20,7 @@
 #include <thread>
 #endif
 
+#include "engine/AutoStyle.h"
 #include "engine/Coloring.h"
 #include "engine/View.h"
 #include "engine/RowKernels.h"
@@ -52,6 +53,9 @@ public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep)
         : p_(p), sink_(sink), o_(o), deep_(std::move(deep)) {
         palettes_ = PalettesOf(p);
+        style_ = p.Style();
+        mode_ = p.distance ? ColorMode::SmoothColors : p.mode;
+        magnitudes_ = NeedsMagnitudes(mode_);
         wide_ = deep_ || p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
@@ -64,7 +68,7 @@ public:
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
         // counts, colours, RGB, magnitudes
-        const int perPixel = (wide_ ? 11 : 9) + (NeedsMagnitudes(p_.mode) ? 8 : 0);
+        const int perPixel = (wide_ ? 11 : 9) + (magnitudes_ ? 8 : 0);
         const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
@@ -182,7 +186,7 @@ private:
         } else {
             b.counts.resize(n);
         }
-        if (NeedsMagnitudes(p_.mode)) b.magnitudes.resize(n);
+        if (magnitudes_) b.magnitudes.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
         if (Stopped()) return;
@@ -206,36 +210,71 @@ private:
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
         const int row = b.firstRow + rowInBand;
-        // The window's mapping, operation for operation.
-        const RowParams rp = RowOf(p_, p_.width, p_.height, row);
         // A bottom-up sink reads the band's rows in reverse.
         const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
-        double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
+        std::uint8_t* out = b.pixels.data() + at * 3;
+        const std::uint32_t* c = b.colors.data() + at;
+        const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
+        const int N = p_.samples;
+        if (N <= 1) {
+            ColorPiece(b, at, row, 0, 0, colBegin, colEnd);
+            for (int i = 0; i < n; ++i) {
+                out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
+                out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
+                out[3 * i + 2] = static_cast<std::uint8_t>(c[i] >> b0);
+            }
+            return;
+        }
+        // N x N samples on a fixed grid around the pixel's point, averaged in
+        // linear light.
+        thread_local std::vector<double> sum;
+        sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
+        for (int k = 0; k < N; ++k) {
+            for (int i = 0; i < N; ++i) {
+                ColorPiece(b, at, row, SampleShift(i, N), SampleShift(k, N), colBegin, colEnd);
+                for (int j = 0; j < n; ++j) {
+                    double* a = sum.data() + 3 * static_cast<std::size_t>(j);
+                    a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
+                    a[1] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 8));
+                    a[2] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 16));
+                }
+            }
+        }
+        const double samples = static_cast<double>(N) * N;
+        for (int j = 0; j < n; ++j) {
+            const double* a = sum.data() + 3 * static_cast<std::size_t>(j);
+            out[3 * j + (bgr_ ? 2 : 0)] = LinearToSrgb(a[0] / samples);
+            out[3 * j + 1] = LinearToSrgb(a[1] / samples);
+            out[3 * j + (bgr_ ? 0 : 2)] = LinearToSrgb(a[2] / samples);
+        }
+    }
+
+    // Counts and colours of columns colBegin .. colEnd - 1 of a row into the
+    // band at `at`, each point moved by (dx, dy) pixels.
+    void ColorPiece(Band& b, std::size_t at, int row, double dx, double dy, int colBegin, int colEnd) {
+        const int n = colEnd - colBegin;
+        // The window's mapping, operation for operation.
+        RowParams rp = RowOf(p_, p_.width, p_.height, row);
+        if (dy != 0) rp.planeY = p_.yMin + (row + dy) * (p_.yMax - p_.yMin) / (p_.height - 1);
+        rp.colShift = dx;
+        double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
+        std::uint32_t* colors = b.colors.data() + at;
         if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
             deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at, p_.density);
+            ColorRow(palettes_, mode_, counts, magnitudes, n, deep_->Job().limit, colors, style_);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
+            ColorRow(palettes_, mode_, counts, magnitudes, n, p_.limit, colors, style_);
         } else {
             std::int16_t* counts = b.counts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
-                     b.colors.data() + at, p_.density);
-        }
-        std::uint8_t* out = b.pixels.data() + at * 3;
-        const std::uint32_t* c = b.colors.data() + at;
-        const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
-        for (int i = 0; i < n; ++i) {
-            out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
-            out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
-            out[3 * i + 2] = static_cast<std::uint8_t>(c[i] >> b0);
+            ColorRow(palettes_, mode_, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit), colors, style_);
         }
     }
 
@@ -244,6 +283,9 @@ private:
     const RenderOptions& o_;
     const std::shared_ptr<const DeepPicture> deep_;
     Palettes palettes_{};
+    SmoothStyle style_{};
+    ColorMode mode_ = ColorMode::TrueColors;  // the colouring of the rows
+    bool magnitudes_ = false;
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
     bool wide_ = false;
@@ -263,34 +305,101 @@ void ResolveDeep(PictureParams& p, RenderOptions& o) {
     else o.deep.reset();
 }
 
-RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    std::shared_ptr<const DeepPicture> deep;
-    if (options.deep) {
-        const std::atomic<bool> never{false};
-        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
-        if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
-    }
-    Renderer r(p, sink, options, std::move(deep));
+namespace {
+// Runs f on an arena of the options' threads (plain calls under
+// ThreadSanitizer, which cannot see oneTBB's hand-offs).
+template <typename F>
+void InArena(const RenderOptions& options, F&& f) {
 #if defined(__SANITIZE_THREAD__)
     const int threads =
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return r.Run(threads);
+    f(threads);
 #else
     // More threads than the machine runs at once gain nothing, and the thread
     // library would warn about them on the terminal.
     const int cores = tbb::this_task_arena::max_concurrency();
     const int threads = options.threads > 0 ? std::min(options.threads, cores) : cores;
     tbb::task_arena arena(threads);
-    RenderOutcome out = RenderOutcome::Done;
-    arena.execute([&] { out = r.Run(threads); });
-    return out;
+    arena.execute([&] { f(threads); });
 #endif
+}
+}  // namespace
+
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options) {
+    const int w = p.width;
+    // Each block of rows also counts the row above it, for its vertical pairs.
+    const int rowsPerBlock = static_cast<int>(std::clamp<long long>(kBandPixels / w, 1, p.height));
+    const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
+    Log2Histogram steps;
+    std::mutex lock;
+    const std::int32_t limit = deep ? deep->Job().limit : p.limit;
+    auto block = [&](int k) {
+        const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
+        std::vector<std::int32_t> counts(static_cast<std::size_t>(w));
+        std::vector<double> mags(static_cast<std::size_t>(w)), t0(static_cast<std::size_t>(w)), above;
+        Log2Histogram mine;
+        for (int row = std::max(0, first - 1); row < last; ++row) {
+            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
+            if (deep) deep->CountRow(row, 0, w, counts.data(), mags.data(), nullptr, options.cancel);
+            else CountRow(RowOf(p, w, p.height, row), 0, w, counts.data(), mags.data());
+            TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
+            if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
+            above.swap(t0);
+            t0.resize(static_cast<std::size_t>(w));
+        }
+        std::lock_guard<std::mutex> g(lock);
+        steps.Merge(mine);
+    };
+    InArena(options, [&](int) {
+#if defined(__SANITIZE_THREAD__)
+        for (int k = 0; k < blocks; ++k) block(k);
+#else
+        tbb::parallel_for(0, blocks, block);
+#endif
+    });
+    AutoSettings a;
+    a.density = AutoDensity(steps);
+    return a;
+}
+
+PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options) {
+    PreparedPicture out;
+    out.params = p;
+    if (options.deep) {
+        const std::atomic<bool> never{false};
+        out.deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
+        if (!out.deep || out.deep->Job().width != p.width || out.deep->Job().height != p.height) return out;
+    }
+    PictureParams& q = out.params;
+    const bool density = q.autoDensity && q.Smooth(), depth = q.autoDepth && q.distance;
+    if (density || depth) {
+        const AutoSettings a = SettleAuto(q, out.deep.get(), options);
+        if (options.cancel && options.cancel->load()) return out;
+        if (density) q.density = a.density;
+        if (depth) q.depth = a.depth;
+    }
+    q.autoDensity = false;
+    q.autoDepth = !q.distance && q.autoDepth;
+    out.ok = true;
+    return out;
+}
+
+RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options) {
+    if (!prepared.ok) return RenderOutcome::Cancelled;
+    Renderer r(prepared.params, sink, options, prepared.deep);
+    RenderOutcome out = RenderOutcome::Done;
+    InArena(options, [&](int threads) { out = r.Run(threads); });
+    return out;
+}
+
+RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
+    return RenderPrepared(PreparePicture(p, options), sink, options);
 }
 
 Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
-    const ReferenceView v{p, p.width, p.height, true, p.density};
+    const ReferenceView v{p, p.width, p.height, true, p.Style()};
     return ReferencePicture(v, PalettesOf(p), p.mode, iterations);
 }
 

@@ -59,6 +59,31 @@ void ResolveDeep(PictureParams& p, RenderOptions& o);
 // the memory used does not depend on the height.
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options = {});
 
+// A picture ready to be drawn: its deep engine prepared (for a deep job),
+// and its automatic density and depth settled from its own counts, so that
+// the parameters can be written before the first row.
+struct PreparedPicture {
+    PictureParams params;  // autoDensity and autoDepth resolved and cleared
+    std::shared_ptr<const DeepPicture> deep;
+    bool ok = false;  // false: cancelled, or a deep job the engine refused
+};
+PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options = {});
+RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options = {});
+
+// The picture's own automatic settings: over every pair of horizontally or
+// vertically adjacent escaped pixels the median step of the transfer's value
+// gives the density, and the 5th percentile of min(DE, 1) the depth. Counts
+// at the pixels' points (the first sample's grid is not used).
+struct AutoSettings {
+    double density = kDefaultDensity;
+    double depth = kMinDepth;
+};
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options = {});
+
+// The position of sample i of n along an axis, in pixels from the pixel's
+// point: (i + 1/2) / n - 1/2.
+inline double SampleShift(int i, int n) { return (i + 0.5) / n - 0.5; }
+
 // The palettes a picture is coloured with: the ramp of True Colors, and the
 // picture's palette.
 Palettes PalettesOf(const PictureParams& p);

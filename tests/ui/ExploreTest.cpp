@@ -550,7 +550,7 @@ TEST_F(Explore, SmoothColorsDensity) {
               128 * 128 / 2);
     EXPECT_EQ(w.SmoothDensity(), 3);
 
-    for (const char* bad : {"0", "4097", "2.5", "x", "", "-4"}) {
+    for (const char* bad : {"0", "4097", "0.0002", "1,000", "x", "", "-4"}) {
         density->setText(QString::fromUtf8(bad));
         w.Draw();
         ASSERT_EQ(Shown(texts::kBadDensity), 1) << bad;

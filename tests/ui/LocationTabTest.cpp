@@ -64,7 +64,8 @@ protected:
 
 TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
     auto* tabs = Child<QTabWidget>("ssOnglets");
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->tabText(4), T(texts::kTabColouring));
     EXPECT_EQ(tabs->tabText(0), T(texts::kTabFractal));
     EXPECT_EQ(tabs->tabText(3), T(texts::kTabLocation));
     QWidget* page = tabs->widget(3);

@@ -17,10 +17,12 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "engine/AutoStyle.h"
 #include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
 #include "ui/main/AboutPictures.h"
+#include "ui/main/ColouringTab.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
@@ -120,15 +122,20 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     auto* location = new QWidget;
     location->setObjectName(QStringLiteral("tabLocation"));
     ui_.tabs->addTab(location, T(texts::kTabLocation));
+    auto* colouring = new QWidget;
+    colouring->setObjectName(QStringLiteral("tabColouring"));
+    ui_.tabs->addTab(colouring, T(texts::kTabColouring));
     CreateFractalTab(fractal);
     CreateAnimationTab(animation);
     CreateAboutTab(about);
     locations_ = std::make_unique<LocationCommands>(*this, state_, services_, location);
+    colouring_ = std::make_unique<ColouringTab>(colouring);
 
     ConnectHandlers();
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
-                                               [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
+                                               [this] { return smooth_; }, *ui_.renderProgress, *render_,
                                                services_);
+    host_->OnComplete([this] { SettleAutoColouring(); });
     // The render loop draws the window's view deep whenever it has a
     // location, and in 32-bit counts when its limit is beyond the state's
     // 16 bits: the view in force, read at the start and before every row.
@@ -188,6 +195,9 @@ std::optional<View> FracWindow::TakeZoomedFrom() {
 
 void FracWindow::RunRender() {
     ResolveView();
+    // Automatic colouring keeps what it is settled from, for the render
+    // window's own picture (an animation's frames keep nothing).
+    host_->KeepTransfer(autoDensity_ && !state_.animating, state_.resWidth, state_.resHeight);
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
     RenderActivity::Render render(activity_);
@@ -583,9 +593,41 @@ void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QStr
     fileDialog_.fileName = source;
 }
 
-void FracWindow::SetSmoothDensity(int density) {
-    smoothDensity_ = density;
-    ui_.densityField->setText(platform::NumberText(density));
+void FracWindow::SetSmoothDensity(double density) {
+    smooth_.density = density;
+    ui_.densityField->setText(platform::ExactNumberText(density));
+}
+
+void FracWindow::SetSmoothSettings(const SmoothStyle& style) {
+    smooth_ = style;
+    autoDensity_ = autoDepth_ = false;
+    SetSmoothDensity(style.density);
+    ColouringChoice c;
+    c.transfer = style.transfer;
+    c.distance = style.distance;
+    c.autoDepth = false;
+    c.depth = style.depth;
+    c.shade = style.shade;
+    colouring_->Show(c);
+}
+
+void FracWindow::SettleAutoColouring() {
+    const std::vector<double>& kept = host_->Kept();
+    const int w = state_.resWidth, h = state_.resHeight;
+    if (!autoDensity_ || kept.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) || w < 2) return;
+    // Columns and rows from 1: the render window leaves row 0 and column 0 black.
+    Log2Histogram steps;
+    for (int y = 1; y < h; ++y) {
+        const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
+        AddAdjacentSteps(steps, row, y > 1 ? row - w : nullptr, w - 1);
+    }
+    SetSmoothDensity(AutoDensity(steps));
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(w - 1));
+    for (int y = 1; y < h; ++y) {
+        const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
+        for (int x = 0; x < w - 1; ++x) colors[static_cast<std::size_t>(x)] = RampColor(state_.truePalette, row[x], smooth_);
+        render_->SetPixels(y, 1, colors.data(), w - 1);
+    }
 }
 
 void FracWindow::Stop() {

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "ui/main/FracWindow.h"
+
+#include "ui/main/ColouringTab.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -80,15 +82,28 @@ void FracWindow::PrepareRender() {
     // 0 or less it draws every pixel with a count of 0.
     state_.maxIter = platform::ToInt16(*iterations);
 
-    // Smooth Colors' density, after the checks the window always made.
-    if (SelectedMode() == ColorMode::SmoothColors) {
+    // Smooth Colors' density and the Colouring tab, after the checks the
+    // window always made.
+    const ColouringTab::Read colouring = colouring_->Choice();
+    if (!colouring.choice) {
+        Message(T(colouring.error), texts::MessageStyle::Critical);
+        return;
+    }
+    const ColouringChoice& c = *colouring.choice;
+    if (SelectedMode() == ColorMode::SmoothColors || c.distance) {
         const auto density = platform::ParseNumber(ui_.densityField->text());
-        if (!density || *density != std::floor(*density) || !DensityInRange(static_cast<long long>(*density))) {
+        if (!density || !DensityInRange(*density)) {
             Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
             return;
         }
-        smoothDensity_ = static_cast<int>(*density);
+        smooth_.density = *density;
     }
+    smooth_.transfer = c.transfer;
+    smooth_.distance = c.distance;
+    smooth_.depth = c.depth;
+    smooth_.shade = c.shade;
+    autoDensity_ = c.autoDensity;
+    autoDepth_ = c.autoDepth;
 
     PrepareRenderWindow();
 }
