@@ -63,13 +63,13 @@ bool MapOf(const DeepJob& job, Mapping& map) {
     return true;
 }
 
-bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim) {
-    if (job.cre.empty() && job.cim.empty()) {
-        mpfr_set_d(cre, job.cx, MPFR_RNDN);
-        mpfr_set_d(cim, job.cy, MPFR_RNDN);
-        return std::isfinite(job.cx) && std::isfinite(job.cy);
+bool ReadConstant(const std::string& re, const std::string& im, double x, double y, mpfr_t cre, mpfr_t cim) {
+    if (re.empty() && im.empty()) {
+        mpfr_set_d(cre, x, MPFR_RNDN);
+        mpfr_set_d(cim, y, MPFR_RNDN);
+        return std::isfinite(x) && std::isfinite(y);
     }
-    return ReadDecimal(cre, job.cre) && ReadDecimal(cim, job.cim);
+    return ReadDecimal(cre, re) && ReadDecimal(cim, im);
 }
 
 }  // namespace veltrin::deep

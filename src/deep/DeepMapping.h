@@ -9,15 +9,9 @@
 #include <string>
 
 #include "deep/DeepPicture.h"
+#include "deep/Point.h"
 
 namespace veltrin::deep {
-
-// A number rounded to 53 significant bits with any exponent: m 2^e, with
-// |m| in [0.5, 1) or m = 0.
-struct Rn53 {
-    double m = 0;
-    std::int64_t e = 0;
-};
 
 struct Mapping {
     Rn53 s, sx;             // the pixel spacings along y and x
@@ -40,6 +34,9 @@ inline Rn53 OffsetOf(const Rn53& spacing, int i, int n) {
 }
 
 // The Julia constant at the given precision: the texts when there are, the doubles otherwise.
-bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim);
+bool ReadConstant(const std::string& re, const std::string& im, double x, double y, mpfr_t cre, mpfr_t cim);
+inline bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim) {
+    return ReadConstant(job.cre, job.cim, job.cx, job.cy, cre, cim);
+}
 
 }  // namespace veltrin::deep

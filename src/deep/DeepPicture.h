@@ -6,7 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "deep/Channels.h"
+#include "deep/Reference.h"
+
 namespace veltrin {
+namespace deep {
+class BlaTable;
+}
 
 // A deep view to draw, as the engine's view keeps it: the centre and radius
 // are decimal text (a dot, any exponent; the radius is half the picture's
@@ -30,8 +36,6 @@ struct DeepJob {
     bool operator==(const DeepJob&) const = default;
 };
 
-enum class DeepStage { Reference, Table, Pixels };
-
 // The deepest radius the engine draws is 10^kDeepestRadiusExponent; a
 // deeper one (and one it cannot read) is refused by DeepSupported.
 inline constexpr int kDeepestRadiusExponent = -10000;
@@ -45,9 +49,13 @@ struct DeepStats {
     double referenceSeconds = 0, tableSeconds = 0;
 };
 
-// The reference orbits and the approximation table of one deep view, from
-// which any row of it is counted. Thread-safe: rows may be counted on every
-// core at once.
+// The reference a job needs: its kind, centre, constant, the precision of
+// its spacing, its limit and its radius.
+deep::ReferenceSpec ReferenceSpecOf(const DeepJob& job);
+
+// The grid of one deep view over its reference and table: maps the pixels
+// and counts them with CountPoints. Thread-safe: rows may be counted on
+// every core at once.
 class DeepPicture {
 public:
     virtual ~DeepPicture() = default;
@@ -60,17 +68,25 @@ public:
     // then unspecified.
     virtual void CountRow(int row, int colBegin, int colEnd, std::int32_t* counts, double* magnitudes,
                           std::int64_t* steps = nullptr, const std::atomic<bool>* cancel = nullptr) const = 0;
+    // The same into any channels, channel entries from index 0.
+    virtual void CountRow(int row, int colBegin, int colEnd, const deep::Channels& out, std::int64_t* steps = nullptr,
+                          const std::atomic<bool>* cancel = nullptr) const = 0;
     virtual const DeepJob& Job() const = 0;
+    virtual const deep::Reference& Ref() const = 0;
+    // Null for an exact job.
+    virtual const deep::BlaTable* Table() const = 0;
     virtual DeepStats Stats() const = 0;
 };
 
-// Computes the reference orbit(s) in arbitrary precision and the table, once
-// per view, on the calling thread. Returns nullptr when cancel was set (it
+// Computes the reference orbit(s) in arbitrary precision (or takes one that
+// serves the view from the cache, keeping a new one there) and the table, on
+// the calling thread. Returns nullptr when cancel was set (it
 // is looked at often enough to stop within a few milliseconds) or when the
 // job is not one the engine draws (DeepSupported, a limit below 1, fewer
 // than 2 x 2 pixels). progress(stage, fraction 0 .. 1) is called from the
 // calling thread every few milliseconds.
 std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::atomic<bool>& cancel,
-                                               const std::function<void(DeepStage, double)>& progress = {});
+                                               const std::function<void(DeepStage, double)>& progress = {},
+                                               deep::ReferenceCache* cache = nullptr);
 
 }  // namespace veltrin

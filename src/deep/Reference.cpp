@@ -1,0 +1,261 @@
+#include "deep/Reference.h"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "deep/DeepMapping.h"
+
+namespace veltrin::deep {
+
+namespace {
+
+constexpr double kEscape = 100000.0;  // the kernels' escape bound
+// Values below this are held as 0 in the double copy of an orbit.
+constexpr double kFlush = 0x1p-1000;
+// An orbit holds at most 1 GiB; a longer one ends there (its points rebase
+// onto Z_0 with their own value and go on exactly).
+constexpr std::int64_t kOrbitBytes = std::int64_t{1} << 30;
+// References at more bits than this keep their orbits with the extended
+// exponent: their points' spacing is below 2^-900.
+constexpr std::int64_t kExtendedAboveBits = 965;
+constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
+
+std::atomic<std::int64_t> orbitsComputed{0};
+
+using Clock = std::chrono::steady_clock;
+
+double Flushed(double v) { return std::fabs(v) < kFlush ? 0.0 : v; }
+
+CE CEOf(const mpfr_t re, const mpfr_t im) {
+    long er = 0, ei = 0;
+    const double mr = mpfr_get_d_2exp(&er, re, MPFR_RNDN);
+    const double mi = mpfr_get_d_2exp(&ei, im, MPFR_RNDN);
+    if (mr == 0 && mi == 0) return {};
+    if (mr == 0) return Normalize(0, mi, ei);
+    if (mi == 0) return Normalize(mr, 0, er);
+    const long e = std::max(er, ei);
+    return Normalize(mr * Pow2(er - e), mi * Pow2(ei - e), e);
+}
+
+class Progress {
+public:
+    explicit Progress(const std::function<void(DeepStage, double)>& f) : f_(f) {}
+    void operator()(double fraction) {
+        if (!f_) return;
+        const auto now = Clock::now();
+        if (now - last_ < std::chrono::milliseconds(5) && fraction < 1) return;
+        last_ = now;
+        f_(DeepStage::Reference, std::clamp(fraction, 0.0, 1.0));
+    }
+
+private:
+    const std::function<void(DeepStage, double)>& f_;
+    Clock::time_point last_{};
+};
+
+// The orbit from z0 under c at `bits` bits, stopped at the limit, at an
+// escape, or at the first m > 0 where the view's disc, carried along the
+// orbit to first order, holds 0 (or Z_m is within the view's radius of 0).
+// False when cancelled.
+bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr_t z0i, bool julia,
+                  std::int64_t limit, double log2Radius, mpfr_prec_t bits, bool extended,
+                  const std::atomic<bool>& cancel, Progress& progress, double from, double to, Orbit& o) {
+    orbitsComputed.fetch_add(1, std::memory_order_relaxed);
+    o = Orbit{};
+    mpfr_t zr, zi, t1, t2, t3;
+    mpfr_inits2(bits, zr, zi, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set(zr, z0r, MPFR_RNDN);
+    mpfr_set(zi, z0i, MPFR_RNDN);
+    bool done = true;
+    // d: the derivative of the orbit by c (Mandelbrot) or by its start
+    // (Julia); the orbit of 0 has none (it starts at the critical point).
+    const bool fromZero = mpfr_zero_p(z0r) && mpfr_zero_p(z0i);
+    CE d = julia && !fromZero ? FromDouble(1, 0) : CE{};
+    const CE derivativeOne = julia ? CE{} : FromDouble(1, 0);
+    const std::int64_t perIteration = 2 * sizeof(double) + (extended ? sizeof(CE) : 0);
+    const std::int64_t maxLength = kOrbitBytes / perIteration;
+    o.x.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16) + 1));
+    o.y.reserve(o.x.capacity());
+    for (std::int64_t n = 0;; ++n) {
+        const double x = mpfr_get_d(zr, MPFR_RNDN), y = mpfr_get_d(zi, MPFR_RNDN);
+        o.x.push_back(Flushed(x));
+        o.y.push_back(Flushed(y));
+        const CE c = CEOf(zr, zi);
+        if (extended) o.fe.push_back(c);
+        // The view's disc, carried to step n to first order, holds 0: the
+        // pixels' orbits come back near 0 here (a minibrot's period).
+        if (n > 0 && Log2Abs(c) < log2Radius + std::max(0.0, Log2Abs(d))) break;
+        d = Add(Scale2(Mul(c, d)), derivativeOne);
+        const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
+        if (!(sum < kEscape) || n >= limit || n >= maxLength) break;
+        mpfr_sqr(t1, zr, MPFR_RNDN);
+        mpfr_sqr(t2, zi, MPFR_RNDN);
+        mpfr_mul(t3, zr, zi, MPFR_RNDN);
+        mpfr_sub(zr, t1, t2, MPFR_RNDN);
+        mpfr_add(zr, zr, cr, MPFR_RNDN);
+        mpfr_mul_2ui(t3, t3, 1, MPFR_RNDN);
+        mpfr_add(zi, t3, ci, MPFR_RNDN);
+        if ((n & 63) == 63) {
+            if (cancel.load(std::memory_order_relaxed)) {
+                done = false;
+                break;
+            }
+            // The orbit may end at the limit or where its memory does.
+            const double longest = static_cast<double>(std::min(limit, maxLength));
+            progress(from + (to - from) * static_cast<double>(n) / longest);
+        }
+    }
+    o.len = static_cast<std::int64_t>(o.x.size()) - 1;
+    mpfr_clears(zr, zi, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+    return done;
+}
+
+double Log2AbsAt(const Orbit& o, std::int64_t m) {
+    const std::size_t i = static_cast<std::size_t>(m);
+    if (!o.fe.empty()) return Log2Abs(o.fe[i]);
+    const double x = o.x[i], y = o.y[i];
+    // A value flushed to 0 counts as 0: that can only make the shrink larger.
+    return x == 0 && y == 0 ? kLog2NegInf : 0.5 * std::log2(x * x + y * y);
+}
+
+// log2(2^a + 2^b).
+double Log2Sum(double a, double b) {
+    if (a < b) std::swap(a, b);
+    if (b == kLog2NegInf) return a;
+    return a + std::log2(1 + std::exp2(b - a));
+}
+
+// How much closer than their spacing neighbouring points of a Julia view
+// come to each other, in log2 (0 or below). A point's orbit moves with
+// z <- z^2 + c: its spacing is multiplied by 2 |z|, which near 0 is the
+// larger of |Z_m| and the spread of the view's disc around Z_m (whose own
+// radius r goes to 2 |Z_m| r + r^2). The points follow the centre's orbit,
+// then the critical one each time they rebase onto its Z_0 = 0.
+double JuliaShrink(const Orbit& centre, const Orbit& crit, std::int64_t limit, double log2Radius) {
+    double lr = log2Radius + 1;  // the disc holds the picture's corners
+    double ls = 0, least = 0;
+    const Orbit* o = &centre;
+    std::int64_t m = 0;
+    // Tracked while the disc stays small; once it spreads to the order of
+    // 1 its points part ways and their spacing only grows.
+    for (std::int64_t n = 0; n < limit && lr < -8; ++n) {
+        if (m == o->len) {
+            const bool escaped = o == &crit && o->len < limit && Log2AbsAt(*o, m) > 1;
+            if (escaped || crit.len == 0) break;
+            o = &crit;
+            m = 0;
+        }
+        const double lz = m == 0 && o == &crit ? kLog2NegInf : Log2AbsAt(*o, m);
+        ls += 1 + std::max(lz, lr);
+        lr = Log2Sum(1 + lz + lr, 2 * lr);
+        least = std::min(least, ls);
+        ++m;
+    }
+    return least;
+}
+
+}  // namespace
+
+bool ReferenceSpec::SamePlace(const ReferenceSpec& o) const {
+    if (julia != o.julia || re != o.re || im != o.im) return false;
+    if (!julia) return true;
+    if (cre != o.cre || cim != o.cim) return false;
+    // Written constants are their texts; the doubles matter only without them.
+    return !cre.empty() || !cim.empty() || (cx == o.cx && cy == o.cy);
+}
+
+bool Reference::Serves(const ReferenceSpec& view) const {
+    return spec_.SamePlace(view) && spec_.bits >= view.bits && spec_.limit >= view.limit &&
+           spec_.log2StopRadius <= view.log2StopRadius;
+}
+
+std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, const std::atomic<bool>& cancel,
+                                                  const std::function<void(DeepStage, double)>& progressFn) {
+    if (spec.limit < 1) return nullptr;
+    const auto t0 = Clock::now();
+    Progress progress(progressFn);
+    progress(0);
+    auto ref = std::make_shared<Reference>();
+    ref->spec_ = spec;
+    // The precision follows the orbit's closest approach to 0: where the
+    // points' orbits come closer together than the view's spacing, the
+    // orbit is computed again at the bits that spacing needs.
+    mpfr_prec_t bits = static_cast<mpfr_prec_t>(std::max<std::int64_t>(spec.bits, 64));
+    for (int pass = 0;; ++pass) {
+        const bool extended = bits > kExtendedAboveBits;
+        mpfr_t cr, ci, zr, zi, zero;
+        mpfr_inits2(bits, cr, ci, zr, zi, zero, static_cast<mpfr_ptr>(nullptr));
+        mpfr_set_zero(zero, 1);
+        bool ok = ReadDecimal(zr, spec.re) && ReadDecimal(zi, spec.im);
+        if (spec.julia) {
+            ok = ok && ReadConstant(spec.cre, spec.cim, spec.cx, spec.cy, cr, ci);
+        }
+        if (ok) {
+            if (spec.julia) {
+                // The centre's orbit starts at the centre plus c; the orbit
+                // of 0 is where points rebase.
+                mpfr_add(zr, zr, cr, MPFR_RNDN);
+                mpfr_add(zi, zi, ci, MPFR_RNDN);
+                ok = ComputeOrbit(cr, ci, zr, zi, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
+                                  progress, 0, 0.5, ref->centre_) &&
+                     ComputeOrbit(cr, ci, zero, zero, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
+                                  progress, 0.5, 1, ref->crit_);
+            } else {
+                ok = ComputeOrbit(zr, zi, zero, zero, false, spec.limit, spec.log2StopRadius, bits, extended,
+                                  cancel, progress, 0, 1, ref->crit_);
+            }
+        }
+        mpfr_clears(cr, ci, zr, zi, zero, static_cast<mpfr_ptr>(nullptr));
+        if (!ok || cancel.load()) return nullptr;
+        ref->bits_ = bits;
+        // Mandelbrot points' spacing never shrinks below the view's: the +dc
+        // of every step keeps it.
+        if (!spec.julia) break;
+        ref->log2Shrink_ = JuliaShrink(ref->centre_, ref->crit_, spec.limit, spec.log2StopRadius);
+        const std::int64_t need = spec.bits + static_cast<std::int64_t>(std::ceil(-ref->log2Shrink_));
+        if (need <= bits || pass == 3) break;
+        bits = static_cast<mpfr_prec_t>(need);
+    }
+    if (spec.julia) {
+        ref->laneX_ = ref->crit_.x;
+        ref->laneY_ = ref->crit_.y;
+        ref->laneX_.insert(ref->laneX_.end(), ref->centre_.x.begin(), ref->centre_.x.end());
+        ref->laneY_.insert(ref->laneY_.end(), ref->centre_.y.begin(), ref->centre_.y.end());
+    }
+    ref->seconds_ = std::chrono::duration<double>(Clock::now() - t0).count();
+    progress(1);
+    return ref;
+}
+
+std::int64_t OrbitsComputed() { return orbitsComputed.load(); }
+
+std::shared_ptr<const Reference> ReferenceCache::Find(const ReferenceSpec& view) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& r : kept_) {
+        if (r->Serves(view)) return r;
+    }
+    return nullptr;
+}
+
+void ReferenceCache::Keep(std::shared_ptr<const Reference> ref) {
+    if (!ref) return;
+    const std::lock_guard lock(mutex_);
+    // One that serves everything the new one does is replaced by it.
+    std::erase_if(kept_, [&](const auto& r) { return ref->Serves(r->Spec()); });
+    kept_.insert(kept_.begin(), std::move(ref));
+    if (kept_.size() > capacity_) kept_.resize(capacity_);
+}
+
+std::shared_ptr<const Reference> ReferenceCache::Obtain(const ReferenceSpec& view, const std::atomic<bool>& cancel,
+                                                        const std::function<void(DeepStage, double)>& progress) {
+    if (auto r = Find(view)) return r;
+    auto r = ComputeReference(view, cancel, progress);
+    Keep(r);
+    return r;
+}
+
+}  // namespace veltrin::deep
