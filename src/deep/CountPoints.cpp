@@ -77,12 +77,17 @@ struct Counter {
 
     const BlaLevels* StepsOf(const Orbit* o) const { return o == &crit ? critSteps : centreSteps; }
 
-    // Points whose differences stay normal doubles.
-    template <bool kJulia>
+    // Points whose differences stay normal doubles. With kDerivative, also
+    // the derivative of the final z by the point times its scale h (dz/dc
+    // from 0, d <- 2 z d + 1; dz/dz0 from 1 for a Julia set, d <- 2 z d),
+    // carried with the full z = Z + z and through the bilinear steps
+    // (d <- A d + B h), into deriv[0 .. 1].
+    template <bool kJulia, bool kDerivative = false>
     std::int32_t CountDouble(double dcx, double dcy, bool approx, double& mag, std::int64_t& steps,
-                             const std::atomic<bool>* cancel) const {
+                             const std::atomic<bool>* cancel, double h = 0, double* deriv = nullptr) const {
         const Orbit* o = kJulia ? &centre : &crit;
         double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
+        double ddx = kJulia ? h : 0, ddy = 0;
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
             if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
@@ -91,6 +96,10 @@ struct Counter {
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
+                if constexpr (kDerivative) {
+                    deriv[0] = ddx;
+                    deriv[1] = ddy;
+                }
                 return static_cast<std::int32_t>(n);
             }
             if (m == o->len || SmallerD(wx, wy, zx, zy)) {
@@ -109,6 +118,15 @@ struct Counter {
                         nx += b->bx * dcx - b->by * dcy;
                         ny += b->bx * dcy + b->by * dcx;
                     }
+                    if constexpr (kDerivative) {
+                        double ex = b->ax * ddx - b->ay * ddy, ey = b->ax * ddy + b->ay * ddx;
+                        if constexpr (!kJulia) {
+                            ex += b->bx * h;
+                            ey += b->by * h;
+                        }
+                        ddx = ex;
+                        ddy = ey;
+                    }
                     zx = nx;
                     zy = ny;
                     m += b->l;
@@ -116,6 +134,12 @@ struct Counter {
                     ++steps;
                     continue;
                 }
+            }
+            if constexpr (kDerivative) {
+                // wx, wy: the full z of this step, after any rebase.
+                const double ex = 2 * (wx * ddx - wy * ddy) + (kJulia ? 0 : h);
+                ddy = 2 * (wx * ddy + wy * ddx);
+                ddx = ex;
             }
             const double tx = 2 * Zx + zx, ty = 2 * Zy + zy;
             double nx = tx * zx - ty * zy, ny = tx * zy + ty * zx;
@@ -133,10 +157,13 @@ struct Counter {
 
     // Points whose differences need the extended exponent: a difference is
     // held in doubles while it is large enough, and as a CE below that.
-    template <bool kJulia>
+    // With kDerivative, the derivative as CountDouble carries it, held with
+    // an extended exponent (its scale h is below 2^-900 here).
+    template <bool kJulia, bool kDerivative = false>
     std::int32_t CountExtended(const CE& dc0, bool approx, double& mag, std::int64_t& steps,
-                               const std::atomic<bool>* cancel) const {
+                               const std::atomic<bool>* cancel, const CE& h = CE{}, double* deriv = nullptr) const {
         const Orbit* o = kJulia ? &centre : &crit;
+        CE d = kJulia ? h : CE{};
         const CE dc = kJulia ? CE{} : dc0;
         double dcx = 0, dcy = 0;
         ToDouble(dc, dcx, dcy);
@@ -171,6 +198,7 @@ struct Counter {
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
+                if constexpr (kDerivative) ToDouble(d, deriv[0], deriv[1]);
                 return static_cast<std::int32_t>(n);
             }
             const bool rebase = m == o->len || (big ? SmallerD(wx, wy, zx, zy) : Smaller(we, ze));
@@ -189,11 +217,25 @@ struct Counter {
                     CE v = Mul(b->a, z);
                     if constexpr (!kJulia) v = Add(v, Mul(b->b, dc));
                     set(v);
+                    if constexpr (kDerivative) {
+                        d = Mul(b->a, d);
+                        if constexpr (!kJulia) d = Add(d, Mul(b->b, h));
+                    }
                     m += b->l;
                     n += b->l;
                     ++steps;
                     continue;
                 }
+            }
+            if constexpr (kDerivative) {
+                // The full z of this step: after a rebase it is z itself.
+                double fx = wx, fy = wy;
+                if (rebase) {
+                    if (big) fx = zx, fy = zy;
+                    else ToDouble(ze, fx, fy);
+                }
+                d = Mul(FromDouble(2 * fx, 2 * fy), d);
+                if constexpr (!kJulia) d = Add(d, h);
             }
             const std::size_t at = static_cast<std::size_t>(m);
             bool exactStep = !big;
@@ -243,7 +285,8 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
     std::int32_t* const countOut = out.count ? out.count : (counts.resize(count), counts.data());
     const bool wantMag = out.magnitude || out.smooth;
     double* const magOut = out.magnitude ? out.magnitude : (wantMag ? (mags.resize(count), mags.data()) : nullptr);
-    bool allDouble = table == nullptr;
+    // The derivative is carried by the scalar loops only.
+    bool allDouble = table == nullptr && !out.derivative;
     for (std::size_t i = 0; allDouble && i < count; ++i) allDouble = !ExtendedFor(ref, points[i]);
     if (allDouble && count > 0) {
         // Every iteration in doubles: the lanes of the SIMD loop.
@@ -275,15 +318,29 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
             const bool approx = table && !(Log2Abs(p) > table->Log2DcMax());
             double mag = 0;
             std::int32_t n;
+            double* const d = out.derivative ? out.derivative + 2 * i : nullptr;
+            if (d) d[0] = d[1] = std::numeric_limits<double>::quiet_NaN();
             if (ExtendedFor(ref, p)) {
                 const CE dc = Normalize(p.x, p.y, p.e);
-                n = julia ? counter.CountExtended<true>(dc, approx, mag, taken, cancel)
-                          : counter.CountExtended<false>(dc, approx, mag, taken, cancel);
+                if (d) {
+                    const CE h = Normalize(p.h.m, 0, p.h.e);
+                    n = julia ? counter.CountExtended<true, true>(dc, approx, mag, taken, cancel, h, d)
+                              : counter.CountExtended<false, true>(dc, approx, mag, taken, cancel, h, d);
+                } else {
+                    n = julia ? counter.CountExtended<true>(dc, approx, mag, taken, cancel)
+                              : counter.CountExtended<false>(dc, approx, mag, taken, cancel);
+                }
             } else {
                 const int e = static_cast<int>(p.e);
                 const double dx = std::ldexp(p.x, e), dy = std::ldexp(p.y, e);
-                n = julia ? counter.CountDouble<true>(dx, dy, approx, mag, taken, cancel)
-                          : counter.CountDouble<false>(dx, dy, approx, mag, taken, cancel);
+                if (d) {
+                    const double h = std::ldexp(p.h.m, static_cast<int>(p.h.e));
+                    n = julia ? counter.CountDouble<true, true>(dx, dy, approx, mag, taken, cancel, h, d)
+                              : counter.CountDouble<false, true>(dx, dy, approx, mag, taken, cancel, h, d);
+                } else {
+                    n = julia ? counter.CountDouble<true>(dx, dy, approx, mag, taken, cancel)
+                              : counter.CountDouble<false>(dx, dy, approx, mag, taken, cancel);
+                }
             }
             countOut[i] = n;
             if (magOut) magOut[i] = mag;
@@ -292,9 +349,6 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
     }
     if (out.smooth) {
         for (std::size_t i = 0; i < count; ++i) out.smooth[i] = SmoothFraction(countOut[i], magOut[i]);
-    }
-    if (out.derivative) {
-        std::fill(out.derivative, out.derivative + 2 * count, std::numeric_limits<double>::quiet_NaN());
     }
     if (steps) *steps += taken;
 }

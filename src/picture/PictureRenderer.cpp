@@ -21,6 +21,7 @@
 #endif
 
 #include "engine/AutoStyle.h"
+#include "engine/Distance.h"
 #include "engine/Coloring.h"
 #include "engine/View.h"
 #include "engine/RowKernels.h"
@@ -38,12 +39,43 @@ constexpr int kPieceColumns = 2048;
 // Bytes all the bands in flight may take together, whatever the width.
 constexpr long long kBandBudget = 128ll << 20;
 
+// The 32-bit counts, magnitudes and distance estimates (in pixels) of
+// columns colBegin .. colEnd - 1 of a row, each point moved by (dx, dy)
+// pixels: from the deep engine when there is one, else by the scalar loops
+// with the derivative, mapped as the row kernels map.
+void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row, double dx, double dy, int colBegin,
+                        int colEnd, std::int32_t* counts, double* magnitudes, double* distances,
+                        const std::atomic<bool>* cancel) {
+    const int n = colEnd - colBegin;
+    if (deep) {
+        thread_local std::vector<double> deriv;
+        deriv.resize(2 * static_cast<std::size_t>(n));
+        deep::Channels out;
+        out.count = counts;
+        out.magnitude = magnitudes;
+        out.derivative = deriv.data();
+        deep->CountRow(row, colBegin, colEnd, out, nullptr, cancel);
+        // The derivative carries the pixel spacing already.
+        for (int i = 0; i < n; ++i)
+            distances[i] = counts[i] < deep->Job().limit
+                               ? DistanceEstimate(magnitudes[i], deriv[2 * static_cast<std::size_t>(i)],
+                                                  deriv[2 * static_cast<std::size_t>(i) + 1], 1)
+                               : std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    RowParams rp = RowOf(p, p.width, p.height, row);
+    if (dy != 0) rp.planeY = p.yMin + (row + dy) * (p.yMax - p.yMin) / (p.height - 1);
+    rp.colShift = dx;
+    DistanceRow(rp, colBegin, colEnd, (p.yMax - p.yMin) / (p.height - 1), counts, magnitudes, distances);
+}
+
 struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
     std::vector<std::int16_t> counts;
     std::vector<std::int32_t> wideCounts;  // for limits a 16-bit count cannot hold
     std::vector<double> magnitudes;  // final |z|^2, for the modes that colour by it
+    std::vector<double> distances;   // distance estimates in pixels, in distance mode
     std::vector<std::uint32_t> colors;
     std::vector<std::uint8_t> pixels;
 };
@@ -56,7 +88,7 @@ public:
         style_ = p.Style();
         mode_ = p.distance ? ColorMode::SmoothColors : p.mode;
         magnitudes_ = NeedsMagnitudes(mode_);
-        wide_ = deep_ || p.limit > std::numeric_limits<std::int16_t>::max();
+        wide_ = deep_ || p.distance || p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -68,7 +100,7 @@ public:
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
         // counts, colours, RGB, magnitudes
-        const int perPixel = (wide_ ? 11 : 9) + (magnitudes_ ? 8 : 0);
+        const int perPixel = (wide_ ? 11 : 9) + (magnitudes_ ? 8 : 0) + (p_.distance ? 8 : 0);
         const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
@@ -187,6 +219,7 @@ private:
             b.counts.resize(n);
         }
         if (magnitudes_) b.magnitudes.resize(n);
+        if (p_.distance) b.distances.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
         if (Stopped()) return;
@@ -262,7 +295,13 @@ private:
         rp.colShift = dx;
         double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
         std::uint32_t* colors = b.colors.data() + at;
-        if (deep_) {
+        if (p_.distance) {
+            std::int32_t* counts = b.wideCounts.data() + at;
+            double* distances = b.distances.data() + at;
+            CountWithDistances(p_, deep_.get(), row, dx, dy, colBegin, colEnd, counts, magnitudes, distances, o_.cancel);
+            DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, deep_ ? deep_->Job().limit : p_.limit,
+                             style_, colors);
+        } else if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
             deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
             ColorRow(palettes_, mode_, counts, magnitudes, n, deep_->Job().limit, colors, style_);
@@ -330,18 +369,26 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     // Each block of rows also counts the row above it, for its vertical pairs.
     const int rowsPerBlock = static_cast<int>(std::clamp<long long>(kBandPixels / w, 1, p.height));
     const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
-    Log2Histogram steps;
+    Log2Histogram steps, distances;
     std::mutex lock;
     const std::int32_t limit = deep ? deep->Job().limit : p.limit;
     auto block = [&](int k) {
         const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
         std::vector<std::int32_t> counts(static_cast<std::size_t>(w));
         std::vector<double> mags(static_cast<std::size_t>(w)), t0(static_cast<std::size_t>(w)), above;
-        Log2Histogram mine;
+        std::vector<double> de(p.distance ? static_cast<std::size_t>(w) : 0);
+        Log2Histogram mine, mineDe;
         for (int row = std::max(0, first - 1); row < last; ++row) {
             if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
-            if (deep) deep->CountRow(row, 0, w, counts.data(), mags.data(), nullptr, options.cancel);
-            else CountRow(RowOf(p, w, p.height, row), 0, w, counts.data(), mags.data());
+            if (p.distance) {
+                CountWithDistances(p, deep, row, 0, 0, 0, w, counts.data(), mags.data(), de.data(), options.cancel);
+                if (row >= first)
+                    for (double v : de) mineDe.Add(std::min(v, 1.0));  // NaN inside: skipped
+            } else if (deep) {
+                deep->CountRow(row, 0, w, counts.data(), mags.data(), nullptr, options.cancel);
+            } else {
+                CountRow(RowOf(p, w, p.height, row), 0, w, counts.data(), mags.data());
+            }
             TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
             if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
             above.swap(t0);
@@ -349,6 +396,7 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
         }
         std::lock_guard<std::mutex> g(lock);
         steps.Merge(mine);
+        distances.Merge(mineDe);
     };
     InArena(options, [&](int) {
 #if defined(__SANITIZE_THREAD__)
@@ -359,6 +407,7 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     });
     AutoSettings a;
     a.density = AutoDensity(steps);
+    a.depth = AutoDepth(distances);
     return a;
 }
 
