@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/Kernels.h"
 
@@ -28,6 +29,24 @@ void DistanceRow(const RowParams& p, int colBegin, int colEnd, double spacing, s
         counts[i] = n;
         magnitudes[i] = m;
         distances[i] = n < p.limit ? DistanceEstimate(m, d[0], d[1], spacing) : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+void DeepDistanceRow(const DeepPicture& pic, int row, int colBegin, int colEnd, std::int32_t* counts,
+                     double* magnitudes, double* distances, const std::atomic<bool>* cancel) {
+    const int n = colEnd - colBegin;
+    thread_local std::vector<double> deriv;
+    deriv.resize(2 * static_cast<std::size_t>(std::max(n, 0)));
+    deep::Channels out;
+    out.count = counts;
+    out.magnitude = magnitudes;
+    out.derivative = deriv.data();
+    pic.CountRow(row, colBegin, colEnd, out, nullptr, cancel);
+    const std::int32_t limit = pic.Job().limit;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = 2 * static_cast<std::size_t>(i);
+        distances[i] = counts[i] < limit ? DistanceEstimate(magnitudes[i], deriv[k], deriv[k + 1], 1)
+                                         : std::numeric_limits<double>::quiet_NaN();
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "deep/DeepPicture.h"
 
 #include "engine/Coloring.h"
 #include "engine/RowKernels.h"
@@ -19,6 +22,11 @@ double DistanceEstimate(double magnitude, double dx, double dy, double scale);
 // are CountRow's. Distances of pixels at the limit are NaN.
 void DistanceRow(const RowParams& p, int colBegin, int colEnd, double spacing, std::int32_t* counts,
                  double* magnitudes, double* distances);
+
+// The same for columns colBegin .. colEnd - 1 of a row of a deep picture,
+// from its derivative channel (which carries the pixel spacing).
+void DeepDistanceRow(const DeepPicture& pic, int row, int colBegin, int colEnd, std::int32_t* counts,
+                     double* magnitudes, double* distances, const std::atomic<bool>* cancel);
 
 // The distance shading's brightness: clamp(1 + log2(min(de, 1)) / depth, 0, 1)
 // (1 where de is NaN).

@@ -30,6 +30,11 @@ public:
         (void)y, (void)x0, (void)n;
         return nullptr;
     }
+    // The same for the distance estimates of a distance-mode row.
+    virtual double* KeptDistance(int y, int x0, int n) {
+        (void)y, (void)x0, (void)n;
+        return nullptr;
+    }
     virtual void SetProgress(int percent) = 0;
     // Sets pixels (x0 .. x0 + n - 1, y) to packed colours; pixels outside the
     // surface are dropped.

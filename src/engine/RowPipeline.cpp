@@ -1,5 +1,7 @@
 #include "engine/RowPipeline.h"
 
+#include "engine/Distance.h"
+
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -156,6 +158,9 @@ struct RowPipeline::Impl {
     bool deepMagnitudes = false;
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
+    // Distance mode: the estimates in pixels too (with the magnitudes).
+    bool nextDistances = false, deepDistances = false;
+    std::vector<double> deepDist;
     std::shared_ptr<const DeepPicture> kept;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
     bool wide = false;
@@ -164,6 +169,7 @@ struct RowPipeline::Impl {
         if (deep || wide) {
             if (deepCounts.size() < n) deepCounts.resize(n);
             if (deepMagnitudes && deepMags.size() < n) deepMags.resize(n);
+            if (deepDistances && deepDist.size() < n) deepDist.resize(n);
             return;
         }
         if (countsSize >= n) return;
@@ -181,6 +187,11 @@ struct RowPipeline::Impl {
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
+        if (deep && deepDistances) {
+            DeepDistanceRow(*deep, row, c0, c1, deepCounts.data() + at, deepMags.data() + at, deepDist.data() + at,
+                            &cancel);
+            return;
+        }
         if (deep) {
             // A long deep row stops when the run is cancelled.
             deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr,
@@ -195,6 +206,11 @@ struct RowPipeline::Impl {
                 if (cancel.load(std::memory_order_relaxed)) return;
                 const int e = std::min(c1, c + kWidePieceCols);
                 const std::size_t to = at + static_cast<std::size_t>(c - c0);
+                if (deepDistances) {
+                    DistanceRow(rp, c, e, (params.yMax - params.yMin) / (params.resHeight - 1), deepCounts.data() + to,
+                                deepMags.data() + to, deepDist.data() + to);
+                    continue;
+                }
                 CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
             }
             return;
@@ -294,7 +310,8 @@ void RowPipeline::StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitu
     m.params = CountParams{};
     m.wide = false;
     m.deep = std::move(pic);
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(m.deep->Job().width, firstRow, lastRow);
 }
 
@@ -311,7 +328,8 @@ void RowPipeline::StartWide(const CountParams& p, bool magnitudes, int firstRow,
     m.wide = true;
     m.params = p;
     m.params.smoothRamp = nullptr;
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(p.resWidth, firstRow, lastRow);
 }
 
@@ -325,6 +343,17 @@ bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) con
 }
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
+
+void RowPipeline::SetDistances(bool on) { impl_->nextDistances = on; }
+
+bool RowPipeline::Distances() const { return impl_->started && impl_->deepDistances; }
+
+const double* RowPipeline::DeepDistances(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.deepDistances || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.deepDist.data();
+    return m.deepDist.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
+}
 
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     Impl& m = *impl_;

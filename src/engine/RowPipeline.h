@@ -92,6 +92,14 @@ public:
     // The deep picture a host's renders share, kept here between them so a
     // render of the same view does not compute its reference again.
     std::shared_ptr<const DeepPicture>& KeptDeep();
+    // Whether the next StartDeep / StartWide also computes distance
+    // estimates in pixels (with the magnitudes; the counts on the scalar
+    // loops that carry the derivative), and whether the current run does.
+    void SetDistances(bool on);
+    bool Distances() const;
+    // The distance estimates of the row DeepRow returned last; nullptr
+    // without them.
+    const double* DeepDistances(int row) const;
 
     // planeY of a row, the same expression as the render loop's.
     static double PlaneY(const CountParams& p, int row);

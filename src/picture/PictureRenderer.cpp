@@ -46,23 +46,7 @@ constexpr long long kBandBudget = 128ll << 20;
 void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row, double dx, double dy, int colBegin,
                         int colEnd, std::int32_t* counts, double* magnitudes, double* distances,
                         const std::atomic<bool>* cancel) {
-    const int n = colEnd - colBegin;
-    if (deep) {
-        thread_local std::vector<double> deriv;
-        deriv.resize(2 * static_cast<std::size_t>(n));
-        deep::Channels out;
-        out.count = counts;
-        out.magnitude = magnitudes;
-        out.derivative = deriv.data();
-        deep->CountRow(row, colBegin, colEnd, out, nullptr, cancel);
-        // The derivative carries the pixel spacing already.
-        for (int i = 0; i < n; ++i)
-            distances[i] = counts[i] < deep->Job().limit
-                               ? DistanceEstimate(magnitudes[i], deriv[2 * static_cast<std::size_t>(i)],
-                                                  deriv[2 * static_cast<std::size_t>(i) + 1], 1)
-                               : std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
+    if (deep) return DeepDistanceRow(*deep, row, colBegin, colEnd, counts, magnitudes, distances, cancel);
     RowParams rp = RowOf(p, p.width, p.height, row);
     if (dy != 0) rp.planeY = p.yMin + (row + dy) * (p.yMax - p.yMin) / (p.height - 1);
     rp.colShift = dx;

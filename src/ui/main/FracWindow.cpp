@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "engine/AutoStyle.h"
+#include "engine/Distance.h"
 #include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
@@ -197,7 +198,9 @@ void FracWindow::RunRender() {
     ResolveView();
     // Automatic colouring keeps what it is settled from, for the render
     // window's own picture (an animation's frames keep nothing).
-    host_->KeepTransfer(autoDensity_ && !state_.animating, state_.resWidth, state_.resHeight);
+    const bool autoDepth = autoDepth_ && smooth_.distance;
+    host_->KeepTransfer((autoDensity_ || autoDepth) && !state_.animating, smooth_.distance, state_.resWidth,
+                        state_.resHeight);
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
     RenderActivity::Render render(activity_);
@@ -613,19 +616,37 @@ void FracWindow::SetSmoothSettings(const SmoothStyle& style) {
 
 void FracWindow::SettleAutoColouring() {
     const std::vector<double>& kept = host_->Kept();
+    const std::vector<double>& de = host_->KeptDistances();
     const int w = state_.resWidth, h = state_.resHeight;
-    if (!autoDensity_ || kept.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) || w < 2) return;
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const bool distance = smooth_.distance && de.size() == size;
+    const bool density = autoDensity_ && (smooth_.distance || SelectedMode() == ColorMode::SmoothColors);
+    const bool depth = autoDepth_ && distance;
+    if ((!density && !depth) || kept.size() != size || w < 2) return;
     // Columns and rows from 1: the render window leaves row 0 and column 0 black.
-    Log2Histogram steps;
-    for (int y = 1; y < h; ++y) {
-        const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
-        AddAdjacentSteps(steps, row, y > 1 ? row - w : nullptr, w - 1);
+    if (density) {
+        Log2Histogram steps;
+        for (int y = 1; y < h; ++y) {
+            const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
+            AddAdjacentSteps(steps, row, y > 1 ? row - w : nullptr, w - 1);
+        }
+        SetSmoothDensity(AutoDensity(steps));
     }
-    SetSmoothDensity(AutoDensity(steps));
+    if (depth) {
+        Log2Histogram distances;
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x) distances.Add(std::min(de[static_cast<std::size_t>(y) * w + x], 1.0));
+        smooth_.depth = veltrin::AutoDepth(distances);
+        colouring_->ShowDepth(smooth_.depth);
+    }
     std::vector<std::uint32_t> colors(static_cast<std::size_t>(w - 1));
     for (int y = 1; y < h; ++y) {
-        const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
-        for (int x = 0; x < w - 1; ++x) colors[static_cast<std::size_t>(x)] = RampColor(state_.truePalette, row[x], smooth_);
+        const std::size_t at = static_cast<std::size_t>(y) * w + 1;
+        for (int x = 0; x < w - 1; ++x) {
+            const std::size_t i = at + static_cast<std::size_t>(x);
+            colors[static_cast<std::size_t>(x)] = distance ? DistanceColor(state_.truePalette, kept[i], de[i], smooth_)
+                                                           : RampColor(state_.truePalette, kept[i], smooth_);
+        }
         render_->SetPixels(y, 1, colors.data(), w - 1);
     }
 }

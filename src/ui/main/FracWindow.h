@@ -55,6 +55,7 @@ public:
     void SetSmoothDensity(double density) override;
     SmoothStyle SmoothSettings() const override { return smooth_; }
     void SetSmoothSettings(const SmoothStyle& style) override;
+    bool AutoDepth() const override { return autoDepth_; }
     QString LimitText() const override;
     void SetLimitText(const QString& text) override;
     QString CxText() const override;

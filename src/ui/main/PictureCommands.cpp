@@ -49,10 +49,16 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
     static_cast<View&>(p) = v;
     p.mode = window_.SelectedMode();
-    if (p.mode == ColorMode::SmoothColors) {
-        const SmoothStyle s = window_.SmoothSettings();
+    const SmoothStyle s = window_.SmoothSettings();
+    p.distance = s.distance;
+    if (p.Smooth()) {
         p.density = s.density;
         p.transfer = s.transfer;
+    }
+    if (p.distance) {
+        p.depth = s.depth;
+        p.autoDepth = window_.AutoDepth();
+        p.shade = s.shade;
     }
     p.width = state_.resWidth;
     p.height = state_.resHeight;

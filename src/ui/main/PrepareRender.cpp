@@ -100,7 +100,7 @@ void FracWindow::PrepareRender() {
     }
     smooth_.transfer = c.transfer;
     smooth_.distance = c.distance;
-    smooth_.depth = c.depth;
+    if (!c.autoDepth) smooth_.depth = c.depth;
     smooth_.shade = c.shade;
     autoDensity_ = c.autoDensity;
     autoDepth_ = c.autoDepth;

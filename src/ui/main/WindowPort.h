@@ -39,6 +39,8 @@ public:
     // the fields and the Colouring tab, Auto boxes off.
     virtual SmoothStyle SmoothSettings() const = 0;
     virtual void SetSmoothSettings(const SmoothStyle& style) = 0;
+    // Whether the distance shading's depth is chosen from the picture.
+    virtual bool AutoDepth() const = 0;
 
     // The fields, as the user types them (in the user's locale).
     virtual QString LimitText() const = 0;

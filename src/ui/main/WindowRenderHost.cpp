@@ -27,17 +27,19 @@ void WindowRenderHost::PumpEvents() { services_.pump->Pump(); }
 
 double WindowRenderHost::Seconds() { return services_.clock->Seconds(); }
 
-double* WindowRenderHost::KeptTransfer(int y, int x0, int n) {
-    if (kept_.empty() || y < 0 || y >= keptHeight_ || x0 < 0 || x0 + n > keptWidth_) return nullptr;
-    return kept_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(keptWidth_) + x0;
+double* WindowRenderHost::KeptIn(std::vector<double>& v, int y, int x0, int n) {
+    if (v.empty() || y < 0 || y >= keptHeight_ || x0 < 0 || x0 + n > keptWidth_) return nullptr;
+    return v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(keptWidth_) + x0;
 }
 
-void WindowRenderHost::KeepTransfer(bool on, int width, int height) {
+void WindowRenderHost::KeepTransfer(bool on, bool distances, int width, int height) {
     kept_.clear();
+    keptDe_.clear();
     keptWidth_ = keptHeight_ = 0;
     if (!on || width < 1 || height < 1) return;
-    kept_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                 std::numeric_limits<double>::quiet_NaN());
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    kept_.assign(n, std::numeric_limits<double>::quiet_NaN());
+    if (distances) keptDe_.assign(n, std::numeric_limits<double>::quiet_NaN());
     keptWidth_ = width;
     keptHeight_ = height;
 }

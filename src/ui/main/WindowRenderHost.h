@@ -26,12 +26,15 @@ public:
     FractalKind Kind() override { return kind_(); }
     ColorMode Mode() override { return mode_(); }
     SmoothStyle Smooth() override { return smooth_(); }
-    double* KeptTransfer(int y, int x0, int n) override;
-    // Keeps the transfer's values of every pixel of the renders to come (a
-    // width x height picture, NaN where no row put one), or none.
-    void KeepTransfer(bool on, int width, int height);
+    double* KeptTransfer(int y, int x0, int n) override { return KeptIn(kept_, y, x0, n); }
+    double* KeptDistance(int y, int x0, int n) override { return KeptIn(keptDe_, y, x0, n); }
+    // Keeps the transfer's values (and in distance mode the distance
+    // estimates) of every pixel of the renders to come (a width x height
+    // picture, NaN where no row put one), or none.
+    void KeepTransfer(bool on, bool distances, int width, int height);
     // The values kept, row after row; empty when none are kept.
     const std::vector<double>& Kept() const { return kept_; }
+    const std::vector<double>& KeptDistances() const { return keptDe_; }
     // Called when a render ran to its end, before "Render complete.".
     void OnComplete(std::function<void()> f) { onComplete_ = std::move(f); }
     void SetProgress(int percent) override;
@@ -55,7 +58,8 @@ private:
     std::function<FractalKind()> kind_;
     std::function<ColorMode()> mode_;
     std::function<SmoothStyle()> smooth_;
-    std::vector<double> kept_;
+    double* KeptIn(std::vector<double>& v, int y, int x0, int n);
+    std::vector<double> kept_, keptDe_;
     int keptWidth_ = 0, keptHeight_ = 0;
     std::function<void()> onComplete_;
     ProgressPanel& progress_;
