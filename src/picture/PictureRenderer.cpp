@@ -66,13 +66,14 @@ struct Band {
 
 class Renderer {
 public:
-    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep)
-        : p_(p), sink_(sink), o_(o), deep_(std::move(deep)) {
+    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep,
+             std::shared_ptr<const KeptChannels> kept = nullptr)
+        : p_(p), sink_(sink), o_(o), deep_(std::move(deep)), kept_(std::move(kept)) {
         palettes_ = PalettesOf(p);
         style_ = p.Style();
         mode_ = p.distance ? ColorMode::SmoothColors : p.mode;
         magnitudes_ = NeedsMagnitudes(mode_);
-        wide_ = deep_ || p.distance || p.limit > std::numeric_limits<std::int16_t>::max();
+        wide_ = deep_ || kept_ || p.distance || p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -279,7 +280,22 @@ private:
         rp.colShift = dx;
         double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
         std::uint32_t* colors = b.colors.data() + at;
-        if (p_.distance) {
+        if (kept_) {
+            // Counted already, at the pixels' points.
+            std::int32_t* counts = b.wideCounts.data() + at;
+            const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(p_.width) +
+                                     static_cast<std::size_t>(colBegin);
+            const auto k = static_cast<std::ptrdiff_t>(from);
+            std::copy(kept_->counts.begin() + k, kept_->counts.begin() + k + n, counts);
+            std::copy(kept_->magnitudes.begin() + k, kept_->magnitudes.begin() + k + n, magnitudes);
+            const std::int32_t limit = deep_ ? deep_->Job().limit : p_.limit;
+            if (p_.distance) {
+                DistanceColorRow(palettes_.ramp, counts, magnitudes, kept_->distances.data() + from, n, limit, style_,
+                                 colors);
+            } else {
+                ColorRow(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
+            }
+        } else if (p_.distance) {
             std::int32_t* counts = b.wideCounts.data() + at;
             double* distances = b.distances.data() + at;
             CountWithDistances(p_, deep_.get(), row, dx, dy, colBegin, colEnd, counts, magnitudes, distances, o_.cancel);
@@ -305,6 +321,7 @@ private:
     RowSink& sink_;
     const RenderOptions& o_;
     const std::shared_ptr<const DeepPicture> deep_;
+    const std::shared_ptr<const KeptChannels> kept_;
     Palettes palettes_{};
     SmoothStyle style_{};
     ColorMode mode_ = ColorMode::TrueColors;  // the colouring of the rows
@@ -348,47 +365,81 @@ void InArena(const RenderOptions& options, F&& f) {
 }
 }  // namespace
 
-AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options) {
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options,
+                        KeptChannels* keep) {
     const int w = p.width;
-    // Each block of rows also counts the row above it, for its vertical pairs.
-    const int rowsPerBlock = static_cast<int>(std::clamp<long long>(kBandPixels / w, 1, p.height));
-    const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
+    const std::size_t wide = static_cast<std::size_t>(w);
+    const std::int32_t limit = deep ? deep->Job().limit : p.limit;
     Log2Histogram steps, distances;
     std::mutex lock;
-    const std::int32_t limit = deep ? deep->Job().limit : p.limit;
-    auto block = [&](int k) {
-        const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
-        std::vector<std::int32_t> counts(static_cast<std::size_t>(w));
-        std::vector<double> mags(static_cast<std::size_t>(w)), t0(static_cast<std::size_t>(w)), above;
-        std::vector<double> de(p.distance ? static_cast<std::size_t>(w) : 0);
-        Log2Histogram mine, mineDe;
-        for (int row = std::max(0, first - 1); row < last; ++row) {
-            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
-            if (p.distance) {
-                CountWithDistances(p, deep, row, 0, 0, 0, w, counts.data(), mags.data(), de.data(), options.cancel);
-                if (row >= first)
-                    for (double v : de) mineDe.Add(std::min(v, 1.0));  // NaN inside: skipped
-            } else if (deep) {
-                deep->CountRow(row, 0, w, counts.data(), mags.data(), nullptr, options.cancel);
-            } else {
-                CountRow(RowOf(p, w, p.height, row), 0, w, counts.data(), mags.data());
-            }
-            TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
-            if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
-            above.swap(t0);
-            t0.resize(static_cast<std::size_t>(w));
-        }
-        std::lock_guard<std::mutex> g(lock);
-        steps.Merge(mine);
-        distances.Merge(mineDe);
+    auto count = [&](int row, std::int32_t* counts, double* mags, double* de) {
+        if (p.distance) CountWithDistances(p, deep, row, 0, 0, 0, w, counts, mags, de, options.cancel);
+        else if (deep) deep->CountRow(row, 0, w, counts, mags, nullptr, options.cancel);
+        else CountRow(RowOf(p, w, p.height, row), 0, w, counts, mags);
     };
-    InArena(options, [&](int) {
+    auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
+    if (keep) {
+        // Every row counted once, on every core, into the picture's channels;
+        // the pairs are taken from them afterwards.
+        const std::size_t all = wide * static_cast<std::size_t>(p.height);
+        keep->counts.assign(all, 0);
+        keep->magnitudes.assign(all, 0);
+        keep->distances.assign(p.distance ? all : 0, 0);
+        auto row = [&](int r) {
+            if (cancelled()) return;
+            const std::size_t at = static_cast<std::size_t>(r) * wide;
+            count(r, keep->counts.data() + at, keep->magnitudes.data() + at,
+                  p.distance ? keep->distances.data() + at : nullptr);
+        };
+        InArena(options, [&](int) {
 #if defined(__SANITIZE_THREAD__)
-        for (int k = 0; k < blocks; ++k) block(k);
+            for (int r = 0; r < p.height; ++r) row(r);
 #else
-        tbb::parallel_for(0, blocks, block);
+            tbb::parallel_for(0, p.height, row);
 #endif
-    });
+        });
+        std::vector<double> t0(wide), above(wide);
+        for (int r = 0; r < p.height; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * wide;
+            TransferRow(p.transfer, keep->counts.data() + at, keep->magnitudes.data() + at, w, limit, t0.data());
+            AddAdjacentSteps(steps, t0.data(), r > 0 ? above.data() : nullptr, w);
+            if (p.distance)
+                for (std::size_t i = 0; i < wide; ++i) distances.Add(std::min(keep->distances[at + i], 1.0));
+            above.swap(t0);
+        }
+    } else {
+        // Blocks of rows, each counting the row above it too for its vertical
+        // pairs: at least four rows a block, and enough blocks for every core.
+        const int threads = tbb::this_task_arena::max_concurrency();
+        const int rowsPerBlock = std::clamp((p.height + 8 * threads - 1) / (8 * threads), 4, std::max(4, p.height));
+        const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
+        auto block = [&](int k) {
+            const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
+            std::vector<std::int32_t> counts(wide);
+            std::vector<double> mags(wide), t0(wide), above, de(p.distance ? wide : 0);
+            Log2Histogram mine, mineDe;
+            for (int row = std::max(0, first - 1); row < last; ++row) {
+                if (cancelled()) return;
+                count(row, counts.data(), mags.data(), de.data());
+                if (p.distance && row >= first)
+                    for (double v : de) mineDe.Add(std::min(v, 1.0));  // NaN inside: skipped
+                TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
+                if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
+                above.swap(t0);
+                t0.resize(wide);
+            }
+            std::lock_guard<std::mutex> g(lock);
+            steps.Merge(mine);
+            distances.Merge(mineDe);
+        };
+        InArena(options, [&](int) {
+#if defined(__SANITIZE_THREAD__)
+            for (int k = 0; k < blocks; ++k) block(k);
+#else
+            tbb::parallel_for(0, blocks, block);
+#endif
+        });
+    }
     AutoSettings a;
     a.density = AutoDensity(steps);
     a.depth = AutoDepth(distances);
@@ -406,7 +457,12 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
     PictureParams& q = out.params;
     const bool density = q.autoDensity && q.Smooth(), depth = q.autoDepth && q.distance;
     if (density || depth) {
-        const AutoSettings a = SettleAuto(q, out.deep.get(), options);
+        // One sample a pixel: the counts behind the settings are the picture's.
+        std::shared_ptr<KeptChannels> kept;
+        if (q.samples == 1 && static_cast<long long>(q.width) * q.height <= kKeptPixels)
+            kept = std::make_shared<KeptChannels>();
+        const AutoSettings a = SettleAuto(q, out.deep.get(), options, kept.get());
+        out.kept = kept;
         if (options.cancel && options.cancel->load()) return out;
         if (density) q.density = a.density;
         if (depth) q.depth = a.depth;
@@ -419,7 +475,7 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
 
 RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options) {
     if (!prepared.ok) return RenderOutcome::Cancelled;
-    Renderer r(prepared.params, sink, options, prepared.deep);
+    Renderer r(prepared.params, sink, options, prepared.deep, prepared.kept);
     RenderOutcome out = RenderOutcome::Done;
     InArena(options, [&](int threads) { out = r.Run(threads); });
     return out;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "deep/DeepPicture.h"
 
@@ -62,9 +64,18 @@ RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderO
 // A picture ready to be drawn: its deep engine prepared (for a deep job),
 // and its automatic density and depth settled from its own counts, so that
 // the parameters can be written before the first row.
+// The counts (and magnitudes and distances) the automatic settings were
+// taken from, kept so that the picture is coloured from them instead of
+// counted twice.
+struct KeptChannels {
+    std::vector<std::int32_t> counts;
+    std::vector<double> magnitudes, distances;
+};
+
 struct PreparedPicture {
     PictureParams params;  // autoDensity and autoDepth resolved and cleared
     std::shared_ptr<const DeepPicture> deep;
+    std::shared_ptr<const KeptChannels> kept;  // null: counted as it is drawn
     bool ok = false;  // false: cancelled, or a deep job the engine refused
 };
 PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options = {});
@@ -78,7 +89,12 @@ struct AutoSettings {
     double density = kDefaultDensity;
     double depth = kMinDepth;
 };
-AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options = {});
+// With `keep`, the channels of every pixel go there too.
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options = {},
+                        KeptChannels* keep = nullptr);
+// Pictures of at most this many pixels keep what their automatic settings
+// were taken from (20 bytes a pixel).
+constexpr long long kKeptPixels = 1 << 23;
 
 // The position of sample i of n along an axis, in pixels from the pixel's
 // point: (i + 1/2) / n - 1/2.
