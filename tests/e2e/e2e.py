@@ -525,6 +525,15 @@ def screenshots(binary, outdir):
         subprocess.run(["xdotool", "windowraise", window_id("Veltrin")], check=True)
         time.sleep(0.4)
         window_png("Veltrin", os.path.join(outdir, "main-location.png"))
+        # Distance shading with the density chosen from the picture, from the
+        # Colouring tab.
+        app.press("page tab", "Colouring")
+        app.press("check box", "Automatic density")
+        app.press("check box", "Distance: shade by the distance estimate")
+        subprocess.run(["xdotool", "windowraise", window_id("Veltrin")], check=True)
+        time.sleep(0.4)
+        window_png("Veltrin", os.path.join(outdir, "main-colouring.png"))
+        app.press("page tab", "Location")
         app.press("push button", "Go")
         box, _ = app.dialog_with_text(r"Render complete\.")
         app.press("push button", "OK", box)
