@@ -537,7 +537,10 @@ def screenshots(binary, outdir):
         app.press("push button", "Go")
         box, _ = app.dialog_with_text(r"Render complete\.")
         app.press("push button", "OK", box)
-        time.sleep(0.3)
+        # The main window was raised over it for the tab's shot: a covered
+        # window reads back black.
+        subprocess.run(["xdotool", "windowraise", window_id("Render Window")], check=True)
+        time.sleep(0.4)
         window_png("Render Window", os.path.join(outdir, "deep-flake.png"))
         print("screenshots written to", outdir)
     finally:

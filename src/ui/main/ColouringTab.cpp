@@ -95,8 +95,11 @@ void ColouringTab::Show(const ColouringChoice& c) {
     autoDensity_->setChecked(c.autoDensity);
     distance_->setChecked(c.distance);
     autoDepth_->setChecked(c.autoDepth);
-    depth_->setText(platform::ExactNumberText(c.depth));
-    shade_->setText(platform::ExactNumberText(c.shade));
+    // Fields the choice did not read keep what they hold.
+    if (c.distance) {
+        if (!c.autoDepth) depth_->setText(platform::ExactNumberText(c.depth));
+        shade_->setText(platform::ExactNumberText(c.shade));
+    }
 }
 
 void ColouringTab::ShowDepth(double depth) { depth_->setText(platform::ExactNumberText(depth)); }

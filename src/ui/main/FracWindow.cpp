@@ -511,6 +511,9 @@ void FracWindow::DrawView() {
         render_->ClearSurface();
     }
     state_.renderStopped = false;
+    // The colouring as the fields now say, where they read well (a zoom
+    // shows no message for a field being typed).
+    ReadColouring(false);
     RunRender();
 }
 
@@ -602,15 +605,27 @@ void FracWindow::SetSmoothDensity(double density) {
 }
 
 void FracWindow::SetSmoothSettings(const SmoothStyle& style) {
-    smooth_ = style;
-    autoDensity_ = autoDepth_ = false;
+    // A picture holds the density and depth it was drawn with: those it was
+    // coloured by are shown as typed numbers, Auto off; the others stay.
+    const bool smooth = style.distance || SelectedMode() == ColorMode::SmoothColors;
+    SmoothStyle now = style;
+    if (!style.distance) {
+        now.depth = smooth_.depth;
+        now.shade = smooth_.shade;
+    }
+    smooth_ = now;
+    if (smooth) autoDensity_ = false;
+    if (style.distance) autoDepth_ = false;
     SetSmoothDensity(style.density);
-    ColouringChoice c;
+    ColouringChoice c = colouring_->Choice().choice.value_or(ColouringChoice{});
     c.transfer = style.transfer;
     c.distance = style.distance;
-    c.autoDepth = false;
-    c.depth = style.depth;
-    c.shade = style.shade;
+    if (smooth) c.autoDensity = false;
+    if (style.distance) {
+        c.autoDepth = false;
+        c.depth = style.depth;
+        c.shade = style.shade;
+    }
     colouring_->Show(c);
 }
 

@@ -109,6 +109,10 @@ private:
     // After a render that ran to its end: the automatic density from the
     // kept values, shown in its field, and the picture recoloured with it.
     void SettleAutoColouring();
+    // Takes the density field and the Colouring tab into the settings the
+    // renders use; false (with a message when asked to tell) when a field is
+    // bad, the settings then as they were.
+    bool ReadColouring(bool tell);
     // "width*height": the integers before and after the first "*".
     static std::array<int, 2> ResolutionOf(const QString& entry);
     void DrawRubberBand(float u, float v);

@@ -84,17 +84,23 @@ void FracWindow::PrepareRender() {
 
     // Smooth Colors' density and the Colouring tab, after the checks the
     // window always made.
+    if (!ReadColouring(true)) return;
+
+    PrepareRenderWindow();
+}
+
+bool FracWindow::ReadColouring(bool tell) {
     const ColouringTab::Read colouring = colouring_->Choice();
     if (!colouring.choice) {
-        Message(T(colouring.error), texts::MessageStyle::Critical);
-        return;
+        if (tell) Message(T(colouring.error), texts::MessageStyle::Critical);
+        return false;
     }
     const ColouringChoice& c = *colouring.choice;
     if (SelectedMode() == ColorMode::SmoothColors || c.distance) {
         const auto density = platform::ParseNumber(ui_.densityField->text());
         if (!density || !DensityInRange(*density)) {
-            Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
-            return;
+            if (tell) Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
+            return false;
         }
         smooth_.density = *density;
     }
@@ -104,8 +110,7 @@ void FracWindow::PrepareRender() {
     smooth_.shade = c.shade;
     autoDensity_ = c.autoDensity;
     autoDepth_ = c.autoDepth;
-
-    PrepareRenderWindow();
+    return true;
 }
 
 void FracWindow::PrepareRenderWindow() {
