@@ -1,13 +1,17 @@
 #include "deep/BlaTable.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+
+#if defined(__SANITIZE_THREAD__)
+#include <thread>
+#else
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#endif
 
 namespace veltrin::deep {
 
@@ -30,6 +34,37 @@ double Log2Sub(double a, double b) {
     return a + std::log2(1 - std::exp2(b - a));
 }
 
+// f(begin, end) over [0, n) in pieces of kGrain, on every core. oneTBB's
+// library is not built for ThreadSanitizer, which cannot see its hand-offs:
+// a sanitizer build runs the pieces on plain threads, so that what is
+// checked is the table's own sharing.
+template <class F>
+void ParallelFor(std::size_t n, F f) {
+#if defined(__SANITIZE_THREAD__)
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t b; (b = next.fetch_add(kGrain)) < n;) f(b, std::min(n, b + kGrain));
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+#else
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
+                      [&](const auto& range) { f(range.begin(), range.end()); });
+#endif
+}
+
+template <class F, class G>
+void Both(F f, G g) {
+#if defined(__SANITIZE_THREAD__)
+    std::thread other(g);
+    f();
+    other.join();
+#else
+    tbb::parallel_invoke(f, g);
+#endif
+}
+
 void Finish(Bla& b) {
     b.r = RadiusOfLog2(b.lr);
     ToDouble(b.a, b.ax, b.ay);
@@ -43,8 +78,8 @@ bool Build(const Orbit& o, bool julia, double log2DcMax, const std::atomic<bool>
     const std::int64_t count = o.len - t.first;
     if (count <= 0 || o.len > kMaxTableOrbit) return true;
     std::vector<Bla> level(static_cast<std::size_t>(count));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, level.size(), kGrain), [&](const auto& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+    ParallelFor(level.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
             const std::size_t m = static_cast<std::size_t>(t.first) + i;
             Bla& b = level[i];
             const CE z = o.fe.empty() ? FromDouble(o.x[m], o.y[m]) : o.fe[m];
@@ -62,8 +97,8 @@ bool Build(const Orbit& o, bool julia, double log2DcMax, const std::atomic<bool>
         if (cancel.load(std::memory_order_relaxed)) return false;
         const std::vector<Bla>& below = t.levels.back();
         std::vector<Bla> up((below.size() + 1) / 2);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, up.size(), kGrain), [&](const auto& range) {
-            for (std::size_t j = range.begin(); j != range.end(); ++j) {
+        ParallelFor(up.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j != end; ++j) {
                 const Bla& x = below[2 * j];
                 if (2 * j + 1 >= below.size()) {
                     up[j] = x;
@@ -103,8 +138,8 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     table->crit_.first = 1;  // Z_0 = 0: no step from there is linear
     table->centre_.first = 0;
     bool critOk = true, centreOk = true;
-    tbb::parallel_invoke([&] { critOk = Build(ref.Critical(), julia, log2DcMax, cancel, table->crit_); },
-                         [&] { centreOk = !julia || Build(ref.Centre(), true, log2DcMax, cancel, table->centre_); });
+    Both([&] { critOk = Build(ref.Critical(), julia, log2DcMax, cancel, table->crit_); },
+         [&] { centreOk = !julia || Build(ref.Centre(), true, log2DcMax, cancel, table->centre_); });
     if (!critOk || !centreOk || cancel.load()) return nullptr;
     table->seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return table;

@@ -68,198 +68,239 @@ inline bool EndsAtLimit(std::int64_t n, std::int64_t limit, std::uint32_t poll, 
     return n >= limit || ((poll & 0xFFFF) == 0 && cancel && cancel->load(std::memory_order_relaxed));
 }
 
+// The number types a point's difference z from the reference is held in.
+// Each gives the loop the same few operations: the start, Z_m + z with its
+// doubles for the escape test, whether and how to rebase, a table step's
+// radius test and its application, and the exact step
+// z <- (2 Z_m + z) z (+ dc).
+
+// Plain doubles: views whose differences stay normal doubles.
+struct DoubleZ {
+    struct Dc {
+        double x, y;
+    };
+    struct Sum {};  // Z_m + z is (wx, wy) itself
+    double x = 0, y = 0;
+
+    static Dc DcOf(double dx, double dy) { return {dx, dy}; }
+    static DoubleZ Start(const Dc& dc, bool julia) { return julia ? DoubleZ{dc.x, dc.y} : DoubleZ{}; }
+    Sum Plus(const Orbit& o, std::size_t m, double& wx, double& wy) const {
+        wx = o.x[m] + x;
+        wy = o.y[m] + y;
+        return {};
+    }
+    bool Smaller(const Sum&, double wx, double wy) const { return SmallerD(wx, wy, x, y); }
+    void Rebase(const Orbit&, std::size_t, const Sum&, double wx, double wy) {
+        x = wx;
+        y = wy;
+    }
+    bool Inside(const Radius& r) const { return InsideD(x, y, r); }
+    template <bool kJulia>
+    void Apply(const Bla& b, const Dc& dc) {
+        double nx = b.ax * x - b.ay * y, ny = b.ax * y + b.ay * x;
+        if constexpr (!kJulia) {
+            nx += b.bx * dc.x - b.by * dc.y;
+            ny += b.bx * dc.y + b.by * dc.x;
+        }
+        x = nx;
+        y = ny;
+    }
+    template <bool kJulia>
+    void Step(const Orbit& o, std::size_t m, const Dc& dc) {
+        const double tx = 2 * o.x[m] + x, ty = 2 * o.y[m] + y;
+        double nx = tx * x - ty * y, ny = tx * y + ty * x;
+        if constexpr (!kJulia) {
+            nx += dc.x;
+            ny += dc.y;
+        }
+        x = nx;
+        y = ny;
+    }
+};
+
+// The extended exponent: a difference is held in doubles while it is large
+// enough (above 2^-890) and as a CE below 2^-900.
+struct ExtendedZ {
+    struct Dc {
+        CE e;
+        double x, y;  // flushed to 0 below 2^-1000
+    };
+    struct Sum {
+        CE e;  // Z_m + z, when z is held as a CE
+    };
+    bool big = false;
+    double x = 0, y = 0;
+    CE e;
+
+    static Dc DcOf(const CE& dc) {
+        Dc d{dc, 0, 0};
+        ToDouble(dc, d.x, d.y);
+        d.x = Flushed(d.x);
+        d.y = Flushed(d.y);
+        return d;
+    }
+    void Set(const CE& v) {
+        if (v.e >= kUpExp) {
+            ToDouble(v, x, y);
+            big = true;
+        } else {
+            e = v;
+            big = false;
+        }
+    }
+    static ExtendedZ Start(const Dc& dc, bool julia) {
+        ExtendedZ z;
+        z.Set(julia ? dc.e : CE{});
+        return z;
+    }
+    Sum Plus(const Orbit& o, std::size_t m, double& wx, double& wy) const {
+        if (big) {
+            wx = o.x[m] + x;
+            wy = o.y[m] + y;
+            return {};
+        }
+        Sum w{Add(o.fe[m], e)};
+        ToDouble(w.e, wx, wy);
+        return w;
+    }
+    bool Smaller(const Sum& w, double wx, double wy) const {
+        return big ? SmallerD(wx, wy, x, y) : deep::Smaller(w.e, e);
+    }
+    void Rebase(const Orbit& o, std::size_t m, const Sum& w, double, double) {
+        Set(big ? Add(o.fe[m], FromDouble(x, y)) : w.e);
+    }
+    bool Inside(const Radius& r) const { return big ? InsideD(x, y, r) : deep::Inside(e, r); }
+    template <bool kJulia>
+    void Apply(const Bla& b, const Dc& dc) {
+        CE v = Mul(b.a, big ? FromDouble(x, y) : e);
+        if constexpr (!kJulia) v = Add(v, Mul(b.b, dc.e));
+        Set(v);
+    }
+    template <bool kJulia>
+    void Step(const Orbit& o, std::size_t m, const Dc& dc) {
+        if (big) {
+            const double tx = 2 * o.x[m] + x, ty = 2 * o.y[m] + y;
+            double nx = tx * x - ty * y, ny = tx * y + ty * x;
+            if constexpr (!kJulia) {
+                nx += dc.x;
+                ny += dc.y;
+            }
+            if (std::max(std::fabs(nx), std::fabs(ny)) >= kDownBelow) {
+                x = nx;
+                y = ny;
+                return;
+            }
+            // Too small for doubles: the step again, exactly, as a CE.
+            e = FromDouble(x, y);
+        }
+        CE v = Mul(Add(Scale2(o.fe[m]), e), e);
+        if constexpr (!kJulia) v = Add(v, dc.e);
+        Set(v);
+    }
+};
+
+// The derivative of the final z by the point, times its scale h (dz/dc from
+// 0, d <- 2 z d + 1; dz/dz0 from 1 for a Julia set, d <- 2 z d), carried
+// with the full z = Z_m + z and through the table's steps (d <- A d + B h).
+// NoDerivative carries nothing and costs nothing.
+struct NoDerivative {
+    struct H {};
+    static NoDerivative Start(const H&, bool) { return {}; }
+    void Iterate(double, double, const H&, bool) {}
+    void Apply(const Bla&, const H&, bool) {}
+    void Write(double*) const {}
+};
+
+// In doubles: points whose scale h is a normal double.
+struct DoubleDerivative {
+    using H = double;
+    double x = 0, y = 0;
+    static DoubleDerivative Start(H h, bool julia) { return julia ? DoubleDerivative{h, 0} : DoubleDerivative{}; }
+    void Iterate(double wx, double wy, H h, bool julia) {
+        const double nx = 2 * (wx * x - wy * y) + (julia ? 0 : h);
+        y = 2 * (wx * y + wy * x);
+        x = nx;
+    }
+    void Apply(const Bla& b, H h, bool julia) {
+        double nx = b.ax * x - b.ay * y, ny = b.ax * y + b.ay * x;
+        if (!julia) {
+            nx += b.bx * h;
+            ny += b.by * h;
+        }
+        x = nx;
+        y = ny;
+    }
+    void Write(double* d) const {
+        d[0] = x;
+        d[1] = y;
+    }
+};
+
+// With the extended exponent: points whose scale h is below 2^-900.
+struct ExtendedDerivative {
+    using H = CE;
+    CE d;
+    static ExtendedDerivative Start(const H& h, bool julia) { return julia ? ExtendedDerivative{h} : ExtendedDerivative{}; }
+    void Iterate(double wx, double wy, const H& h, bool julia) {
+        d = Mul(FromDouble(2 * wx, 2 * wy), d);
+        if (!julia) d = Add(d, h);
+    }
+    void Apply(const Bla& b, const H& h, bool julia) {
+        d = Mul(b.a, d);
+        if (!julia) d = Add(d, Mul(b.b, h));
+    }
+    void Write(double* out) const { ToDouble(d, out[0], out[1]); }
+};
+
 struct Counter {
     const Orbit& crit;
     const Orbit& centre;
     const BlaLevels* critSteps;    // null: no steps
     const BlaLevels* centreSteps;
-    std::int64_t limit;
+    std::int64_t limit_;
 
-    const BlaLevels* StepsOf(const Orbit* o) const { return o == &crit ? critSteps : centreSteps; }
-
-    // Points whose differences stay normal doubles. With kDerivative, also
-    // the derivative of the final z by the point times its scale h (dz/dc
-    // from 0, d <- 2 z d + 1; dz/dz0 from 1 for a Julia set, d <- 2 z d),
-    // carried with the full z = Z + z and through the bilinear steps
-    // (d <- A d + B h), into deriv[0 .. 1].
-    template <bool kJulia, bool kDerivative = false>
-    std::int32_t CountDouble(double dcx, double dcy, bool approx, double& mag, std::int64_t& steps,
-                             const std::atomic<bool>* cancel, double h = 0, double* deriv = nullptr) const {
+    // The count of one point, its difference held in Z (DoubleZ or ExtendedZ),
+    // with the derivative D when it is not NoDerivative, written to deriv.
+    template <class Z, bool kJulia, class D = NoDerivative>
+    std::int32_t Count(const typename Z::Dc& dc, bool approx, double& mag, std::int64_t& steps,
+                       const std::atomic<bool>* cancel, const typename D::H& h = {}, double* deriv = nullptr) const {
+        D d = D::Start(h, kJulia);
         const Orbit* o = kJulia ? &centre : &crit;
-        double zx = kJulia ? dcx : 0, zy = kJulia ? dcy : 0;
-        double ddx = kJulia ? h : 0, ddy = 0;
+        // Locals, so that the counter's stores cannot alias them.
+        const std::int64_t limit = limit_;
+        const BlaLevels* t = kJulia ? centreSteps : critSteps;
+        Z z = Z::Start(dc, kJulia);
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
             if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
-            double Zx = o->x[static_cast<std::size_t>(m)], Zy = o->y[static_cast<std::size_t>(m)];
-            const double wx = Zx + zx, wy = Zy + zy;
-            const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-            if (!(test < kEscape)) {
-                mag = wx * wx + wy * wy;
-                if constexpr (kDerivative) {
-                    deriv[0] = ddx;
-                    deriv[1] = ddy;
-                }
-                return static_cast<std::int32_t>(n);
-            }
-            if (m == o->len || SmallerD(wx, wy, zx, zy)) {
-                zx = wx;
-                zy = wy;
-                o = &crit;
-                m = 0;
-                Zx = Zy = 0;
-            }
-            if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m,
-                                        [&](const Bla& s) { return n + s.l <= limit && InsideD(zx, zy, s.r); });
-                if (b) {
-                    double nx = b->ax * zx - b->ay * zy, ny = b->ax * zy + b->ay * zx;
-                    if constexpr (!kJulia) {
-                        nx += b->bx * dcx - b->by * dcy;
-                        ny += b->bx * dcy + b->by * dcx;
-                    }
-                    if constexpr (kDerivative) {
-                        double ex = b->ax * ddx - b->ay * ddy, ey = b->ax * ddy + b->ay * ddx;
-                        if constexpr (!kJulia) {
-                            ex += b->bx * h;
-                            ey += b->by * h;
-                        }
-                        ddx = ex;
-                        ddy = ey;
-                    }
-                    zx = nx;
-                    zy = ny;
-                    m += b->l;
-                    n += b->l;
-                    ++steps;
-                    continue;
-                }
-            }
-            if constexpr (kDerivative) {
-                // wx, wy: the full z of this step, after any rebase.
-                const double ex = 2 * (wx * ddx - wy * ddy) + (kJulia ? 0 : h);
-                ddy = 2 * (wx * ddy + wy * ddx);
-                ddx = ex;
-            }
-            const double tx = 2 * Zx + zx, ty = 2 * Zy + zy;
-            double nx = tx * zx - ty * zy, ny = tx * zy + ty * zx;
-            if constexpr (!kJulia) {
-                nx += dcx;
-                ny += dcy;
-            }
-            zx = nx;
-            zy = ny;
-            ++m;
-            ++n;
-            ++steps;
-        }
-    }
-
-    // Points whose differences need the extended exponent: a difference is
-    // held in doubles while it is large enough, and as a CE below that.
-    // With kDerivative, the derivative as CountDouble carries it, held with
-    // an extended exponent (its scale h is below 2^-900 here).
-    template <bool kJulia, bool kDerivative = false>
-    std::int32_t CountExtended(const CE& dc0, bool approx, double& mag, std::int64_t& steps,
-                               const std::atomic<bool>* cancel, const CE& h = CE{}, double* deriv = nullptr) const {
-        const Orbit* o = kJulia ? &centre : &crit;
-        CE d = kJulia ? h : CE{};
-        const CE dc = kJulia ? CE{} : dc0;
-        double dcx = 0, dcy = 0;
-        ToDouble(dc, dcx, dcy);
-        dcx = Flushed(dcx);
-        dcy = Flushed(dcy);
-        bool big = false;
-        double zx = 0, zy = 0;
-        CE ze = kJulia ? dc0 : CE{};
-        auto set = [&](const CE& v) {
-            if (v.e >= kUpExp) {
-                ToDouble(v, zx, zy);
-                big = true;
-            } else {
-                ze = v;
-                big = false;
-            }
-        };
-        set(ze);
-        std::int64_t m = 0, n = 0;
-        for (std::uint32_t poll = 1;; ++poll) {
-            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
-            const std::size_t mi = static_cast<std::size_t>(m);
             double wx, wy;
-            CE we;
-            if (big) {
-                wx = o->x[mi] + zx;
-                wy = o->y[mi] + zy;
-            } else {
-                we = Add(o->fe[mi], ze);
-                ToDouble(we, wx, wy);
-            }
+            const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
-                if constexpr (kDerivative) ToDouble(d, deriv[0], deriv[1]);
+                d.Write(deriv);
                 return static_cast<std::int32_t>(n);
             }
-            const bool rebase = m == o->len || (big ? SmallerD(wx, wy, zx, zy) : Smaller(we, ze));
-            if (rebase) {
-                if (big) we = Add(o->fe[mi], FromDouble(zx, zy));
-                set(we);
+            if (m == o->len || z.Smaller(w, wx, wy)) {
+                z.Rebase(*o, static_cast<std::size_t>(m), w, wx, wy);
                 o = &crit;
+                t = critSteps;
                 m = 0;
             }
             if (approx) {
-                const Bla* b = FindStep(StepsOf(o), m, [&](const Bla& s) {
-                    return n + s.l <= limit && (big ? InsideD(zx, zy, s.r) : Inside(ze, s.r));
-                });
+                const Bla* b = FindStep(t, m, [&](const Bla& s) { return n + s.l <= limit && z.Inside(s.r); });
                 if (b) {
-                    const CE z = big ? FromDouble(zx, zy) : ze;
-                    CE v = Mul(b->a, z);
-                    if constexpr (!kJulia) v = Add(v, Mul(b->b, dc));
-                    set(v);
-                    if constexpr (kDerivative) {
-                        d = Mul(b->a, d);
-                        if constexpr (!kJulia) d = Add(d, Mul(b->b, h));
-                    }
+                    z.template Apply<kJulia>(*b, dc);
+                    d.Apply(*b, h, kJulia);
                     m += b->l;
                     n += b->l;
                     ++steps;
                     continue;
                 }
             }
-            if constexpr (kDerivative) {
-                // The full z of this step: after a rebase it is z itself.
-                double fx = wx, fy = wy;
-                if (rebase) {
-                    if (big) fx = zx, fy = zy;
-                    else ToDouble(ze, fx, fy);
-                }
-                d = Mul(FromDouble(2 * fx, 2 * fy), d);
-                if constexpr (!kJulia) d = Add(d, h);
-            }
-            const std::size_t at = static_cast<std::size_t>(m);
-            bool exactStep = !big;
-            if (big) {
-                const double Zx = o->x[at], Zy = o->y[at];
-                const double tx = 2 * Zx + zx, ty = 2 * Zy + zy;
-                double nx = tx * zx - ty * zy, ny = tx * zy + ty * zx;
-                if constexpr (!kJulia) {
-                    nx += dcx;
-                    ny += dcy;
-                }
-                if (std::max(std::fabs(nx), std::fabs(ny)) >= kDownBelow) {
-                    zx = nx;
-                    zy = ny;
-                } else {
-                    ze = FromDouble(zx, zy);
-                    exactStep = true;
-                }
-            }
-            if (exactStep) {
-                CE v = Mul(Add(Scale2(o->fe[at]), ze), ze);
-                if constexpr (!kJulia) v = Add(v, dc);
-                set(v);
-            }
+            // (wx, wy): the full z of this step, a rebase leaving it as it is.
+            d.Iterate(wx, wy, h, kJulia);
+            z.template Step<kJulia>(*o, static_cast<std::size_t>(m), dc);
             ++m;
             ++n;
             ++steps;
@@ -285,7 +326,7 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
     std::int32_t* const countOut = out.count ? out.count : (counts.resize(count), counts.data());
     const bool wantMag = out.magnitude || out.smooth;
     double* const magOut = out.magnitude ? out.magnitude : (wantMag ? (mags.resize(count), mags.data()) : nullptr);
-    // The derivative is carried by the scalar loops only.
+    // The derivative is carried by the per-point loop only.
     bool allDouble = table == nullptr && !out.derivative;
     for (std::size_t i = 0; allDouble && i < count; ++i) allDouble = !ExtendedFor(ref, points[i]);
     if (allDouble && count > 0) {
@@ -321,25 +362,25 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
             double* const d = out.derivative ? out.derivative + 2 * i : nullptr;
             if (d) d[0] = d[1] = std::numeric_limits<double>::quiet_NaN();
             if (ExtendedFor(ref, p)) {
-                const CE dc = Normalize(p.x, p.y, p.e);
+                const ExtendedZ::Dc dc = ExtendedZ::DcOf(Normalize(p.x, p.y, p.e));
                 if (d) {
                     const CE h = Normalize(p.h.m, 0, p.h.e);
-                    n = julia ? counter.CountExtended<true, true>(dc, approx, mag, taken, cancel, h, d)
-                              : counter.CountExtended<false, true>(dc, approx, mag, taken, cancel, h, d);
+                    n = julia ? counter.Count<ExtendedZ, true, ExtendedDerivative>(dc, approx, mag, taken, cancel, h, d)
+                              : counter.Count<ExtendedZ, false, ExtendedDerivative>(dc, approx, mag, taken, cancel, h, d);
                 } else {
-                    n = julia ? counter.CountExtended<true>(dc, approx, mag, taken, cancel)
-                              : counter.CountExtended<false>(dc, approx, mag, taken, cancel);
+                    n = julia ? counter.Count<ExtendedZ, true>(dc, approx, mag, taken, cancel)
+                              : counter.Count<ExtendedZ, false>(dc, approx, mag, taken, cancel);
                 }
             } else {
                 const int e = static_cast<int>(p.e);
-                const double dx = std::ldexp(p.x, e), dy = std::ldexp(p.y, e);
+                const DoubleZ::Dc dc = DoubleZ::DcOf(std::ldexp(p.x, e), std::ldexp(p.y, e));
                 if (d) {
                     const double h = std::ldexp(p.h.m, static_cast<int>(p.h.e));
-                    n = julia ? counter.CountDouble<true, true>(dx, dy, approx, mag, taken, cancel, h, d)
-                              : counter.CountDouble<false, true>(dx, dy, approx, mag, taken, cancel, h, d);
+                    n = julia ? counter.Count<DoubleZ, true, DoubleDerivative>(dc, approx, mag, taken, cancel, h, d)
+                              : counter.Count<DoubleZ, false, DoubleDerivative>(dc, approx, mag, taken, cancel, h, d);
                 } else {
-                    n = julia ? counter.CountDouble<true>(dx, dy, approx, mag, taken, cancel)
-                              : counter.CountDouble<false>(dx, dy, approx, mag, taken, cancel);
+                    n = julia ? counter.Count<DoubleZ, true>(dc, approx, mag, taken, cancel)
+                              : counter.Count<DoubleZ, false>(dc, approx, mag, taken, cancel);
                 }
             }
             countOut[i] = n;

@@ -2,6 +2,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -10,17 +11,17 @@
 namespace veltrin::deep {
 
 namespace {
-// x = RN(x + offset + nudge pixels), the offset and nudge summed exactly first.
-void AddOffset(mpfr_t x, const Rn53& off, double nudge, const Rn53& spacing) {
+// x = RN(x + v 2^e + nudge h), the offset and nudge summed exactly first.
+void AddOffset(mpfr_t x, double v, std::int64_t e, double nudge, const Rn53& h) {
     mpfr_t t;
     mpfr_init2(t, 128);
-    mpfr_set_d(t, off.m, MPFR_RNDN);
-    mpfr_mul_2si(t, t, static_cast<long>(off.e), MPFR_RNDN);
+    mpfr_set_d(t, v, MPFR_RNDN);
+    mpfr_mul_2si(t, t, static_cast<long>(e), MPFR_RNDN);
     if (nudge != 0) {
         mpfr_t u;
         mpfr_init2(u, 128);
-        mpfr_set_d(u, nudge * spacing.m, MPFR_RNDN);
-        mpfr_mul_2si(u, u, static_cast<long>(spacing.e), MPFR_RNDN);
+        mpfr_set_d(u, nudge * h.m, MPFR_RNDN);
+        mpfr_mul_2si(u, u, static_cast<long>(h.e), MPFR_RNDN);
         mpfr_add(t, t, u, MPFR_RNDN);
         mpfr_clear(u);
     }
@@ -29,18 +30,16 @@ void AddOffset(mpfr_t x, const Rn53& off, double nudge, const Rn53& spacing) {
 }
 }  // namespace
 
-std::int32_t OracleCount(const DeepJob& job, int col, int row, int extraBits, double nudgeX, double nudgeY) {
-    Mapping map;
-    if (!MapOf(job, map)) return -1;
-    const mpfr_prec_t bits = map.bits + extraBits;
+std::int32_t OraclePointCount(const ReferenceSpec& spec, const Point& p, std::int64_t bits, double nudgeX,
+                              double nudgeY) {
     mpfr_t pr, pi, cr, ci, zr, zi, x2, y2, t, u;
-    mpfr_inits2(bits, pr, pi, cr, ci, zr, zi, x2, y2, t, u, static_cast<mpfr_ptr>(nullptr));
-    ReadDecimal(pr, job.re);
-    ReadDecimal(pi, job.im);
-    AddOffset(pr, OffsetOf(map.sx, col, job.width), nudgeX, map.sx);
-    AddOffset(pi, OffsetOf(map.s, row, job.height), nudgeY, map.s);
-    if (job.julia) {
-        ReadConstant(job, cr, ci);
+    mpfr_inits2(static_cast<mpfr_prec_t>(bits), pr, pi, cr, ci, zr, zi, x2, y2, t, u, static_cast<mpfr_ptr>(nullptr));
+    ReadDecimal(pr, spec.re);
+    ReadDecimal(pi, spec.im);
+    AddOffset(pr, p.x, p.e, nudgeX, p.h);
+    AddOffset(pi, p.y, p.e, nudgeY, p.h);
+    if (spec.julia) {
+        ReadConstant(spec.cre, spec.cim, spec.cx, spec.cy, cr, ci);
         mpfr_add(zr, pr, cr, MPFR_RNDN);
         mpfr_add(zi, pi, ci, MPFR_RNDN);
     } else {
@@ -50,10 +49,10 @@ std::int32_t OracleCount(const DeepJob& job, int col, int row, int extraBits, do
         mpfr_set_zero(zi, 1);
     }
     std::int32_t n = 0;
-    for (; n < job.limit; ++n) {
+    for (; n < spec.limit; ++n) {
         mpfr_sqr(x2, zr, MPFR_RNDN);
         mpfr_sqr(y2, zi, MPFR_RNDN);
-        if (job.julia) {
+        if (spec.julia) {
             mpfr_abs(t, zr, MPFR_RNDN);
             mpfr_abs(u, zi, MPFR_RNDN);
             mpfr_add(t, t, u, MPFR_RNDN);
@@ -71,14 +70,37 @@ std::int32_t OracleCount(const DeepJob& job, int col, int row, int extraBits, do
     return n;
 }
 
-std::vector<std::int32_t> OracleCrop(const DeepJob& job, int col0, int row0, int w, int h, int threads) {
+Point PixelPoint(const DeepJob& job, int col, int row) {
+    Mapping map;
+    MapOf(job, map);
+    const Rn53 ox = OffsetOf(map.sx, col, job.width), oy = OffsetOf(map.s, row, job.height);
+    // The offsets exactly, each with its own exponent folded into one.
+    Point p;
+    p.e = std::max(ox.e, oy.e);
+    p.x = std::ldexp(ox.m, static_cast<int>(ox.e - p.e));
+    p.y = std::ldexp(oy.m, static_cast<int>(oy.e - p.e));
+    p.h = map.s;
+    return p;
+}
+
+std::int32_t OracleCount(const DeepJob& job, int col, int row, int extraBits, double nudgeX, double nudgeY) {
+    Mapping map;
+    if (!MapOf(job, map)) return -1;
+    Point p = PixelPoint(job, col, row);
+    // A nudge is in pixels along each axis: x moves by the x spacing.
+    const double nx = nudgeX * map.sx.m / map.s.m * std::ldexp(1.0, static_cast<int>(map.sx.e - map.s.e));
+    return OraclePointCount(ReferenceSpecOf(job), p, map.bits + extraBits, nx, nudgeY);
+}
+
+std::vector<std::int32_t> OracleCrop(const DeepJob& job, int col0, int row0, int w, int h, int threads,
+                                     int extraBits) {
     std::vector<std::int32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     std::atomic<int> next{0};
     auto work = [&] {
         for (;;) {
             const int k = next.fetch_add(1);
             if (k >= w * h) return;
-            out[static_cast<std::size_t>(k)] = OracleCount(job, col0 + k % w, row0 + k / w);
+            out[static_cast<std::size_t>(k)] = OracleCount(job, col0 + k % w, row0 + k / w, extraBits);
         }
     };
     std::vector<std::thread> pool;
@@ -93,6 +115,14 @@ bool IllConditioned(const DeepJob& job, int col, int row, std::int32_t count) {
     return OracleCount(job, col, row, 32) != count || OracleCount(job, col, row, 0, kNudge, 0) != count ||
            OracleCount(job, col, row, 0, -kNudge, 0) != count || OracleCount(job, col, row, 0, 0, kNudge) != count ||
            OracleCount(job, col, row, 0, 0, -kNudge) != count;
+}
+
+bool IllConditioned(const ReferenceSpec& spec, const Point& p, std::int64_t bits, std::int64_t moreBits,
+                    std::int32_t count) {
+    constexpr double kNudge = 1e-6;
+    return OraclePointCount(spec, p, moreBits) != count || OraclePointCount(spec, p, bits, kNudge, 0) != count ||
+           OraclePointCount(spec, p, bits, -kNudge, 0) != count || OraclePointCount(spec, p, bits, 0, kNudge) != count ||
+           OraclePointCount(spec, p, bits, 0, -kNudge) != count;
 }
 
 }  // namespace veltrin::deep

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "deep/Channels.h"
+
 namespace veltrin {
 
 namespace {
@@ -133,12 +135,7 @@ void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const do
 }
 }  // namespace
 
-double SmoothValue(std::int32_t n, double magnitude) {
-    // ln |z| = ln(|z|^2) / 2.
-    const double mu = n + 1.0 - std::log2(0.5 * std::log(magnitude));
-    if (!std::isfinite(mu)) return 0;
-    return std::max(mu, 0.0);
-}
+double SmoothValue(std::int32_t n, double magnitude) { return deep::SmoothMu(n, magnitude); }
 
 double TransferValue(Transfer t, double mu) {
     return t == Transfer::Log ? 64 * std::log1p(mu) : mu;
@@ -164,6 +161,16 @@ std::uint32_t RampColor(const RampPalette& ramp, double t0, const SmoothStyle& s
     // a half and truncating does it without a call into the maths library.
     auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
+}
+void ColorChannels(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* smooth, int n,
+                   std::int32_t limit, std::uint32_t* out, const SmoothStyle& style) {
+    if (mode != ColorMode::SmoothColors || !smooth) {
+        ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, style);
+        return;
+    }
+    // n + (mu - n) is mu exactly (deep::SmoothFraction).
+    for (int i = 0; i < n; ++i)
+        out[i] = counts[i] < limit ? RampColor(s.ramp, TransferValue(style.transfer, counts[i] + smooth[i]), style) : 0;
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,

@@ -148,6 +148,13 @@ void ColorRow(const Palettes& p, ColorMode mode, const std::int32_t* counts, con
 double SrgbToLinear(std::uint8_t v);
 std::uint8_t LinearToSrgb(double v);
 
+// Colours a row from the channels the deep engine counts into: counts and,
+// for Smooth Colors, mu - n of each escaped orbit (deep::Channels::smooth;
+// without it Smooth Colors colours as True Colors). The colours are those
+// ColorRow gives from the counts and magnitudes, bit for bit.
+void ColorChannels(const Palettes& p, ColorMode mode, const std::int32_t* counts, const double* smooth, int n,
+                   std::int32_t limit, std::uint32_t* out, const SmoothStyle& style);
+
 // 15·n/L rounded to nearest, halves to even.
 int BandedIndex(std::int32_t n, std::int32_t limit);
 

@@ -26,12 +26,15 @@ DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool e
     return j;
 }
 
-DeepPreparation::DeepPreparation(const DeepJob& job) : job_(job) {
-    worker_ = std::thread([this] {
-        auto pic = PrepareDeep(job_, cancel_, [this](DeepStage stage, double f) {
-            stage_.store(static_cast<int>(stage), std::memory_order_relaxed);
-            fraction_.store(f, std::memory_order_relaxed);
-        });
+DeepPreparation::DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache) : job_(job) {
+    worker_ = std::thread([this, cache] {
+        auto pic = PrepareDeep(
+            job_, cancel_,
+            [this](DeepStage stage, double f) {
+                stage_.store(static_cast<int>(stage), std::memory_order_relaxed);
+                fraction_.store(f, std::memory_order_relaxed);
+            },
+            cache);
         result_ = std::move(pic);
         done_.store(true, std::memory_order_release);
     });

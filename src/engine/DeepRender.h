@@ -19,7 +19,9 @@ DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool e
 // work and waits for the worker, which stops within a few milliseconds.
 class DeepPreparation {
 public:
-    explicit DeepPreparation(const DeepJob& job);
+    // The reference is taken from the cache when one there serves the job
+    // (and a new one is kept there); the cache must outlive the preparation.
+    explicit DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache = nullptr);
     ~DeepPreparation();
     DeepPreparation(const DeepPreparation&) = delete;
     DeepPreparation& operator=(const DeepPreparation&) = delete;

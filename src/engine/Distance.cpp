@@ -76,4 +76,15 @@ void DistanceColorRow(const RampPalette& ramp, const std::int32_t* counts, const
     }
 }
 
+void DistanceChannelsRow(const RampPalette& ramp, const std::int32_t* counts, const double* smooth,
+                         const double* distances, int n, std::int32_t limit, const SmoothStyle& style,
+                         std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        // n + (mu - n) is mu exactly.
+        const double t0 = counts[i] < limit ? TransferValue(style.transfer, counts[i] + smooth[i])
+                                            : std::numeric_limits<double>::quiet_NaN();
+        out[i] = DistanceColor(ramp, t0, distances[i], style);
+    }
+}
+
 }  // namespace veltrin

@@ -42,4 +42,10 @@ void DistanceColorRow(const RampPalette& ramp, const std::int32_t* counts, const
                       const double* distances, int n, std::int32_t limit, const SmoothStyle& style,
                       std::uint32_t* out);
 
+// The same from the deep engine's smooth channel (mu - n) instead of the
+// magnitudes.
+void DistanceChannelsRow(const RampPalette& ramp, const std::int32_t* counts, const double* smooth,
+                         const double* distances, int n, std::int32_t limit, const SmoothStyle& style,
+                         std::uint32_t* out);
+
 }  // namespace veltrin

@@ -340,18 +340,19 @@ Location LocationOf(const View& v, int width, int height) {
     return l;
 }
 
-bool BeyondPrecision(double xMin, double xMax, double yMin, double yMax, int width, int height) {
-    auto collide = [](double lo, double hi, int n) {
+bool BeyondPrecision(double xMin, double xMax, double yMin, double yMax, int width, int height, double startX,
+                     double startY) {
+    auto collide = [](double lo, double hi, int n, double start) {
         if (n < 3) return false;  // one pixel or none: no neighbours
         double prev = 0;
         for (int i = 1; i <= n - 1; ++i) {
-            const double at = PixelToPlane(lo, hi, i, n);
+            const double at = PixelToPlane(lo, hi, i, n) + start;
             if (i > 1 && at == prev) return true;
             prev = at;
         }
         return false;
     };
-    return collide(xMin, xMax, width) || collide(yMin, yMax, height);
+    return collide(xMin, xMax, width, startX) || collide(yMin, yMax, height, startY);
 }
 
 Bounds DoubleBounds(const Location& l, int width, int height) {
@@ -364,19 +365,30 @@ Bounds DoubleBounds(const Location& l, int width, int height) {
 View Resolve(const View& v, int width, int height) {
     View r = v;
     if (width < 2 || height < 2) return r;
+    // A Julia orbit starts at the point plus the constant the double path
+    // would use.
+    const bool julia = v.kind == FractalKind::JuliaSet;
+    double cx = v.cx, cy = v.cy;
+    if (v.location && !v.location->cre.empty()) cx = NearestDouble(v.location->cre);
+    if (v.location && !v.location->cim.empty()) cy = NearestDouble(v.location->cim);
+    const double startX = julia ? cx : 0, startY = julia ? cy : 0;
     if (v.location) {
         const Bounds b = DoubleBounds(*v.location, width, height);
         r.xMin = b.xMin;
         r.xMax = b.xMax;
         r.yMin = b.yMin;
         r.yMax = b.yMax;
-        if (!BeyondPrecision(b.xMin, b.xMax, b.yMin, b.yMax, width, height)) {
-            if (!v.location->cre.empty()) r.cx = NearestDouble(v.location->cre);
-            if (!v.location->cim.empty()) r.cy = NearestDouble(v.location->cim);
+        // A side of two pixels has no neighbours in the window's loop, but a
+        // picture draws both: they must start apart for the double path.
+        const bool pairMeets = (width == 2 && b.xMin + startX == b.xMax + startX) ||
+                               (height == 2 && b.yMin + startY == b.yMax + startY);
+        if (!pairMeets && !BeyondPrecision(b.xMin, b.xMax, b.yMin, b.yMax, width, height, startX, startY)) {
+            r.cx = cx;
+            r.cy = cy;
             r.location.reset();
         }
     } else if (std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) && v.xMin < v.xMax &&
-               v.yMin < v.yMax && BeyondPrecision(v.xMin, v.xMax, v.yMin, v.yMax, width, height)) {
+               v.yMin < v.yMax && BeyondPrecision(v.xMin, v.xMax, v.yMin, v.yMax, width, height, startX, startY)) {
         // A view of doubles that is no view (empty, reversed, not finite)
         // stays what it is and draws what it always drew.
         r.location = LocationOf(v, width, height);

@@ -71,9 +71,13 @@ LocationCheck CheckLocation(const Location& l);
 Location LocationOf(const View& v, int width, int height);
 
 // Whether two neighbouring pixels of the picture (columns 1 .. width - 1, rows
-// 1 .. height - 1, mapped as the render loop maps them) fall on the same
-// coordinate: the view is finer than doubles resolve, and is drawn deep.
-bool BeyondPrecision(double xMin, double xMax, double yMin, double yMax, int width, int height);
+// 1 .. height - 1, mapped as the render loop maps them) start their orbits on
+// the same coordinate: the view is finer than doubles resolve, and is drawn
+// deep. An orbit starts at the pixel's point plus (startX, startY): 0 for the
+// Mandelbrot set, the constant for a Julia set (z0 = point + c), so that
+// fl(x_k + cx) == fl(x_{k+1} + cx) (or the same in y) is beyond precision.
+bool BeyondPrecision(double xMin, double xMax, double yMin, double yMax, int width, int height, double startX = 0,
+                     double startY = 0);
 
 // The double view of a location: xMin = RN(cx - sx (W-1)/2), xMax = RN(cx +
 // sx (W-1)/2), yMin = RN(cy - r), yMax = RN(cy + r), with s = RN53(2r / (H -

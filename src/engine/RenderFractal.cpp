@@ -94,7 +94,7 @@ bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const D
     if (kept && kept->Job() == job) return true;
     kept.reset();
     pipeline.Cancel();
-    DeepPreparation prep(job);
+    DeepPreparation prep(job, &pipeline.References());
     for (;;) {
         const bool done = prep.Done();
         host.DeepProgress(prep.Stage(), prep.Fraction());
@@ -193,20 +193,22 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             const std::int32_t* counts = pipeline.DeepRow(s.pixRow);
-            const double* mags = magnitudes ? pipeline.DeepMagnitudes(s.pixRow) : nullptr;
+            const double* smooth = magnitudes ? pipeline.DeepSmooth(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
             TakePalettes(palettes, s, mode);
             if (distance) {
                 const double* de = pipeline.DeepDistances(s.pixRow);
-                DistanceColorRow(s.truePalette, counts, mags, de, drawn, limit, style, rowColors.data());
+                DistanceChannelsRow(s.truePalette, counts, smooth, de, drawn, limit, style, rowColors.data());
                 if (double* keep = host.KeptDistance(s.pixRow, 1, drawn)) std::copy(de, de + drawn, keep);
             } else {
-                ColorRow(palettes, mode, counts, mags, drawn, limit, rowColors.data(), style);
+                ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), style);
             }
-            if (mags && (mode == ColorMode::SmoothColors || distance))
+            if (smooth && (mode == ColorMode::SmoothColors || distance))
                 if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))
-                    TransferRow(style.transfer, counts, mags, drawn, limit, keep);
+                    for (int i = 0; i < drawn; ++i)
+                        keep[i] = counts[i] < limit ? TransferValue(style.transfer, counts[i] + smooth[i])
+                                                    : std::numeric_limits<double>::quiet_NaN();
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
         if (!ShowRow(s, host, rowColors.data(), drawn)) break;

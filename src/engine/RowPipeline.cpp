@@ -153,7 +153,8 @@ struct RowPipeline::Impl {
     std::atomic<bool> cancel{false};
     int inlineRow = -1;  // row held in counts when computing inline
 
-    // A deep run: its picture, 32-bit counts and magnitudes, in the layout of counts.
+    // A deep run: its picture, 32-bit counts and, for Smooth Colors, mu - n
+    // (the smooth channel), in the layout of counts.
     std::shared_ptr<const DeepPicture> deep;
     bool deepMagnitudes = false;
     std::vector<std::int32_t> deepCounts;
@@ -162,6 +163,7 @@ struct RowPipeline::Impl {
     bool nextDistances = false, deepDistances = false;
     std::vector<double> deepDist;
     std::shared_ptr<const DeepPicture> kept;
+    deep::ReferenceCache references;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
     bool wide = false;
 
@@ -183,6 +185,11 @@ struct RowPipeline::Impl {
         smoothMags.resize(n);
     }
 
+    // The deep buffers hold the smooth channel (mu - n), not |z|^2.
+    void ToSmooth(std::size_t at, std::size_t n) {
+        for (std::size_t i = at; i < at + n; ++i) deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
+    }
+
     // Counts of columns c0 .. c1 - 1 of a row into counts[at ..], and their
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
@@ -190,12 +197,15 @@ struct RowPipeline::Impl {
         if (deep && deepDistances) {
             DeepDistanceRow(*deep, row, c0, c1, deepCounts.data() + at, deepMags.data() + at, deepDist.data() + at,
                             &cancel);
+            ToSmooth(at, static_cast<std::size_t>(c1 - c0));
             return;
         }
         if (deep) {
             // A long deep row stops when the run is cancelled.
-            deep->CountRow(row, c0, c1, deepCounts.data() + at, deepMagnitudes ? deepMags.data() + at : nullptr,
-                           nullptr, &cancel);
+            deep::Channels out;
+            out.count = deepCounts.data() + at;
+            out.smooth = deepMagnitudes ? deepMags.data() + at : nullptr;
+            deep->CountRow(row, c0, c1, out, nullptr, &cancel);
             return;
         }
         const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
@@ -209,9 +219,15 @@ struct RowPipeline::Impl {
                 if (deepDistances) {
                     DistanceRow(rp, c, e, (params.yMax - params.yMin) / (params.resHeight - 1), deepCounts.data() + to,
                                 deepMags.data() + to, deepDist.data() + to);
+                    ToSmooth(to, static_cast<std::size_t>(e - c));
                     continue;
                 }
                 CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
+                if (!deepMagnitudes) continue;
+                // The smooth channel, as the deep run's.
+                for (std::size_t i = to; i < to + static_cast<std::size_t>(e - c); ++i) {
+                    deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
+                }
             }
             return;
         }
@@ -354,6 +370,7 @@ const double* RowPipeline::DeepDistances(int row) const {
     if (m.inlineMode) return m.deepDist.data();
     return m.deepDist.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }
+deep::ReferenceCache& RowPipeline::References() { return impl_->references; }
 
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
     Impl& m = *impl_;
@@ -421,7 +438,7 @@ bool RowPipeline::DeepRowReady(int row) const {
     return m.remaining[static_cast<std::size_t>(row - m.firstRow)].left.load(std::memory_order_acquire) == 0;
 }
 
-const double* RowPipeline::DeepMagnitudes(int row) const {
+const double* RowPipeline::DeepSmooth(int row) const {
     const Impl& m = *impl_;
     if (!m.started || (!m.deep && !m.wide) || !m.deepMagnitudes || row < m.firstRow || row > m.lastRow) return nullptr;
     if (m.inlineMode) return m.deepMags.data();

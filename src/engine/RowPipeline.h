@@ -78,13 +78,14 @@ public:
     // so the window waits for it while it keeps answering. True for a row the
     // run does not cover, and when rows are computed on the calling thread.
     bool DeepRowReady(int row) const;
-    // The magnitudes of the row DeepRow returned last; nullptr without them.
-    const double* DeepMagnitudes(int row) const;
+    // The smooth channel (mu - n, deep::Channels::smooth) of the row DeepRow
+    // returned last, of a run started with magnitudes; nullptr without them.
+    const double* DeepSmooth(int row) const;
     // A view of doubles whose limit 16-bit counts cannot hold: drops any work
     // in flight and starts on rows firstRow .. lastRow of p (its smooth ramp
     // ignored) in 32-bit counts, as MandelbrotCount32 / JuliaCount32 give
-    // them, and with magnitudes the final x^2 + y^2 of each escaped orbit.
-    // DeepRow and DeepMagnitudes hand out its rows.
+    // them, and with magnitudes the smooth channel (mu - n) of each escaped
+    // orbit. DeepRow and DeepSmooth hand out its rows.
     void StartWide(const CountParams& p, bool magnitudes, int firstRow, int lastRow);
     // Whether this run is the wide run of p (with magnitudes when asked) and
     // covers row.
@@ -100,6 +101,9 @@ public:
     // The distance estimates of the row DeepRow returned last; nullptr
     // without them.
     const double* DeepDistances(int row) const;
+    // The reference orbits kept for the views drawn next: a reference serves
+    // every shallower view of its centre, whatever the picture's size.
+    deep::ReferenceCache& References();
 
     // planeY of a row, the same expression as the render loop's.
     static double PlaneY(const CountParams& p, int row);

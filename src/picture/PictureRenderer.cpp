@@ -303,8 +303,12 @@ private:
                              style_, colors);
         } else if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
-            deep_->CountRow(row, colBegin, colEnd, counts, magnitudes, nullptr, o_.cancel);
-            ColorRow(palettes_, mode_, counts, magnitudes, n, deep_->Job().limit, colors, style_);
+            // The smooth channel where the magnitudes would be.
+            deep::Channels out;
+            out.count = counts;
+            out.smooth = magnitudes;
+            deep_->CountRow(row, colBegin, colEnd, out, nullptr, o_.cancel);
+            ColorChannels(palettes_, mode_, counts, magnitudes, n, deep_->Job().limit, colors, style_);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
@@ -451,7 +455,8 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
     out.params = p;
     if (options.deep) {
         const std::atomic<bool> never{false};
-        out.deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress);
+        out.deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress,
+                               options.references);
         if (!out.deep || out.deep->Job().width != p.width || out.deep->Job().height != p.height) return out;
     }
     PictureParams& q = out.params;

@@ -43,6 +43,9 @@ struct RenderOptions {
     std::optional<DeepJob> deep;
     // While the reference and table are prepared: the stage and its fraction.
     std::function<void(DeepStage, double)> deepProgress;
+    // Where the deep job's reference is looked for first, and kept; none:
+    // computed for this picture alone.
+    deep::ReferenceCache* references = nullptr;
 };
 
 enum class RenderOutcome { Done, Cancelled, SinkFailed };

@@ -389,6 +389,14 @@ TEST_F(CommandLine, DeepViewsAreWrittenAsGivenAndDrawnDeepAgainFrom) {
     EXPECT_EQ(pc->limit, 500);
     EXPECT_EQ(pc->kind, FractalKind::MandelbrotSet);
     EXPECT_EQ(pc->location->re.substr(0, 20), "-1.99996619445037030");
+
+    // The smallest picture of a deep view is drawn deep too.
+    const Outcome d = Veltrin({"--export", File("d.png"), "--size", "2x2", "--center", re + "," + im, "--radius",
+                               "1e-40", "--limit", "300"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const auto pd = picture::ReadPngParamsFile(File("d.png")).params;
+    ASSERT_TRUE(pd && pd->location);
+    EXPECT_EQ(pd->location->radius, "1e-40");
 }
 
 TEST_F(CommandLine, ALocationThatDoublesResolveIsTheDoubleViewItDescribes) {

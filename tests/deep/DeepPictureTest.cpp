@@ -8,11 +8,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "deep/DeepOracle.h"
 #include "deep/DeepPicture.h"
 #include "engine/Kernels.h"
+#include "deep/JuliaPoint.h"
 #include "deep/KfrField.h"
 #include "engine/EachTarget.h"
 
@@ -21,37 +23,8 @@ namespace {
 
 using test::KfrField;
 using test::ForEachTarget;
-
-// The repelling fixed point 1/2 + sqrt(1/4 - c) of z^2 + c lies on the Julia
-// set; a view of the kernels' Julia picture (z0 = point + c) centred on
-// beta - c zooms into the set at any depth.
-std::pair<std::string, std::string> JuliaPointCentre(double cx, double cy) {
-    mpfr_t a, b, w, t;
-    mpfr_inits2(4000, a, b, w, t, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(a, 0.25 - cx, MPFR_RNDN);  // 1/4 - c, exact for these constants
-    mpfr_set_d(b, -cy, MPFR_RNDN);
-    mpfr_hypot(w, a, b, MPFR_RNDN);
-    // sqrt(a + ib) = sqrt((w + a) / 2) + i sign(b) sqrt((w - a) / 2)
-    mpfr_add(t, w, a, MPFR_RNDN);
-    mpfr_div_2ui(t, t, 1, MPFR_RNDN);
-    mpfr_sqrt(t, t, MPFR_RNDN);
-    mpfr_sub(w, w, a, MPFR_RNDN);
-    mpfr_div_2ui(w, w, 1, MPFR_RNDN);
-    mpfr_sqrt(w, w, MPFR_RNDN);
-    if (mpfr_sgn(b) < 0) mpfr_neg(w, w, MPFR_RNDN);
-    // centre = beta - c
-    mpfr_add_d(t, t, 0.5 - cx, MPFR_RNDN);
-    mpfr_sub_d(w, w, cy, MPFR_RNDN);
-    char* re = nullptr;
-    char* im = nullptr;
-    mpfr_asprintf(&re, "%.1100Re", t);
-    mpfr_asprintf(&im, "%.1100Re", w);
-    std::pair<std::string, std::string> out{re, im};
-    mpfr_free_str(re);
-    mpfr_free_str(im);
-    mpfr_clears(a, b, w, t, static_cast<mpfr_ptr>(nullptr));
-    return out;
-}
+using test::JuliaCentreThrough;
+using test::JuliaPointCentre;
 
 struct Crop {
     int col, row, w, h;
@@ -153,6 +126,13 @@ std::vector<View> Views() {
         {"JuliaDefault1e300", Julia(-0.74543, 0.11301, "1e-300", 6000), centreAndCorner},
         {"JuliaDefault1e1000", Julia(-0.74543, 0.11301, "1e-1000", 6000), {{316, 176, 6, 6}}},
     };
+    // Centred on the plane's origin: z0 = i, deep from where fl(y + 1) meets.
+    for (const char* r : {"1e-17", "1e-200"}) {
+        DeepJob origin = Mandelbrot("0", "0", r, 4000);
+        origin.julia = true;
+        origin.cy = 1;
+        v.push_back({r[3] == '1' ? "JuliaOrigin1e17" : "JuliaOrigin1e200", origin, {{316, 176, 8, 8}, {0, 0, 4, 4}}});
+    }
     DeepJob typed = Julia(-0.8, 0.156, "3e-60", 4000);
     typed.cre = "-0.8";  // the decimal constant, not its nearest double
     typed.cim = "0.156";
@@ -165,6 +145,76 @@ std::vector<View> Views() {
 
 INSTANTIATE_TEST_SUITE_P(Views, DeepExact, ::testing::ValuesIn(Views()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Julia views whose orbit comes close to 0: the loop needs more bits than
+// the view's P, so it runs at 2P + 64 and a pixel counts only where the loop
+// gives the same at 2P + 128 and under a millionth-of-a-pixel move.
+struct NearZero {
+    const char* name;
+    const char* z1;  // the first iterate of the centre's orbit
+    const char* radius;
+    std::int32_t limit;
+};
+
+class JuliaNearZero : public ::testing::TestWithParam<NearZero> {};
+
+TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
+    const NearZero& c = GetParam();
+    DeepJob job;
+    job.julia = true;
+    std::tie(job.re, job.im) = JuliaCentreThrough(0, 1, c.z1);
+    job.cx = 0;
+    job.cy = 1;
+    job.radius = c.radius;
+    job.limit = c.limit;
+    job.width = 32;
+    job.height = 18;
+    const std::atomic<bool> cancel{false};
+    const auto probe = PrepareDeep(job, cancel);
+    ASSERT_TRUE(probe);
+    const int p = static_cast<int>(ReferenceSpecOf(job).bits);
+    // The reference took the bits the orbit's approach to 0 needs.
+    EXPECT_GT(probe->Ref().Bits(), p + p / 2);
+    for (const Crop& crop : std::vector<Crop>{{13, 7, 6, 4}, {0, 0, 3, 2}}) {
+        const std::vector<std::int32_t> want = deep::OracleCrop(job, crop.col, crop.row, crop.w, crop.h, Threads(), p + 64);
+        const auto unsure = [&](int col, int row, std::int32_t n) {
+            constexpr double k = 1e-6;
+            return deep::OracleCount(job, col, row, p + 128) != n || deep::OracleCount(job, col, row, p + 64, k, 0) != n ||
+                   deep::OracleCount(job, col, row, p + 64, -k, 0) != n ||
+                   deep::OracleCount(job, col, row, p + 64, 0, k) != n ||
+                   deep::OracleCount(job, col, row, p + 64, 0, -k) != n;
+        };
+        for (bool exact : {true, false}) {
+            job.exact = exact;
+            const auto pic = PrepareDeep(job, cancel);
+            ASSERT_TRUE(pic);
+            int escaped = 0;
+            for (int r = 0; r < crop.h; ++r) {
+                std::vector<std::int32_t> got(static_cast<std::size_t>(crop.w));
+                pic->CountRow(crop.row + r, crop.col, crop.col + crop.w, got.data(), nullptr);
+                for (int k = 0; k < crop.w; ++k) {
+                    const std::int32_t w = want[static_cast<std::size_t>(r * crop.w + k)];
+                    escaped += w < job.limit;
+                    if (got[static_cast<std::size_t>(k)] == w) continue;
+                    EXPECT_TRUE(unsure(crop.col + k, crop.row + r, w))
+                        << c.name << (exact ? " exact" : " approximated") << " pixel " << crop.col + k << ","
+                        << crop.row + r << ": " << got[static_cast<std::size_t>(k)] << " instead of " << w;
+                }
+            }
+            EXPECT_GT(escaped, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orbits, JuliaNearZero,
+    ::testing::Values(
+        // The orbit goes through 0: z0 = (1 - i) / sqrt(2), z0^2 + i = 0.
+        NearZero{"Preimage1e170", "0", "1e-170", 6000}, NearZero{"Preimage1e220", "0", "1e-220", 6000},
+        NearZero{"Preimage1e260", "0", "1e-260", 6000},
+        // It passes close to 0 at its first iterate, above the view's disc.
+        NearZero{"Close1e150", "1e-150", "1e-200", 3000}, NearZero{"Close1e280", "1e-280", "1e-300", 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The deep path picks up where the doubles leave off: on a view doubles
 // resolve well, its counts are the double kernel's at the same points.

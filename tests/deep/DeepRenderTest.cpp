@@ -112,6 +112,22 @@ TEST(DeepRender, TheWindowDrawsTheDeepEnginesRowsAfterPreparingOnAWorker) {
     }
 }
 
+// Zooming out and resizing the picture draw from the reference the deepest
+// view made: no second orbit.
+TEST(DeepRender, ShallowerViewsAndOtherSizesKeepTheReference) {
+    DeepHost host;
+    host.view = DeepViewOf("-1.7490967646", "0.0", "1e-60", 3000);
+    EngineState s = StateOf(40, 24);
+    EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+    const std::int64_t orbits = deep::OrbitsComputed();
+    host.view = DeepViewOf("-1.7490967646", "0.0", "4e-58", 2000);
+    s = StateOf(24, 16);
+    s.renderStopped = false;
+    EXPECT_TRUE(RenderFractal(s, host, host.pipeline));
+    EXPECT_EQ(host.completions, 2);
+    EXPECT_EQ(deep::OrbitsComputed(), orbits);
+}
+
 TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     DeepHost host;
     // Drawn to a fixed point: the reference would run to the limit.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "deep/Channels.h"
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/Kernels.h"
@@ -213,6 +214,46 @@ TEST(Coloring, RowsFollowTheRulesForEveryCount) {
             }
         }
     }
+}
+
+// The deep engine's channels colour as counts and magnitudes do, bit for
+// bit: mu - n adds back to mu exactly, over counts of every size and the
+// magnitudes escapes leave.
+TEST(Coloring, ChannelsGiveTheColoursOfCountsAndMagnitudes) {
+    EngineState s{};
+    BuildRampPalette(s);
+    const Palettes palettes = Palettes::Of(s);
+    std::vector<std::int32_t> counts;
+    std::vector<double> magnitudes, smooth;
+    const std::int32_t limit = 2147483647;
+    std::uint64_t r = 12345;
+    for (std::int64_t n = 0; n < limit; n = n * 5 / 4 + 1) {
+        for (int k = 0; k < 8; ++k) {
+            r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+            // |z|^2 from 1e5 up to 1e20 (a Julia escape), and one orbit's NaN.
+            const double m = k == 7 ? std::nan("") : std::pow(10.0, 5 + 15 * static_cast<double>(r >> 11) * 0x1p-53);
+            counts.push_back(static_cast<std::int32_t>(n));
+            magnitudes.push_back(m);
+            smooth.push_back(deep::SmoothFraction(static_cast<std::int32_t>(n), m));
+        }
+    }
+    counts.push_back(limit);  // inside
+    magnitudes.push_back(0);
+    smooth.push_back(0);
+    const int width = static_cast<int>(counts.size());
+    std::vector<std::uint32_t> want(counts.size()), got(counts.size());
+    for (const ColorMode mode : {ColorMode::BlackNWhite, ColorMode::Colors16Banded, ColorMode::Colors256,
+                                 ColorMode::TrueColors, ColorMode::SmoothColors}) {
+        for (const int d : {1, 16, 4096}) {
+            ColorRow(palettes, mode, counts.data(), magnitudes.data(), width, limit, want.data(), d);
+            ColorChannels(palettes, mode, counts.data(), smooth.data(), width, limit, got.data(), d);
+            ASSERT_EQ(got, want) << "mode " << static_cast<int>(mode) << " density " << d;
+        }
+    }
+    // Without the smooth channel, Smooth Colors is True Colors as without magnitudes.
+    ColorRow(palettes, ColorMode::SmoothColors, counts.data(), nullptr, width, limit, want.data(), 16);
+    ColorChannels(palettes, ColorMode::SmoothColors, counts.data(), nullptr, width, limit, got.data(), 16);
+    EXPECT_EQ(got, want);
 }
 
 // The 16- and 256-colour modes keep their rules at any width; True Colors

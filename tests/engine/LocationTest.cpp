@@ -3,6 +3,9 @@
 #include "engine/Location.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 #include <mpfr.h>
 
 #include <cmath>
@@ -183,6 +186,54 @@ TEST(LocationConversion, TheDeepPathBeginsWhereNeighbouringPixelsCollide) {
         return;
     }
     FAIL() << "never beyond precision";
+}
+
+// A Julia orbit starts at z0 = point + c: near the plane's origin with c =
+// i the pixels' own coordinates stay apart long after their starting points
+// meet, and it is the starting points that decide.
+TEST(LocationConversion, AJuliaViewGoesDeepWhereItsStartingPointsMeet) {
+    struct Case {
+        const char* name;
+        FractalKind kind;
+        std::optional<Location> location;
+        double xMin, xMax, yMin, yMax;
+        int w, h;
+        bool deep;
+    };
+    const auto julia = FractalKind::JuliaSet, mandelbrot = FractalKind::MandelbrotSet;
+    const Location origin17{"0", "0", "1e-17", 1, "", ""}, origin300{"0", "0", "1e-300", 1, "", ""};
+    const Case cases[] = {
+        {"JuliaAtTheOrigin1e-17", julia, origin17, 0, 0, 0, 0, 640, 360, true},
+        {"JuliaAtTheOrigin1e-300", julia, origin300, 0, 0, 0, 0, 640, 360, true},
+        {"MandelbrotAtTheOrigin1e-17", mandelbrot, origin17, 0, 0, 0, 0, 640, 360, false},
+        {"JuliaDoubleView", julia, std::nullopt, -1e-20, 1e-20, -3e-20, 3e-20, 640, 360, true},
+        {"MandelbrotDoubleView", mandelbrot, std::nullopt, -1e-20, 1e-20, -3e-20, 3e-20, 640, 360, false},
+        // Spacing 1e-14 stays well above the ulp of 1 (2.2e-16).
+        {"JuliaShallow", julia, std::nullopt, -1e-12, 1e-12, -1e-12, 1e-12, 200, 200, false},
+        {"JuliaStartView", julia, std::nullopt, -2, 2, -1.5, 1.5, 640, 480, false},
+    };
+    for (const Case& c : cases) {
+        View v;
+        v.kind = c.kind;
+        v.cx = 0;
+        v.cy = 1;
+        v.location = c.location;
+        v.xMin = c.xMin, v.xMax = c.xMax, v.yMin = c.yMin, v.yMax = c.yMax;
+        EXPECT_EQ(Resolve(v, c.w, c.h).Deep(), c.deep) << c.name;
+    }
+}
+
+// Two pixels along a side are both drawn by a picture: a deep location of 2
+// x 2 stays deep, rather than becoming a double view with no width.
+TEST(LocationConversion, ADeepLocationStaysDeepAtTwoByTwo) {
+    View v;
+    v.location = Location{"-1.75", "0", "1e-30", 1, "", ""};
+    for (auto [w, h] : {std::pair{2, 2}, {3, 2}, {2, 3}}) {
+        const View r = Resolve(v, w, h);
+        EXPECT_TRUE(r.Deep()) << w << "x" << h;
+    }
+    v.location->radius = "0.5";
+    EXPECT_FALSE(Resolve(v, 2, 2).Deep());
 }
 
 TEST(LocationConversion, ALocationThatDoublesResolveIsDrawnAsDoublesWithItsConstant) {
