@@ -685,3 +685,46 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
 
 }  // namespace
 }  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// The colouring options: an automatic density is settled before the picture
+// is written and the file holds it; --mode distance takes the shading's
+// options; --from restores all of them and another mode drops the shading.
+TEST_F(CommandLine, TransferAutoDensityDistanceAndSamples) {
+    const Outcome r = Veltrin({"--export", File("auto.png"), "--size", "48x36", "--limit", "300", "--transfer", "log",
+                               "--density", "auto", "--view", "-0.753,-0.737,0.096,0.108"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture::PictureParams p = *picture::ReadPngParamsFile(File("auto.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::SmoothColors);  // a transfer or density alone means Smooth Colors
+    EXPECT_EQ(p.transfer, Transfer::Log);
+    EXPECT_TRUE(DensityInRange(p.density));
+    EXPECT_NE(p.density, kDefaultDensity);
+    EXPECT_EQ(test::ReadPng(File("auto.png")), test::LiteralPicture(p));  // drawn with the density it holds
+
+    const Outcome d = Veltrin({"--export", File("de.png"), "--size", "48x36", "--limit", "300", "--mode", "distance",
+                               "--depth", "7.5", "--shade", "0", "--samples", "2"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const picture::PictureParams q = *picture::ReadPngParamsFile(File("de.png")).params;
+    EXPECT_TRUE(q.distance);
+    EXPECT_EQ(q.depth, 7.5);
+    EXPECT_EQ(q.shade, 0);
+    EXPECT_EQ(q.samples, 2);
+    ASSERT_EQ(Veltrin({"--from", File("de.png"), "--export", File("again.png")}).status, 0);
+    EXPECT_EQ(test::ReadPng(File("again.png")), test::ReadPng(File("de.png")));
+    ASSERT_EQ(Veltrin({"--from", File("de.png"), "--mode", "true", "--export", File("true.png")}).status, 0);
+    const picture::PictureParams t = *picture::ReadPngParamsFile(File("true.png")).params;
+    EXPECT_FALSE(t.distance);
+    EXPECT_EQ(t.density, kDefaultDensity);
+
+    // A deep view takes one sample: refused, naming the option, nothing written.
+    const Outcome deep = Veltrin({"--export", File("deep.png"), "--center", "-1.75,0", "--radius", "1e-30",
+                                  "--samples", "2"});
+    EXPECT_EQ(deep.status, 2);
+    EXPECT_EQ(deep.err, std::string("veltrin: --samples 2: ") + texts::kCliSamplesDeep + "\n");
+    EXPECT_FALSE(std::filesystem::exists(File("deep.png")));
+}
+
+}  // namespace
+}  // namespace veltrin
