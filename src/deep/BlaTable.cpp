@@ -25,8 +25,11 @@ constexpr int kMaxLevels = 19;  // steps of up to 2^18 iterations
 // bytes per iteration); longer ones are taken one iteration at a time.
 constexpr std::int64_t kMaxTableOrbit = std::int64_t{1} << 21;
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
-// Entries per task: enough work to outweigh the scheduling.
+// Entries per task: enough work to outweigh the scheduling. A level of a few
+// pieces is built on the calling thread: waking the pool for it costs more
+// (its workers spin a while after) than the level itself.
 constexpr std::size_t kGrain = 4096;
+constexpr std::size_t kParallelFrom = 16 * kGrain;
 
 double Log2Sub(double a, double b) {
     if (b == kLog2NegInf) return a;
@@ -40,6 +43,10 @@ double Log2Sub(double a, double b) {
 // checked is the table's own sharing.
 template <class F>
 void ParallelFor(std::size_t n, F f) {
+    if (n < kParallelFrom) {
+        f(std::size_t{0}, n);
+        return;
+    }
 #if defined(__SANITIZE_THREAD__)
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -138,8 +145,13 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     table->crit_.first = 1;  // Z_0 = 0: no step from there is linear
     table->centre_.first = 0;
     bool critOk = true, centreOk = true;
-    Both([&] { critOk = Build(ref.Critical(), julia, log2DcMax, cancel, table->crit_); },
-         [&] { centreOk = !julia || Build(ref.Centre(), true, log2DcMax, cancel, table->centre_); });
+    const auto crit = [&] { critOk = Build(ref.Critical(), julia, log2DcMax, cancel, table->crit_); };
+    const auto centre = [&] { centreOk = !julia || Build(ref.Centre(), true, log2DcMax, cancel, table->centre_); };
+    if (julia) {
+        Both(crit, centre);
+    } else {
+        crit();
+    }
     if (!critOk || !centreOk || cancel.load()) return nullptr;
     table->seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return table;

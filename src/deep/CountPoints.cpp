@@ -355,8 +355,13 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
                               table ? &table->Centre() : nullptr, limit};
         for (std::size_t i = 0; i < count; ++i) {
             const Point& p = points[i];
-            // An offset beyond the table's |dc| takes no steps.
-            const bool approx = table && !(Log2Abs(p) > table->Log2DcMax());
+            // An offset beyond the table's |dc| takes no steps (the logarithm
+            // only near the bound: |offset| < 2^(ilogb(max(|x|, |y|)) + e + 2)).
+            const bool approx =
+                table && (static_cast<double>(std::ilogb(std::max(std::fabs(p.x), std::fabs(p.y)))) +
+                                  static_cast<double>(p.e) + 2 <=
+                              table->Log2DcMax() ||
+                          !(Log2Abs(p) > table->Log2DcMax()));
             double mag = 0;
             std::int32_t n;
             double* const d = out.derivative ? out.derivative + 2 * i : nullptr;
@@ -389,7 +394,9 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
         }
     }
     if (out.smooth) {
-        for (std::size_t i = 0; i < count; ++i) out.smooth[i] = SmoothFraction(countOut[i], magOut[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            out.smooth[i] = countOut[i] < limit ? SmoothFraction(countOut[i], magOut[i]) : 0;
+        }
     }
     if (steps) *steps += taken;
 }

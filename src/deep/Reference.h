@@ -91,10 +91,12 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
 // reference's two counts, and every recomputation at more bits).
 std::int64_t OrbitsComputed();
 
-// The references kept for later views, newest first. Thread-safe.
+// The references kept for later views, newest first. Thread-safe. A new
+// reference replaces those it serves (a dive keeps only its deepest), and
+// at most `capacity` are kept: an orbit may hold up to 1 GiB.
 class ReferenceCache {
 public:
-    explicit ReferenceCache(std::size_t capacity = 4) : capacity_(capacity) {}
+    explicit ReferenceCache(std::size_t capacity = 2) : capacity_(capacity) {}
     // A kept reference that serves the view, or nullptr.
     std::shared_ptr<const Reference> Find(const ReferenceSpec& view) const;
     void Keep(std::shared_ptr<const Reference> ref);

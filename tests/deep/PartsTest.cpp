@@ -329,5 +329,19 @@ TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
     }
 }
 
+// Diving in, each deeper reference replaces the shallower ones it serves: a
+// cache of two keeps the dive's deepest while another place comes and goes.
+TEST(ReferenceCache, ADiveKeepsItsDeepestReference) {
+    ReferenceCache cache(2);
+    const std::atomic<bool> cancel{false};
+    for (const char* r : {"1e-60", "1e-80", "1e-100"}) ASSERT_TRUE(PrepareDeep(JobOf(r, 16, 9, 2000), cancel, {}, &cache));
+    DeepJob elsewhere = JobOf("1e-60", 16, 9, 2000);
+    elsewhere.im = "0.1";
+    ASSERT_TRUE(PrepareDeep(elsewhere, cancel, {}, &cache));
+    const std::int64_t orbits = OrbitsComputed();
+    for (const char* r : {"1e-60", "1e-90", "1e-100"}) ASSERT_TRUE(PrepareDeep(JobOf(r, 16, 9, 2000), cancel, {}, &cache));
+    EXPECT_EQ(OrbitsComputed(), orbits);
+}
+
 }  // namespace
 }  // namespace veltrin::deep
