@@ -488,7 +488,6 @@ Job Parse(const std::vector<std::string_view>& args) {
     // A location that doubles resolve is drawn as its double view, and a
     // double view finer than doubles resolve is drawn deep.
     static_cast<View&>(p) = Resolve(p, p.width, p.height);
-    if (p.location && p.samples > 1) Bad("--samples " + std::to_string(p.samples), texts::kCliSamplesDeep);
     return job;
 }
 

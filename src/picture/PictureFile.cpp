@@ -203,7 +203,6 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
         return result;
     };
     if (std::string why = Validate(p); !why.empty()) return fail(why);
-    if (options.deep && p.samples > 1) return fail(texts::kSamplesDeep);
     if (format == PictureFormat::Bmp &&
         54 + BmpSink::RowBytes(p.width) * static_cast<std::uint64_t>(p.height) > 0xffffffffu)
         return fail(texts::kBmpTooLarge);

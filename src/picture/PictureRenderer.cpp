@@ -20,6 +20,8 @@
 #include <thread>
 #endif
 
+#include "deep/CountPoints.h"
+#include "deep/DeepMapping.h"
 #include "engine/AutoStyle.h"
 #include "engine/Distance.h"
 #include "engine/Coloring.h"
@@ -53,6 +55,30 @@ void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row
     DistanceRow(rp, colBegin, colEnd, (p.yMax - p.yMin) / (p.height - 1), counts, magnitudes, distances);
 }
 
+// The counts of columns colBegin .. colEnd - 1 of a row of a deep picture at
+// points moved by (dx, dy) pixels: offsets RN53((col - (W - 1) / 2 + dx) sx)
+// (the sum in doubles), likewise in y, as the grid maps its pixels.
+void CountDeepShifted(const DeepPicture& pic, const deep::Mapping& map, int row, double dx, double dy, int colBegin,
+                      int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
+    const DeepJob& job = pic.Job();
+    thread_local std::vector<deep::Point> points;
+    points.resize(static_cast<std::size_t>(std::max(0, colEnd - colBegin)));
+    const double ky = (row - (job.height - 1) / 2.0) + dy;
+    const deep::Rn53 oy{ky * map.s.m, map.s.e};
+    for (int col = colBegin; col < colEnd; ++col) {
+        const double kx = (col - (job.width - 1) / 2.0) + dx;
+        const deep::Rn53 ox{kx * map.sx.m, map.sx.e};
+        deep::Point& p = points[static_cast<std::size_t>(col - colBegin)];
+        p.e = std::max(ox.e, oy.e);
+        p.x = std::ldexp(ox.m, static_cast<int>(ox.e - p.e));
+        p.y = std::ldexp(oy.m, static_cast<int>(oy.e - p.e));
+        p.h = map.s;
+    }
+    // Points beyond the table's |dc| take no steps, so a sample past the
+    // picture's edge is still counted exactly.
+    CountPoints(pic.Ref(), pic.Table(), points, job.limit, out, nullptr, cancel);
+}
+
 struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
@@ -69,6 +95,7 @@ public:
     Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep,
              std::shared_ptr<const KeptChannels> kept = nullptr)
         : p_(p), sink_(sink), o_(o), deep_(std::move(deep)), kept_(std::move(kept)) {
+        if (deep_ && p.samples > 1) deep::MapOf(deep_->Job(), map_);
         palettes_ = PalettesOf(p);
         style_ = p.Style();
         mode_ = p.distance ? ColorMode::SmoothColors : p.mode;
@@ -280,7 +307,31 @@ private:
         rp.colShift = dx;
         double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
         std::uint32_t* colors = b.colors.data() + at;
-        if (kept_) {
+        if (deep_ && (dx != 0 || dy != 0)) {
+            // A sample of a deep view: its own points, counted over the picture's reference and table.
+            std::int32_t* counts = b.wideCounts.data() + at;
+            const std::int32_t limit = deep_->Job().limit;
+            deep::Channels out;
+            out.count = counts;
+            if (p_.distance) {
+                thread_local std::vector<double> deriv;
+                deriv.resize(2 * static_cast<std::size_t>(n));
+                out.magnitude = magnitudes;
+                out.derivative = deriv.data();
+                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                double* distances = b.distances.data() + at;
+                for (int i = 0; i < n; ++i) {
+                    const std::size_t k = 2 * static_cast<std::size_t>(i);
+                    distances[i] = counts[i] < limit ? DistanceEstimate(magnitudes[i], deriv[k], deriv[k + 1], 1)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+                }
+                DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, limit, style_, colors);
+            } else {
+                out.smooth = magnitudes;
+                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                ColorChannels(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
+            }
+        } else if (kept_) {
             // Counted already, at the pixels' points.
             std::int32_t* counts = b.wideCounts.data() + at;
             const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(p_.width) +
@@ -326,6 +377,7 @@ private:
     const RenderOptions& o_;
     const std::shared_ptr<const DeepPicture> deep_;
     const std::shared_ptr<const KeptChannels> kept_;
+    deep::Mapping map_;  // a deep view's spacings, for its samples
     Palettes palettes_{};
     SmoothStyle style_{};
     ColorMode mode_ = ColorMode::TrueColors;  // the colouring of the rows

@@ -718,12 +718,11 @@ TEST_F(CommandLine, TransferAutoDensityDistanceAndSamples) {
     EXPECT_FALSE(t.distance);
     EXPECT_EQ(t.density, kDefaultDensity);
 
-    // A deep view takes one sample: refused, naming the option, nothing written.
+    // A deep view takes samples too.
     const Outcome deep = Veltrin({"--export", File("deep.png"), "--center", "-1.75,0", "--radius", "1e-30",
-                                  "--samples", "2"});
-    EXPECT_EQ(deep.status, 2);
-    EXPECT_EQ(deep.err, std::string("veltrin: --samples 2: ") + texts::kCliSamplesDeep + "\n");
-    EXPECT_FALSE(std::filesystem::exists(File("deep.png")));
+                                  "--size", "16x12", "--limit", "500", "--samples", "2"});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(picture::ReadPngParamsFile(File("deep.png")).params->samples, 2);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "deep/DeepMapping.h"
 #include "deep/DeepPicture.h"
 #include "deep/KfrField.h"
+#include "deep/DeepOracle.h"
 #include "engine/Distance.h"
+#include "engine/Location.h"
+#include "picture/PictureRenderer.h"
 
 namespace veltrin {
 namespace {
@@ -173,6 +176,57 @@ TEST(DeepDistance, UnitCircleAtDepth) {
         EXPECT_TRUE(ratio >= 0.5 && ratio <= 2) << col << ": " << ratio;
     }
     EXPECT_GT(escaped, 10);
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// Samples of a deep view lie at the fixed sub-pixel grid: each pixel is the
+// linear-light mean of the arbitrary-precision loop's counts at the pixel's
+// point moved by (+-1/4, +-1/4) pixels, in True Colors.
+TEST(DeepSamples, EachSampleIsTheLoopAtItsSubPixelPoint) {
+    const std::string re = test::KfrField("l433.kfr", "Re:"), im = test::KfrField("l433.kfr", "Im:");
+    picture::PictureParams p;
+    p.mode = ColorMode::TrueColors;
+    p.width = 16;
+    p.height = 12;
+    p.samples = 2;
+    p.location = Location{re.substr(0, 40), im.substr(0, 40), "1e-30"};
+    p.limit = 3000;
+    picture::RenderOptions o;
+    picture::ResolveDeep(p, o);
+    ASSERT_TRUE(o.deep);
+    o.deep->exact = true;
+    struct Sink : picture::RowSink {
+        std::vector<std::uint8_t> bytes;
+        bool Rows(int, int count, const std::uint8_t* px) override {
+            bytes.insert(bytes.end(), px, px + static_cast<std::size_t>(count) * 16 * 3);
+            return true;
+        }
+    } sink;
+    ASSERT_EQ(picture::RenderPicture(p, sink, o), picture::RenderOutcome::Done);
+    const Palettes pal = picture::PalettesOf(p);
+    int equal = 0;
+    for (int row = 0; row < p.height; ++row) {
+        for (int col = 0; col < p.width; ++col) {
+            double sum[3] = {0, 0, 0};
+            for (double dy : {-0.25, 0.25})
+                for (double dx : {-0.25, 0.25}) {
+                    const std::int32_t n = deep::OracleCount(*o.deep, col, row, 0, dx, dy);
+                    const std::uint32_t c = PixelColor(pal, ColorMode::TrueColors, n, 0.0, o.deep->limit, {});
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += SrgbToLinear(static_cast<std::uint8_t>(c >> (8 * ch)));
+                }
+            const std::size_t at = 3 * (static_cast<std::size_t>(row) * 16 + static_cast<std::size_t>(col));
+            bool same = true;
+            for (int ch = 0; ch < 3; ++ch) same = same && sink.bytes[at + ch] == LinearToSrgb(sum[ch] / 4);
+            equal += same;
+        }
+    }
+    // The sum in doubles may move an ill-conditioned sample's count.
+    EXPECT_GE(equal, p.width * p.height - 3);
 }
 
 }  // namespace
