@@ -64,8 +64,8 @@ constexpr bool DensityInRange(double d) { return d >= kMinDensity && d <= kMaxDe
 
 // How Smooth Colors turn the continuous count mu into a ramp position:
 // linear t0 = mu, log t0 = 64 ln(1 + mu), so that at density 1 a doubling of
-// a high count moves about 44 entries and counts of many millions stay apart
-// by whole entries only where they differ by a good fraction.
+// a high count moves about 44 entries: counts of many millions then span a
+// part of the ramp instead of thousands of turns.
 enum class Transfer { Linear, Log };
 
 // Distance shading: the depth in octaves below a pixel that fades to black,
@@ -87,7 +87,8 @@ struct SmoothStyle {
     double shade = kDefaultShade;
 
     constexpr SmoothStyle() = default;
-    constexpr SmoothStyle(double d, Transfer t = Transfer::Linear) : density(d), transfer(t) {}  // NOLINT: a density is a style
+    // Implicit: a density alone is the linear style of before.
+    constexpr SmoothStyle(double d, Transfer t = Transfer::Linear) : density(d), transfer(t) {}
     bool operator==(const SmoothStyle&) const = default;
 };
 
@@ -112,8 +113,8 @@ void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, int
 // 0 below (NaN, from a NaN orbit, and infinities give 0).
 double SmoothValue(std::int32_t n, double magnitude);
 // Smooth Colors: black inside (n not below the limit); outside, the ramp of
-// True Colors at t = (density * t0) mod 2048, t0 the transfer's value of mu, interpolated linearly between
-// entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
+// True Colors at t = (density * t0) mod 2048, t0 the transfer's value of mu,
+// interpolated linearly between entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
 // repeats) by the fraction of t, each channel rounded to nearest (halves
 // up). Density 1 moves one entry per count.
 std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
