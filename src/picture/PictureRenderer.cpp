@@ -507,7 +507,10 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
     out.params = p;
     if (options.deep) {
         const std::atomic<bool> never{false};
-        out.deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress,
+        DeepJob job = *options.deep;
+        // Samples lie up to half a pixel beyond the grid.
+        if (p.samples > 1) job.margin = 0.5;
+        out.deep = PrepareDeep(job, options.cancel ? *options.cancel : never, options.deepProgress,
                                options.references);
         if (!out.deep || out.deep->Job().width != p.width || out.deep->Job().height != p.height) return out;
     }
