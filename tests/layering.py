@@ -17,13 +17,14 @@ ALLOWED = {
     "engine": {"palette/Records.h", "files", "deep"},  # only the palette records the engine state holds; the scope guard; the deep engine
     "palette": {"files", "texts"},
     "picture": {"engine", "deep", "palette", "files", "texts"},
+    "video": {"picture", "engine", "deep", "files", "texts"},  # zoom dives: above the pictures and the deep engine
     "platform": {"palette", "picture", "engine", "files", "texts"},
     "ui/render": {"platform", "texts"},
     "ui/viewer": {"engine", "palette", "platform", "files", "texts"},
     "ui/main": {"ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
-    "app": {"ui/main", "ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
+    "app": {"video", "ui/main", "ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
 }
-NO_QT = {"texts", "deep", "files", "engine", "palette", "picture"}
+NO_QT = {"texts", "deep", "files", "engine", "palette", "picture", "video"}
 # The main window's commands reach it through its port (ui/main/WindowPort.h):
 # only the files that define the window's own members include the window.
 WINDOW = "ui/main/FracWindow.h"

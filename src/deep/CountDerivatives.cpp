@@ -19,11 +19,16 @@ struct DoubleDerivative {
         y = 2 * (wx * y + wy * x);
         x = nx;
     }
-    void Apply(const Bla& b, H h, bool julia) {
-        double nx = b.ax * x - b.ay * y, ny = b.ax * y + b.ay * x;
+    void Apply(const BlaStep& b, H h, bool julia) {
+        double ax, ay;
+        ToDouble(b.A(), ax, ay);
+        double nx = ax * x - ay * y, ny = ax * y + ay * x;
         if (!julia) {
-            nx += b.bx * h;
-            ny += b.by * h;
+            // B h: B alone may pass the doubles' range.
+            double bx, by;
+            ToDouble(Mul(b.B(), FromDouble(h, 0)), bx, by);
+            nx += bx;
+            ny += by;
         }
         x = nx;
         y = ny;
@@ -43,9 +48,9 @@ struct ExtendedDerivative {
         d = Mul(FromDouble(2 * wx, 2 * wy), d);
         if (!julia) d = Add(d, h);
     }
-    void Apply(const Bla& b, const H& h, bool julia) {
-        d = Mul(b.a, d);
-        if (!julia) d = Add(d, Mul(b.b, h));
+    void Apply(const BlaStep& b, const H& h, bool julia) {
+        d = Mul(b.A(), d);
+        if (!julia) d = Add(d, Mul(b.B(), h));
     }
     void Write(double* out) const { ToDouble(d, out[0], out[1]); }
 };
@@ -85,8 +90,9 @@ std::int32_t CountWithDerivative(const Counter& c, const typename Z::Dc& dcIn, b
             t = c.critSteps;
             m = 0;
         }
-        if (approx) {
-            const Bla* b = FindStep(t, m, [&](const Bla& s) { return n + s.l <= limit && z.Inside(s.r); });
+        if (approx && Aligned(t, m) && z.MayStep(*o, static_cast<std::size_t>(m))) {
+            const BlaStep* b =
+                FindStep(t, m, [&](const BlaStep& s) { return n + s.l <= limit && z.Inside(s); });
             if (b) {
                 z.template Apply<kJulia>(*b, dc);
                 d.Apply(*b, h, kJulia);

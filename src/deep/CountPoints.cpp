@@ -30,6 +30,7 @@ void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Po
     bool allDouble = table == nullptr && !out.derivative;
     for (std::size_t i = 0; allDouble && i < count; ++i) allDouble = !ExtendedFor(ref, points[i]);
     if (out.derivative) {
+        // The derivative: a loop of its own, in a file of its own.
         CountWithDerivatives(ref, table, points, limit, countOut, magOut, out.derivative, taken, cancel);
     } else if (allDouble && count > 0) {
         // Every iteration in doubles: the lanes of the SIMD loop.

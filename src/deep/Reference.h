@@ -73,6 +73,9 @@ public:
 private:
     friend std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec&, const std::atomic<bool>&,
                                                              const std::function<void(DeepStage, double)>&);
+    friend void JoinLanes(Reference&);
+    friend std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec&, std::int64_t, double, Orbit,
+                                                             Orbit);
     ReferenceSpec spec_;
     std::int64_t bits_ = 64;
     double log2Shrink_ = 0;
@@ -86,6 +89,12 @@ private:
 // progress(DeepStage::Reference, fraction 0 .. 1) every few milliseconds.
 std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, const std::atomic<bool>& cancel,
                                                   const std::function<void(DeepStage, double)>& progress = {});
+
+// A reference as ComputeReference made it, from its parts kept elsewhere
+// (a zoom dive's work folder): the spec, the bits it was computed at, its
+// shrink and its orbits.
+std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std::int64_t bits, double log2Shrink,
+                                                  Orbit crit, Orbit centre);
 
 // The MPFR orbits computed by this process so far (each of a Julia
 // reference's two counts, and every recomputation at more bits).

@@ -196,6 +196,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const double* smooth = magnitudes ? pipeline.DeepSmooth(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
             if (distance) {
                 const double* de = pipeline.DeepDistances(s.pixRow);
@@ -258,6 +259,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, s.maxIter);
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
                 if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))

@@ -1,0 +1,51 @@
+#pragma once
+
+// The texts of zoom dives on the command line: plans, strips, work folders.
+namespace veltrin::texts {
+
+inline constexpr const char* kDiveBadSize = "the size must be even, 16 x 16 to 7680 x 4320";
+inline constexpr const char* kDiveBadFps = "the frame rate must be a whole number from 1 to 240";
+inline constexpr const char* kDiveBadSpeed = "the speed must be 0.01 to 100 octaves per second";
+inline constexpr const char* kDiveBadEase = "the ease must be 0 to 60 seconds";
+inline constexpr const char* kDiveBadHold = "the hold must be 0 to 3600 seconds";
+inline constexpr const char* kDiveBadOversampling = "the oversampling must be a whole number from 1 to 4";
+inline constexpr const char* kDiveBadSamples = "the samples must be a whole number from 1 to 64";
+inline constexpr const char* kDiveBadLimit = "the limit must be at least 1";
+inline constexpr const char* kDiveBadTarget = "the target is not a location";
+inline constexpr const char* kDiveBadStart =
+    "the start radius must be at least twice the target's radius and at most 10";
+inline constexpr const char* kDiveBadStrips = "not a strip or a range of strips (K or A-B)";
+inline constexpr const char* kDiveBadDiveLimit = "must be auto or fixed";
+inline constexpr const char* kDiveNeedsWork = "--plan and --strips need --work DIR";
+inline constexpr const char* kDivePlanOrStrips = "give --plan or --strips, not both";
+inline constexpr const char* kDiveNeedsTarget = "--plan needs a target: --location FILE, or --center and --radius";
+inline constexpr const char* kDiveStripOutside = "is outside the plan, whose strips are 0 to";
+inline constexpr const char* kDiveNotFolder = "is not a folder";
+inline constexpr const char* kDiveNotWritable = "is not writable";
+inline constexpr const char* kDiveNoPlan = "has no plan: run --plan first";
+inline constexpr const char* kDiveBadPlan = "is not a plan of this program";
+inline constexpr const char* kDiveOtherVersion = "was made by another version";
+inline constexpr const char* kDivePlanDiffers = "differs from the folder's plan in";
+inline constexpr const char* kDiveStartOver = "(--fresh starts over)";
+inline constexpr const char* kDiveBadReference = "is missing or damaged: run --plan again";
+inline constexpr const char* kDiveInterrupted = "interrupted; the work folder resumes where it stopped";
+inline constexpr const char* kDiveEaseShrunk = "the dive is shorter than its two ramps: the ease shrinks to";
+inline constexpr const char* kDiveStripBadFile = "is not a strip file";
+inline constexpr const char* kDiveStripOtherPlan = "is a strip of another plan";
+inline constexpr const char* kDiveStripCut = "is cut short";
+
+inline constexpr const char* kDiveReplaced =
+    "strip file(s) without a matching record, plan or index were rendered again";
+inline constexpr const char* kDiveHelp =
+    "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
+    "\n"
+    "  veltrin --plan --work DIR (--location FILE.kfr | --center RE,IM --radius R) [settings]\n"
+    "      writes DIR/plan.json and DIR/reference.bin and prints the number of strips J\n"
+    "  veltrin --strips A-B --work DIR     renders strips A to B (or --strips K), keeping whole ones\n"
+    "\n"
+    "Settings: --kind mandelbrot|julia, --c RE,IM, --limit N, --start R0 (2), --size WxH (1920x1080),\n"
+    "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
+    "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
+    "--threads N, --quiet.\n";
+
+}  // namespace veltrin::texts

@@ -1,0 +1,204 @@
+#include "video/Strip.h"
+
+#include <mpfr.h>
+#if defined(__SANITIZE_THREAD__)
+#include <thread>
+#else
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "deep/CountPoints.h"
+#include "deep/FloatExp.h"
+
+namespace veltrin::video {
+
+using deep::CE;
+
+namespace {
+
+constexpr double kEscape = 100000.0;
+
+double Rounded(mpfr_t x) { return mpfr_get_d(x, MPFR_RNDN); }
+
+constexpr int kOctavesPerTable = 4;
+
+deep::CE OrbitAt(const deep::Orbit& o, std::int64_t m) {
+    const std::size_t i = static_cast<std::size_t>(m);
+    return o.fe.empty() ? deep::FromDouble(o.x[i], o.y[i]) : o.fe[i];
+}
+
+// The distance estimate of one texel, log2 of 2 |z| ln |z| / |dz| at its
+// escape, with every iteration taken and the difference from the reference
+// held with the extended exponent; -infinity when it does not escape.
+double Log2Distance(const deep::Reference& ref, const CE& dc0, std::int64_t limit, const std::atomic<bool>* cancel) {
+    const bool julia = ref.Spec().julia;
+    const deep::Orbit* o = julia ? &ref.Centre() : &ref.Critical();
+    const CE dc = julia ? CE{} : dc0;
+    CE z = julia ? dc0 : CE{};
+    CE d = julia ? deep::FromDouble(1, 0) : CE{};
+    const CE one = deep::FromDouble(1, 0);
+    std::int64_t m = 0;
+    for (std::int64_t n = 0; n < limit; ++n) {
+        if ((n & 0xFFFF) == 0xFFFF && cancel && cancel->load(std::memory_order_relaxed)) break;
+        const CE w = deep::Add(OrbitAt(*o, m), z);
+        double wx, wy;
+        deep::ToDouble(w, wx, wy);
+        const double test = julia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
+        if (!(test < kEscape)) {
+            const double mag = wx * wx + wy * wy;
+            return 1 + 0.5 * std::log2(mag) + std::log2(0.5 * std::log(mag)) - deep::Log2Abs(d);
+        }
+        d = deep::Scale2(deep::Mul(w, d));
+        if (!julia) d = deep::Add(d, one);
+        if (m == o->len || deep::Smaller(w, z)) {
+            z = w;
+            o = &ref.Critical();
+            m = 0;
+        }
+        CE v = deep::Mul(deep::Add(deep::Scale2(OrbitAt(*o, m)), z), z);
+        if (!julia) v = deep::Add(v, dc);
+        z = v;
+        ++m;
+    }
+    return -std::numeric_limits<double>::infinity();
+}
+
+}  // namespace
+
+TexelMap MakeTexelMap(int columns, int rows) {
+    TexelMap map;
+    map.cos.resize(static_cast<std::size_t>(columns));
+    map.sin.resize(static_cast<std::size_t>(columns));
+    map.scale.resize(static_cast<std::size_t>(rows));
+    mpfr_t x;
+    mpfr_init2(x, 53);
+    for (int u = 0; u < columns; ++u) {
+        // cos(2 pi (2u + 1) / 2U), correctly rounded.
+        mpfr_set_ui(x, static_cast<unsigned long>(2 * u + 1), MPFR_RNDN);
+        mpfr_cosu(x, x, static_cast<unsigned long>(2 * columns), MPFR_RNDN);
+        map.cos[static_cast<std::size_t>(u)] = Rounded(x);
+        mpfr_set_ui(x, static_cast<unsigned long>(2 * u + 1), MPFR_RNDN);
+        mpfr_sinu(x, x, static_cast<unsigned long>(2 * columns), MPFR_RNDN);
+        map.sin[static_cast<std::size_t>(u)] = Rounded(x);
+    }
+    for (int v = 0; v < rows; ++v) {
+        // 2^(-v / V) = (2^(V - v))^(1/V) / 2, the halving exact.
+        mpfr_set_ui_2exp(x, 1, rows - v, MPFR_RNDN);
+        mpfr_rootn_ui(x, x, static_cast<unsigned long>(rows), MPFR_RNDN);
+        mpfr_div_2ui(x, x, 1, MPFR_RNDN);
+        map.scale[static_cast<std::size_t>(v)] = Rounded(x);
+    }
+    mpfr_clear(x);
+    return map;
+}
+
+const deep::BlaTable* StripTables::For(const StripPart& plan, const deep::Reference& ref, int j,
+                                        const std::atomic<bool>* cancel) {
+    const int group = j / kOctavesPerTable;
+    if (group != group_ || !table_) {
+        static const std::atomic<bool> never{false};
+        // Offsets of the group's first strip are at most 2^(e0 - j).
+        table_ = deep::BuildBlaTable(ref, static_cast<double>(plan.topExponent - group * kOctavesPerTable),
+                                     cancel ? *cancel : never);
+        group_ = table_ ? group : -1;
+    }
+    return table_.get();
+}
+
+bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelMap& map, int j, StripChannels& out,
+                 const std::atomic<bool>* cancel, int threads, StripTables* tables) {
+    const int U = plan.columns, V = plan.rows;
+    const std::int32_t limit = plan.limits.empty() ? plan.limit : plan.limits[static_cast<std::size_t>(j)];
+    const std::size_t texels = static_cast<std::size_t>(U) * static_cast<std::size_t>(V);
+    out.columns = U;
+    out.rows = V;
+    out.n.assign(texels, 0);
+    out.nf.assign(texels, 0.0f);
+    out.de.assign(plan.distance ? texels : 0, 0.0f);
+    const std::int64_t e = plan.topExponent - j;
+    StripTables own;
+    const deep::BlaTable* table = nullptr;
+    if (!plan.exact) {
+        table = (tables ? *tables : own).For(plan, ref, j, cancel);
+        if (!table) return false;
+    }
+    // A texel's own scale h = 2 pi |delta| / U = 2 pi m_v 2^e / U.
+    std::vector<deep::Rn53> scales(static_cast<std::size_t>(V));
+    for (int v = 0; v < V; ++v) {
+        int k = 0;
+        const double m = std::frexp(2 * M_PI * map.scale[static_cast<std::size_t>(v)] / U, &k);
+        scales[static_cast<std::size_t>(v)] = {m, e + k};
+    }
+
+    auto row = [&](int v) {
+        const std::size_t at = static_cast<std::size_t>(v) * static_cast<std::size_t>(U);
+        std::vector<deep::Point> points(static_cast<std::size_t>(U));
+        for (int u = 0; u < U; ++u) {
+            const TexelOffset o = OffsetOf(map, plan.topExponent, j, u, v);
+            points[static_cast<std::size_t>(u)] = {o.x, o.y, o.e, scales[static_cast<std::size_t>(v)]};
+        }
+        std::vector<std::int32_t> counts(static_cast<std::size_t>(U));
+        std::vector<double> smooth(static_cast<std::size_t>(U));
+        deep::Channels channels;
+        channels.count = counts.data();
+        channels.smooth = smooth.data();
+        deep::CountPoints(ref, table, points, limit, channels, nullptr, cancel);
+        for (int u = 0; u < U; ++u) {
+            const std::int32_t c = counts[static_cast<std::size_t>(u)];
+            const std::size_t i = at + static_cast<std::size_t>(u);
+            if (c >= limit) {
+                out.n[i] = kInside;
+                continue;
+            }
+            out.n[i] = static_cast<std::uint32_t>(c);
+            out.nf[i] = static_cast<float>(smooth[static_cast<std::size_t>(u)]);
+            if (plan.distance) {
+                const deep::Point& p = points[static_cast<std::size_t>(u)];
+                const double l = Log2Distance(ref, deep::Normalize(p.x, p.y, p.e), limit, cancel);
+                const deep::Rn53& h = scales[static_cast<std::size_t>(v)];
+                // In units of the texel's scale.
+                if (std::isfinite(l)) out.de[i] = static_cast<float>(std::exp2(l - std::log2(h.m) - static_cast<double>(h.e)));
+            }
+        }
+    };
+#if defined(__SANITIZE_THREAD__)
+    // oneTBB's library is not built for ThreadSanitizer, which cannot see its
+    // hand-offs: a sanitizer build counts rows on plain threads, so that what
+    // is checked is the strip's own sharing.
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int v; (v = next.fetch_add(1)) < V;) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return;
+            row(v);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::max(2, threads); ++t) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+#else
+    auto all = [&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, V, 1), [&](const tbb::blocked_range<int>& r) {
+            for (int v = r.begin(); v < r.end(); ++v) {
+                if (cancel && cancel->load(std::memory_order_relaxed)) return;
+                row(v);
+            }
+        });
+    };
+    if (threads > 0) {
+        tbb::task_arena arena(threads);
+        arena.execute(all);
+    } else {
+        all();
+    }
+#endif
+    return !(cancel && cancel->load());
+}
+
+}  // namespace veltrin::video
