@@ -1,5 +1,8 @@
 #include "engine/RowPipeline.h"
 
+#include "engine/Distance.h"
+
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -29,8 +32,8 @@ constexpr int kMinChunkCols = 32;
 // Rows of counts and chunk edges are kept this many counts apart (one cache
 // line), so threads writing neighbouring chunks never share a line.
 constexpr int kLineCounts = 64 / sizeof(std::int16_t);
-// Columns of a wide row counted between two looks at a cancel.
-constexpr int kWidePieceCols = 16;
+// Columns of a wide row with distances counted between two looks at a cancel.
+constexpr int kDistancePieceCols = 16;
 // How long the render loop spins on its row before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 
@@ -63,7 +66,7 @@ class Workers {
 public:
     explicit Workers(int) {}
     template <class F>
-    void Run(int n, F f) {
+    void Run(int n, bool, F f) {
         for (int w = 0; w < n; ++w) threads_.emplace_back(f);
     }
     void Wait() {
@@ -75,21 +78,36 @@ private:
     std::vector<std::thread> threads_;
 };
 #else
+// Two arenas, each with a slot kept for the calling thread (the window's),
+// which then never waits for a slot to spawn or cancel: one of threads - 1
+// workers for a run whose caller helps, one of `threads` workers for a deep
+// or wide run, whose caller answers events while it waits. A worker more
+// than a run has tasks for would only spin beside them. oneTBB keeps one
+// thread fewer than the cores as workers unless told otherwise, so the
+// process allows one more; once, never lowered, as the least of several such
+// controls would win.
 class Workers {
 public:
-    explicit Workers(int threads) : arena_(threads) {}
+    explicit Workers(int threads) : helped_(threads, 1), every_(threads + 1, 1) {
+        static const tbb::global_control* const allowed = new tbb::global_control(
+            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(tbb::info::default_concurrency()) + 1);
+        (void)allowed;
+    }
+    // everyThread: the caller does not help.
     template <class F>
-    void Run(int n, F f) {
-        arena_.execute([&] {
+    void Run(int n, bool everyThread, F f) {
+        active_ = everyThread ? &every_ : &helped_;
+        active_->execute([&] {
             for (int w = 0; w < n; ++w) group_.run(f);
         });
     }
     void Wait() {
-        arena_.execute([this] { group_.wait(); });
+        active_->execute([this] { group_.wait(); });
     }
 
 private:
-    tbb::task_arena arena_;
+    tbb::task_arena helped_, every_;
+    tbb::task_arena* active_ = &helped_;
     tbb::task_group group_;
 };
 #endif
@@ -142,6 +160,9 @@ struct RowPipeline::Impl {
     RampPalette ramp{};
     std::unique_ptr<std::uint32_t[], AlignedFree> colors;
     std::size_t colorsSize = 0;
+    // With the smooth colours: the final |z|^2 they were made from, so the
+    // loop can keep them (an automatic density recolours from them).
+    std::vector<double> smoothMags;
     std::unique_ptr<RowLeft[]> remaining;  // chunks left per row
     std::size_t remainingSize = 0;
     std::atomic<int> nextChunk{0};
@@ -154,6 +175,9 @@ struct RowPipeline::Impl {
     bool deepMagnitudes = false;
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
+    // Distance mode: the estimates in pixels too (with the magnitudes).
+    bool nextDistances = false, deepDistances = false;
+    std::vector<double> deepDist;
     std::shared_ptr<const DeepPicture> kept;
     deep::ReferenceCache references;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
@@ -163,6 +187,7 @@ struct RowPipeline::Impl {
         if (deep || wide) {
             if (deepCounts.size() < n) deepCounts.resize(n);
             if (deepMagnitudes && deepMags.size() < n) deepMags.resize(n);
+            if (deepDistances && deepDist.size() < n) deepDist.resize(n);
             return;
         }
         if (countsSize >= n) return;
@@ -173,12 +198,24 @@ struct RowPipeline::Impl {
         if (colorsSize >= n) return;
         colors.reset(static_cast<std::uint32_t*>(::operator new[](n * sizeof(std::uint32_t), std::align_val_t{64})));
         colorsSize = n;
+        smoothMags.resize(n);
+    }
+
+    // The deep buffers hold the smooth channel (mu - n), not |z|^2.
+    void ToSmooth(std::size_t at, std::size_t n) {
+        for (std::size_t i = at; i < at + n; ++i) deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
     }
 
     // Counts of columns c0 .. c1 - 1 of a row into counts[at ..], and their
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
+        if (deep && deepDistances) {
+            DeepDistanceRow(*deep, row, c0, c1, deepCounts.data() + at, deepMags.data() + at, deepDist.data() + at,
+                            &cancel);
+            ToSmooth(at, static_cast<std::size_t>(c1 - c0));
+            return;
+        }
         if (deep) {
             // A long deep row stops when the run is cancelled.
             deep::Channels out;
@@ -187,33 +224,39 @@ struct RowPipeline::Impl {
             deep->CountRow(row, c0, c1, out, nullptr, &cancel);
             return;
         }
-        const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        // The kernels look at a cancel every few thousand iterations of an
+        // orbit, so even a limit of billions ends soon after one.
+        rp.stop = &cancel;
         if (wide) {
-            // A limit of millions makes a row long: it is counted in pieces,
-            // so a cancel waits for one piece at most.
-            for (int c = c0; c < c1; c += kWidePieceCols) {
-                if (cancel.load(std::memory_order_relaxed)) return;
-                const int e = std::min(c1, c + kWidePieceCols);
-                const std::size_t to = at + static_cast<std::size_t>(c - c0);
-                CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
-                if (!deepMagnitudes) continue;
-                // The smooth channel, as the deep run's.
-                for (std::size_t i = to; i < to + static_cast<std::size_t>(e - c); ++i) {
-                    deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
+            if (deepDistances) {
+                // The scalar loop with the derivative looks at no flag: it is
+                // counted in pieces, so a cancel waits for one piece at most.
+                for (int c = c0; c < c1; c += kDistancePieceCols) {
+                    if (cancel.load(std::memory_order_relaxed)) return;
+                    const int e = std::min(c1, c + kDistancePieceCols);
+                    const std::size_t to = at + static_cast<std::size_t>(c - c0);
+                    DistanceRow(rp, c, e, (params.yMax - params.yMin) / (params.resHeight - 1), deepCounts.data() + to,
+                                deepMags.data() + to, deepDist.data() + to);
+                    ToSmooth(to, static_cast<std::size_t>(e - c));
                 }
+                return;
             }
+            double* smooth = deepMagnitudes ? deepMags.data() + at : nullptr;
+            CountRow(rp, c0, c1, deepCounts.data() + at, smooth);
+            if (!smooth) return;
+            // The smooth channel, as the deep run's.
+            for (int i = 0; i < c1 - c0; ++i) smooth[i] = deep::SmoothFraction(deepCounts[at + i], smooth[i]);
             return;
         }
         if (!params.smoothRamp) {
             CountRow(rp, c0, c1, counts.get() + at);
             return;
         }
-        thread_local std::vector<double> magnitudes;
-        magnitudes.resize(static_cast<std::size_t>(c1 - c0));
-        CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
+        double* magnitudes = smoothMags.data() + at;
+        CountRow(rp, c0, c1, counts.get() + at, magnitudes);
         for (int i = 0; i < c1 - c0; ++i) {
-            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.limit,
-                                         params.smoothDensity);
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[i], params.limit, params.smoothStyle);
         }
     }
 
@@ -263,6 +306,8 @@ void RowPipeline::SetThreads(int threads) {
     }
 }
 
+int RowPipeline::Threads() const { return impl_->threads; }
+
 void RowPipeline::Cancel() {
     Impl& m = *impl_;
     m.started = false;
@@ -279,7 +324,7 @@ bool RowPipeline::Covers(const CountParams& p, int row) const {
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
     return !p.smoothRamp ||
-           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothDensity == p.smoothDensity);
+           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothStyle == p.smoothStyle);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
@@ -301,7 +346,8 @@ void RowPipeline::StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitu
     m.params = CountParams{};
     m.wide = false;
     m.deep = std::move(pic);
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(m.deep->Job().width, firstRow, lastRow);
 }
 
@@ -318,7 +364,8 @@ void RowPipeline::StartWide(const CountParams& p, bool magnitudes, int firstRow,
     m.wide = true;
     m.params = p;
     m.params.smoothRamp = nullptr;
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(p.resWidth, firstRow, lastRow);
 }
 
@@ -333,6 +380,16 @@ bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) con
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
 
+void RowPipeline::SetDistances(bool on) { impl_->nextDistances = on; }
+
+bool RowPipeline::Distances() const { return impl_->started && impl_->deepDistances; }
+
+const double* RowPipeline::DeepDistances(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.deepDistances || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.deepDist.data();
+    return m.deepDist.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
+}
 deep::ReferenceCache& RowPipeline::References() { return impl_->references; }
 
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
@@ -376,8 +433,9 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
 
     // The calling thread helps while it waits, so one thread fewer is started;
     // but not with a deep or wide run, whose window waits for its rows answering events.
-    const int helpers = m.deep || m.wide ? m.threads : m.threads - 1;
-    m.workers->Run(std::min(helpers, m.numChunks), [&m] { m.Work(); });
+    const bool everyThread = m.deep || m.wide;
+    const int helpers = everyThread ? m.threads : m.threads - 1;
+    m.workers->Run(std::min(helpers, m.numChunks), everyThread, [&m] { m.Work(); });
     m.running = true;
 }
 
@@ -427,6 +485,13 @@ long long RowPipeline::WaitFor(int row) {
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
     return static_cast<long long>(r) * m.stride;
+}
+
+const double* RowPipeline::SmoothMagnitudes(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.params.smoothRamp || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.smoothMags.data();
+    return m.smoothMags.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }
 
 const std::uint32_t* RowPipeline::SmoothColors(int row) const {

@@ -29,6 +29,8 @@ struct ExportResult {
     // Why the file could not be written, or the picture drawn (OutcomeText);
     // empty when cancelled.
     std::string error;
+    // The parameters drawn, their automatic density and depth settled.
+    std::optional<PictureParams> drawn;
     bool Ok() const { return outcome == RenderOutcome::Done; }
 };
 
