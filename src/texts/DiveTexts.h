@@ -36,6 +36,17 @@ inline constexpr const char* kDiveStripCut = "is cut short";
 
 inline constexpr const char* kDiveReplaced =
     "strip file(s) without a matching record, plan or index were rendered again";
+inline constexpr const char* kDiveNotAudio = "is not a sound file ffmpeg can read";
+inline constexpr const char* kDiveFfmpegFailed = "ffmpeg failed; the work folder is kept for a resume";
+inline constexpr const char* kDiveNoFfmpeg = "ffmpeg was not found: the frames are PNG files in";
+inline constexpr const char* kDiveBadVideo = "must end in .mp4, .mkv or .webm, or name a folder for PNG frames";
+inline constexpr const char* kDiveBadCrf = "the quality must be a whole number from 0 to 51 for .mp4 and 0 to 63 for .webm";
+inline constexpr const char* kDiveCrfLossless = "--crf is for .mp4 and .webm: .mkv is lossless";
+inline constexpr const char* kDiveBadVideoSamples = "the samples must be a whole number from 1 to 8";
+inline constexpr const char* kDiveStripsMissing = "strip(s) missing or not matching their record:";
+inline constexpr const char* kDiveAssembleNeeds = "--assemble needs --work DIR and --video FILE";
+inline constexpr const char* kDiveNeedsVideoTarget = "--video needs a target: --location FILE, or --center and --radius";
+inline constexpr const char* kDiveVideoDone = "wrote";
 inline constexpr const char* kDiveHelp =
     "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
     "\n"
