@@ -314,7 +314,7 @@ int RunVideo(Request& q, ProgressLine& line) {
             std::string base = q.video;
             spec.path = base + ".frames";
             spec.format = video::VideoFormat::Folder;
-            if (!q.quiet) std::fprintf(stderr, "%s: %s %s/\n", texts::kCliName, texts::kDiveNoFfmpeg, spec.path.c_str());
+            std::fprintf(stderr, "%s: %s %s/\n", texts::kCliName, texts::kDiveNoFfmpeg, spec.path.c_str());
         } else if (!spec.audio.empty()) {
             if (const std::string why = video::CheckAudio(spec.ffmpeg, spec.audio); !why.empty()) {
                 std::fprintf(stderr, "%s: --audio %s\n", texts::kCliName, why.c_str());
@@ -367,6 +367,7 @@ int RunVideo(Request& q, ProgressLine& line) {
             line.End();
             return Interrupted();
         }
+        video::ResumeTestStep();
         if (!frames.Assemble(k, rgb, error) || !writer.Write(k, rgb, error)) {
             writer.Abandon();
             line.End();

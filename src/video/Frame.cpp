@@ -136,28 +136,66 @@ const ColouredStrip* FrameAssembler::Strip(int j, std::string& error) {
     return held_.emplace(j, std::move(c)).first->second.get();
 }
 
-bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
-    const StripPart& s = plan_.strip;
+bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     const auto [first, last] = StripsOf(k);
     // Frames go deeper as k grows: strips outside this frame's range are dropped.
     for (auto it = held_.begin(); it != held_.end();)
         it = it->first < first || it->first > last ? held_.erase(it) : std::next(it);
-    std::vector<const ColouredStrip*> strips;
+    strips_.clear();
     for (int j = first; j <= last; ++j) {
         const ColouredStrip* c = Strip(j, error);
         if (!c) return false;
-        strips.push_back(c);
+        strips_.push_back(c);
     }
-    const int n = std::clamp(plan_.frame.samples, 1, 8);
-    const FrameRows f = RowsOf(s, n, Log2Radius(k));
-    const int W = s.width, H = s.height, U = s.columns, V = s.rows;
-    const long lo = static_cast<long>(first) * V, hi = static_cast<long>(last + 1) * V - 1;
-    const double uPerRadian = U / (2 * M_PI);
-    rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
-    auto texel = [&](long g, int u) {
-        const ColouredStrip* c = strips[static_cast<std::size_t>(g / V - first)];
-        return c->rgb.data() + (static_cast<std::size_t>(g % V) * static_cast<std::size_t>(U) + static_cast<std::size_t>(u)) * 3;
+    const StripPart& s = plan_.strip;
+    first_ = first;
+    lo_ = static_cast<long>(first) * s.rows;
+    hi_ = static_cast<long>(last + 1) * s.rows - 1;
+    base_ = RowsOf(s, Samples(), Log2Radius(k)).base;
+    return true;
+}
+
+int FrameAssembler::Samples() const { return std::clamp(plan_.frame.samples, 1, 8); }
+
+void FrameAssembler::SampleAt(double px, double py, double* acc) const {
+    const int U = plan_.strip.columns, V = plan_.strip.rows;
+    const double g = std::clamp(base_ - 0.5 * V * std::log2(px * px + py * py), static_cast<double>(lo_),
+                                static_cast<double>(hi_));
+    const double uf = std::atan2(py, px) * (U / (2 * M_PI)) - 0.5;
+    const double u0f = std::floor(uf), g0f = std::floor(g);
+    const double fu = uf - u0f, fg = g - g0f;
+    // u wraps; a row past the innermost one is that row.
+    const int u0 = static_cast<int>(((static_cast<long>(u0f) % U) + U) % U);
+    const int u1 = u0 + 1 == U ? 0 : u0 + 1;
+    const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
+    auto texel = [&](long gg, int u) {
+        const ColouredStrip* c = strips_[static_cast<std::size_t>(gg / V - first_)];
+        return c->rgb.data() +
+               (static_cast<std::size_t>(gg % V) * static_cast<std::size_t>(U) + static_cast<std::size_t>(u)) * 3;
     };
+    // Rows g0 and g1 may lie in two strips: the boundary is read like any other row pair.
+    const float *a = texel(g0, u0), *b = texel(g0, u1), *c = texel(g1, u0), *d = texel(g1, u1);
+    for (int ch = 0; ch < 3; ++ch) {
+        const double top = a[ch] + (b[ch] - a[ch]) * fu;
+        const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
+        acc[ch] += top + (bottom - top) * fg;
+    }
+}
+
+bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error) {
+    if (!Prepare(k, error)) return false;
+    const StripPart& s = plan_.strip;
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    SampleAt(x - (s.width - 1) / 2.0, y - (s.height - 1) / 2.0, rgb);
+    return true;
+}
+
+bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
+    if (!Prepare(k, error)) return false;
+    const StripPart& s = plan_.strip;
+    const int n = Samples();
+    const int W = s.width, H = s.height;
+    rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
     auto rows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 3;
@@ -165,23 +203,7 @@ bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, st
                 double acc[3] = {0, 0, 0};
                 for (int sy = 0; sy < n; ++sy) {
                     const double py = y - (H - 1) / 2.0 + Shift(sy, n);
-                    for (int sx = 0; sx < n; ++sx) {
-                        const double px = x - (W - 1) / 2.0 + Shift(sx, n);
-                        const double g = std::clamp(f.base - 0.5 * V * std::log2(px * px + py * py),
-                                                    static_cast<double>(lo), static_cast<double>(hi));
-                        const double uf = std::atan2(py, px) * uPerRadian - 0.5;
-                        const double u0f = std::floor(uf), g0f = std::floor(g);
-                        const double fu = uf - u0f, fg = g - g0f;
-                        const int u0 = static_cast<int>(((static_cast<long>(u0f) % U) + U) % U);
-                        const int u1 = u0 + 1 == U ? 0 : u0 + 1;
-                        const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi);
-                        const float *a = texel(g0, u0), *b = texel(g0, u1), *c = texel(g1, u0), *d = texel(g1, u1);
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const double top = a[ch] + (b[ch] - a[ch]) * fu;
-                            const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
-                            acc[ch] += top + (bottom - top) * fg;
-                        }
-                    }
+                    for (int sx = 0; sx < n; ++sx) SampleAt(x - (W - 1) / 2.0 + Shift(sx, n), py, acc);
                 }
                 const double scale = 1.0 / (n * n);
                 for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] = LinearToSrgb8(acc[ch] * scale);

@@ -46,6 +46,10 @@ public:
     // side. False with the reason in error when a strip cannot be read.
     bool Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error);
 
+    // Frame k's colour in linear light at pixel position (x, y), fractional
+    // (one sample, no averaging).
+    bool SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error);
+
     // The strips frame k reads: first..last inclusive.
     std::pair<int, int> StripsOf(std::int64_t k) const;
 
@@ -55,12 +59,21 @@ public:
 private:
     const ColouredStrip* Strip(int j, std::string& error);
     double Log2Radius(std::int64_t k) const;
+    bool Prepare(std::int64_t k, std::string& error);
+    int Samples() const;
+    // Adds the bilinear colour at offset (px, py) pixels from the centre.
+    void SampleAt(double px, double py, double* acc) const;
 
     Plan plan_;
     std::string dir_, hash_;
     DiveColouring colouring_;
     int threads_;
     std::map<int, std::shared_ptr<const ColouredStrip>> held_;
+    // The frame being made: its strips and its row index g = base - V/2 log2 |d|^2.
+    std::vector<const ColouredStrip*> strips_;
+    int first_ = 0;
+    long lo_ = 0, hi_ = 0;
+    double base_ = 0;
 };
 
 // Colours a strip's channels by the colouring under the target's limit.

@@ -163,6 +163,8 @@ std::optional<Plan> LoadPlan(const std::string& dir, Outcome& why) {
 
 }  // namespace
 
+void ResumeTestStep() { Step(); }
+
 std::optional<Plan> ReadFolderPlan(const std::string& dir, Outcome& why) { return LoadPlan(dir, why); }
 
 Outcome RemoveWork(const std::string& dir) {

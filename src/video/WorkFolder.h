@@ -54,6 +54,10 @@ struct StripRun {
 Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> range, int threads,
                      const std::atomic<bool>& cancel, const DiveProgressFn& progress, StripRun* run = nullptr);
 
+// One step of a dive for the resume tests, which end the process with
+// SIGKILL at step n (VELTRIN_DIVE_KILL_AT=n); nothing otherwise.
+void ResumeTestStep();
+
 // The folder's plan, or why there is none usable (why then holds the message).
 std::optional<Plan> ReadFolderPlan(const std::string& dir, Outcome& why);
 
