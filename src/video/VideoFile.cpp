@@ -1,5 +1,6 @@
 #include "video/VideoFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -125,6 +126,27 @@ std::string Described(int status) {
     return buf;
 }
 
+// Removes what an encoder of a killed run left beside the video: its
+// temporary file and its log, named with a process id no longer running.
+void RemoveStale(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        for (const std::string prefix : {base + ".partial-", base + ".ffmpeg-"}) {
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+        }
+    }
+    ::closedir(d);
+    for (const std::string& n : stale) ::unlink((slash == std::string::npos ? n : dir + n).c_str());
+}
+
 }  // namespace
 
 std::optional<VideoFormat> VideoFormatOf(const std::string& path) {
@@ -244,6 +266,7 @@ bool VideoWriter::Open(const VideoSpec& spec, std::string& error) {
         }
         return true;
     }
+    RemoveStale(spec.path);
     const std::string pid = std::to_string(::getpid());
     temp_ = spec.path + ".partial-" + pid;
     log_ = spec.path + ".ffmpeg-" + pid + ".log";
