@@ -52,8 +52,12 @@ inline constexpr const char* kDiveFrameNeedsWork = "needs --work DIR, the dive's
 inline constexpr const char* kDiveWorkNeedsFrame = "is for --dive-frame K";
 inline constexpr const char* kDiveFrameOutside = "is outside the plan, whose frames are 0 to";
 inline constexpr const char* kDiveHelp =
-    "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
+    "Zoom videos: a dive's plan, its exponential-map strips, and the video (see docs/zoom-videos.md).\n"
     "\n"
+    "  veltrin --video FILE (--location FILE.kfr | --center RE,IM --radius R) [settings] [video options]\n"
+    "      plans, renders the strips, assembles and encodes (.mp4, .mkv, .webm, or a folder/ of PNG frames);\n"
+    "      the same command resumes from the work folder FILE.parts (--work DIR)\n"
+    "  veltrin --assemble --work DIR --video FILE   the video from a folder whose strips are all there\n"
     "  veltrin --plan --work DIR (--location FILE.kfr | --center RE,IM --radius R) [settings]\n"
     "      writes DIR/plan.json and DIR/reference.bin and prints the number of strips J\n"
     "  veltrin --strips A-B --work DIR     renders strips A to B (or --strips K), keeping whole ones\n"
@@ -61,6 +65,8 @@ inline constexpr const char* kDiveHelp =
     "Settings: --kind mandelbrot|julia, --c RE,IM, --limit N, --start R0 (2), --size WxH (1920x1080),\n"
     "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
     "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
-    "--threads N, --quiet.\n";
+    "--threads N, --quiet.\n"
+    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D, --crf Q,\n"
+    "--audio FILE, --keep-work. A frame as a still: veltrin --export still.png --dive-frame K --work DIR.\n";
 
 }  // namespace veltrin::texts
