@@ -34,9 +34,18 @@ const std::array<float, 256>& DecodeTable() {
 double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 std::uint8_t LinearToSrgb8(double l) {
-    l = std::clamp(l, 0.0, 1.0);
-    const double c = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(std::lround(c * 255));
+    // Linear light to 16 bits, then a table: a pow per channel per pixel
+    // would cost as much as the samples.
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(65536);
+        for (int i = 0; i < 65536; ++i) {
+            const double x = i / 65535.0;
+            const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+            t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(c * 255));
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(std::lround(std::clamp(l, 0.0, 1.0) * 65535))];
 }
 
 ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colouring, std::int32_t limit) {
@@ -157,15 +166,21 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
 
 int FrameAssembler::Samples() const { return std::clamp(plan_.frame.samples, 1, 8); }
 
-void FrameAssembler::SampleAt(double px, double py, double* acc) const {
+FrameAssembler::Geometry FrameAssembler::GeometryOf(double px, double py) const {
     const int U = plan_.strip.columns, V = plan_.strip.rows;
-    const double g = std::clamp(base_ - 0.5 * V * std::log2(px * px + py * py), static_cast<double>(lo_),
-                                static_cast<double>(hi_));
     const double uf = std::atan2(py, px) * (U / (2 * M_PI)) - 0.5;
-    const double u0f = std::floor(uf), g0f = std::floor(g);
-    const double fu = uf - u0f, fg = g - g0f;
+    const double u0f = std::floor(uf);
+    return {0.5 * V * std::log2(px * px + py * py), static_cast<std::int32_t>(((static_cast<long>(u0f) % U) + U) % U),
+            static_cast<float>(uf - u0f)};
+}
+
+void FrameAssembler::Blend(const Geometry& q, double* acc) const {
+    const int U = plan_.strip.columns, V = plan_.strip.rows;
+    const double g = std::clamp(base_ - q.log2Rows, static_cast<double>(lo_), static_cast<double>(hi_));
+    const double g0f = std::floor(g);
+    const double fu = q.fu, fg = g - g0f;
     // u wraps; a row past the innermost one is that row.
-    const int u0 = static_cast<int>(((static_cast<long>(u0f) % U) + U) % U);
+    const int u0 = q.u0;
     const int u1 = u0 + 1 == U ? 0 : u0 + 1;
     const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
     auto texel = [&](long gg, int u) {
@@ -182,6 +197,8 @@ void FrameAssembler::SampleAt(double px, double py, double* acc) const {
     }
 }
 
+void FrameAssembler::SampleAt(double px, double py, double* acc) const { Blend(GeometryOf(px, py), acc); }
+
 bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
     const StripPart& s = plan_.strip;
@@ -190,27 +207,45 @@ bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rg
     return true;
 }
 
+void FrameAssembler::GeometryRow(int y, Geometry* out) const {
+    const StripPart& s = plan_.strip;
+    const int n = Samples();
+    for (int x = 0; x < s.width; ++x)
+        for (int sy = 0; sy < n; ++sy) {
+            const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
+            for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+        }
+}
+
 bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
     const StripPart& s = plan_.strip;
     const int n = Samples();
     const int W = s.width, H = s.height;
     rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
+    const std::size_t perRow = static_cast<std::size_t>(W) * static_cast<std::size_t>(n * n);
+    // Every frame's samples lie at the same angles and pixel distances; only
+    // the radius moves them along g. Their geometry is kept when it fits.
+    const bool table = perRow * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
     auto rows = [&](int y0, int y1) {
+        std::vector<Geometry> line(table ? 0 : perRow);
         for (int y = y0; y < y1; ++y) {
+            const Geometry* q = table ? geometry_.data() + static_cast<std::size_t>(y) * perRow : line.data();
+            if (!table) GeometryRow(y, line.data());
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 3;
             for (int x = 0; x < W; ++x) {
                 double acc[3] = {0, 0, 0};
-                for (int sy = 0; sy < n; ++sy) {
-                    const double py = y - (H - 1) / 2.0 + Shift(sy, n);
-                    for (int sx = 0; sx < n; ++sx) SampleAt(x - (W - 1) / 2.0 + Shift(sx, n), py, acc);
-                }
+                for (int i = 0; i < n * n; ++i) Blend(*q++, acc);
                 const double scale = 1.0 / (n * n);
                 for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] = LinearToSrgb8(acc[ch] * scale);
             }
         }
     };
     auto run = [&] {
+        if (table && geometry_.empty()) {
+            geometry_.resize(perRow * static_cast<std::size_t>(H));
+            tbb::parallel_for(0, H, [&](int y) { GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow); });
+        }
         tbb::parallel_for(tbb::blocked_range<int>(0, H, 8),
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     };

@@ -61,8 +61,20 @@ private:
     double Log2Radius(std::int64_t k) const;
     bool Prepare(std::int64_t k, std::string& error);
     int Samples() const;
-    // Adds the bilinear colour at offset (px, py) pixels from the centre.
+    // Where a sample at offset (px, py) pixels from the centre lies in every
+    // frame: V/2 log2(px^2 + py^2), its column and the fraction to the next.
+    struct Geometry {
+        double log2Rows;
+        std::int32_t u0;
+        float fu;
+    };
+    Geometry GeometryOf(double px, double py) const;
+    void GeometryRow(int y, Geometry* out) const;
+    // Adds the bilinear colour of the sample at q in this frame.
+    void Blend(const Geometry& q, double* acc) const;
     void SampleAt(double px, double py, double* acc) const;
+    static constexpr std::size_t kMaxGeometryBytes = std::size_t{600} << 20;
+    std::vector<Geometry> geometry_;
 
     Plan plan_;
     std::string dir_, hash_;
