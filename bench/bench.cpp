@@ -358,6 +358,7 @@ bool RunDeepScene(const Scene& sc, const QString& dirPath, int threads, int runs
     const DeepStats stats = pic->Stats();
     std::string identical = "skipped";
     double oracleMs = 0;
+    std::atomic<int> illConditioned{0};
     if (sc.oracleCrop) {
         DeepJob exact = job;
         exact.exact = true;
@@ -369,14 +370,35 @@ bool RunDeepScene(const Scene& sc, const QString& dirPath, int threads, int runs
         ot.start();
         const std::vector<std::int32_t> want = deep::OracleCrop(exact, c0, r0, 8, 8, threads);
         oracleMs = static_cast<double>(ot.nsecsElapsed()) / 1e6;
-        identical = mine == want ? "yes" : "no";
+        // A pixel whose count the loop itself changes at more bits or under
+        // a millionth of a pixel's move has no one true count to match.
+        std::vector<int> differ;
+        for (int k = 0; k < 64; ++k) {
+            if (mine[static_cast<std::size_t>(k)] != want[static_cast<std::size_t>(k)]) differ.push_back(k);
+        }
+        std::atomic<int> next{0}, sound{0};
+        auto judge = [&] {
+            for (int i; (i = next.fetch_add(1)) < static_cast<int>(differ.size());) {
+                const int k = differ[static_cast<std::size_t>(i)];
+                if (deep::IllConditioned(exact, c0 + k % 8, r0 + k / 8, want[static_cast<std::size_t>(k)])) {
+                    ++illConditioned;
+                } else {
+                    ++sound;
+                }
+            }
+        };
+        std::vector<std::thread> judges;
+        for (int i = 1; i < std::min<int>(threads, static_cast<int>(differ.size())); ++i) judges.emplace_back(judge);
+        judge();
+        for (auto& th : judges) th.join();
+        identical = sound == 0 ? "yes" : "no";
     }
     const double w = Median(wall);
     const double pixels = static_cast<double>(sc.width) * sc.height;
-    std::printf("scene=%s threads=%d wall_ms=%.1f oracle_ms=%.1f identical=%s mpix_per_s=%.1f giter_per_s=%.2f "
-                "reference_ms=%.1f reference_iterations=%lld table_ms=%.1f table_entries=%lld pixel_ms=%.1f "
+    std::printf("scene=%s threads=%d wall_ms=%.1f oracle_ms=%.1f identical=%s ill_conditioned=%d mpix_per_s=%.1f "
+                "giter_per_s=%.2f reference_ms=%.1f reference_iterations=%lld table_ms=%.1f table_entries=%lld pixel_ms=%.1f "
                 "steps_per_pixel=%.1f\n",
-                sc.name.c_str(), threads, w, oracleMs, identical.c_str(), pixels / (w / 1000) / 1e6,
+                sc.name.c_str(), threads, w, oracleMs, identical.c_str(), illConditioned.load(), pixels / (w / 1000) / 1e6,
                 static_cast<double>(iterations) / (pixelMs / 1000) / 1e9, stats.referenceSeconds * 1000,
                 static_cast<long long>(stats.referenceIterations), stats.tableSeconds * 1000,
                 static_cast<long long>(stats.tableEntries), pixelMs, static_cast<double>(steps) / pixels);
@@ -398,7 +420,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "veltrin-bench: %s\n"
-                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|V|all] [--threads N] [--runs N]\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|D4|D5|V|all] [--threads N] [--runs N]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
                  "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
                  why);
@@ -509,7 +531,7 @@ Options Parse(int argc, char** argv) {
     e.exportPng = true;
     for (Scene* sc : {&m, &j, &s, &an, &e}) start(*sc);
     // Deep scenes: published locations at 640 x 360 in Smooth Colors.
-    Scene d1, d2, d3;
+    Scene d1, d2, d3, d4, d5;
     d1.name = "D1";
     d1.kfr = "flake.kfr";
     d2.name = "D2";
@@ -517,12 +539,17 @@ Options Parse(int argc, char** argv) {
     d3.name = "D3";
     d3.kfr = "l433.kfr";
     d3.oracleCrop = false;  // its pixels take the MPFR loop about 36 s each
-    for (Scene* sc : {&d1, &d2, &d3}) {
+    d4.name = "D4";
+    d4.kfr = "e227.kfr";  // outside any minibrot: every pixel escapes late
+    d5.name = "D5";
+    d5.kfr = "e2608.kfr";  // a period of about 2.7 million
+    d5.oracleCrop = false;  // about 5.4 million MPFR iterations a pixel
+    for (Scene* sc : {&d1, &d2, &d3, &d4, &d5}) {
         sc->width = 640;
         sc->height = 360;
         sc->mode = ColorMode::SmoothColors;
     }
-    for (const Scene& sc : {m, j, s, an, e, d1, d2, d3}) {
+    for (const Scene& sc : {m, j, s, an, e, d1, d2, d3, d4, d5}) {
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
     // The zoom video takes minutes: only when asked for by name.
@@ -531,7 +558,7 @@ Options Parse(int argc, char** argv) {
         v.name = "V";
         o.scenes.push_back(v);
     }
-    if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1, D2, D3, V or all");
+    if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1 .. D5, V or all");
     return o;
 }
 

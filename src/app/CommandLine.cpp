@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "palette/PaletteFile.h"
 #include "picture/LocationFile.h"
@@ -139,6 +141,11 @@ struct Job {
     std::optional<double> step;
     int threads = 0;
     bool quiet = false;
+    // --save-location: the file, and the location as given.
+    std::string locationPath;
+    Location savedLocation;
+    // --limit auto: the floor of the automatic limit.
+    std::optional<std::int32_t> autoFloor;
 };
 
 // What the options said, before they are put together.
@@ -160,6 +167,7 @@ struct Parsed {
     std::optional<std::string> radius;
     std::string centerArg, radiusArg, viewArg;
     bool locationGiven = false;  // --location
+    std::string saveLocationArg;  // "--save-location FILE" as given
     int fromWidth = 0, fromHeight = 0;  // the size the picture of --from was drawn at
     bool sizeGiven = false;
     // --dive-frame K --work DIR: frame K of a zoom dive's plan as a still.
@@ -183,7 +191,11 @@ constexpr Option kOptionTable[] = {
     {"--export", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          s.job.path = std::string(v);
-         const auto f = picture::FormatOfPath(s.job.path);
+         // A folder, whatever its name, is refused when written, in the
+         // words every other folder gets.
+         std::error_code ec;
+         const auto f = std::filesystem::is_directory(s.job.path, ec) ? std::optional(picture::PictureFormat::Png)
+                                                                      : picture::FormatOfPath(s.job.path);
          if (!f) Bad(arg, texts::kCliFileType);
          s.job.format = *f;
      }},
@@ -273,6 +285,11 @@ constexpr Option kOptionTable[] = {
          p.limit = k.limit;
          s.locationGiven = true;
      }},
+    {"--save-location", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         s.job.locationPath = std::string(v);
+         s.saveLocationArg = arg;
+     }},
     {"--approx", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          if (v != "exact" && v != "fast") Bad(arg, texts::kCliBadApprox);
@@ -280,10 +297,17 @@ constexpr Option kOptionTable[] = {
      }},
     {"--limit", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
-         const auto n = picture::ParseInt(v);
+         // auto, or auto:N with N the floor.
+         if (v == "auto") {
+             s.job.autoFloor = kAutoLimitFloor;
+             return;
+         }
+         const bool automatic = v.substr(0, 5) == "auto:";
+         const auto n = picture::ParseInt(automatic ? v.substr(5) : v);
          if (!n) Bad(arg, texts::kBadLimit);
          Check(arg, picture::CheckLimit(*n));
          s.job.params.limit = *n;
+         if (automatic) s.job.autoFloor = *n;
      }},
     {"--mode", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -381,7 +405,7 @@ Job Parse(const std::vector<std::string_view>& args) {
 
     Job& job = s.job;
     PictureParams& p = job.params;
-    if (job.path.empty()) throw BadArgument{texts::kCliNeedsExport};
+    if (job.path.empty() && job.locationPath.empty()) throw BadArgument{texts::kCliNeedsExport};
     if (job.frames > 0 && !job.step) Bad("--frames", texts::kCliFramesNeedStep);
     if (job.step && job.frames == 0) Bad("--step", texts::kCliStepNeedsFrames);
     if (job.frames > 0) {
@@ -477,6 +501,12 @@ Job Parse(const std::vector<std::string_view>& args) {
         if (s.viewGiven && !s.stretch && why == texts::kBadView) Bad(s.viewArg, texts::kCliViewNotWidened);
         Bad(texts::kCliTogether, why);
     }
+    // The location as given, before a view that doubles resolve loses it.
+    if (!job.locationPath.empty()) {
+        job.savedLocation = p.location ? *p.location : LocationOf(p, p.width, p.height);
+        const picture::KfrText k = picture::KfrOf(job.savedLocation, p.kind, p.limit, p.width, p.height);
+        if (!k.error.empty()) Bad(s.saveLocationArg, k.error);
+    }
     // A location that doubles resolve is drawn as its double view, and a
     // double view finer than doubles resolve is drawn deep.
     static_cast<View&>(p) = Resolve(p, p.width, p.height);
@@ -536,9 +566,29 @@ int Run(const Job& job) {
     CatchEndingSignals();
     std::signal(SIGXFSZ, SIG_IGN);
 
+    PictureParams p = job.params;
+    // The automatic limit from previews of the view, before anything is written.
+    if (job.autoFloor) {
+        const auto a = AutoLimitByPreview(p, p.width, p.height, *job.autoFloor, p.exact, &gInterrupted, job.threads);
+        if (!a) return EndedBySignal();
+        p.limit = a->limit;
+        if (a->noneEscaped) std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kCliAutoNoneEscaped);
+    }
+    // The location first: it is written in an instant, as --export writes,
+    // replacing a file that is there.
+    if (!job.locationPath.empty()) {
+        std::string error;
+        const std::string text =
+            picture::KfrOf(job.savedLocation, p.kind, p.limit, p.width, p.height).text;
+        if (!picture::WriteKfrFile(job.locationPath, text, error)) {
+            std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotWrite, job.locationPath.c_str(),
+                         error.c_str());
+            return 1;
+        }
+        if (job.path.empty()) return 0;
+    }
     const long long frames = std::max<long long>(job.frames, 1);
     ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), frames * job.params.height);
-    PictureParams p = job.params;
     const double cx0 = p.cx, cy0 = p.cy;
     for (long long i = 1; i <= frames; ++i) {
         // A signal between two frames ends the run before the next one.
@@ -656,6 +706,30 @@ int CheckWindowArguments(int argc, char** argv) {
         return 1;
     }
     return -1;
+}
+
+std::string DisplayFailedText(int argc, char** argv) {
+    std::string platform, display;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a.substr(0, 2) == "--") a.remove_prefix(2);
+        else if (a.substr(0, 1) == "-") a.remove_prefix(1);
+        else continue;
+        if (a == "platform") platform = argv[++i];
+        else if (a == "display") display = argv[++i];
+    }
+    if (platform.empty() && Set("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
+    if (display.empty() && Set("DISPLAY")) display = std::getenv("DISPLAY");
+    if (display.empty() && Set("WAYLAND_DISPLAY")) display = std::getenv("WAYLAND_DISPLAY");
+    auto fill = [](std::string text, std::string_view key, std::string_view value) {
+        if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+        return text;
+    };
+    // The display is what failed unless another platform than X was asked for.
+    const bool byDisplay = !display.empty() && (platform.empty() || platform == "xcb");
+    const std::string where = byDisplay ? fill(texts::kCliWhereDisplay, "{name}", display)
+                                        : fill(texts::kCliWherePlatform, "{name}", platform.empty() ? "xcb" : platform);
+    return fill(texts::kCliDisplayFailed, "{where}", where);
 }
 
 int RunCommandLine(int argc, char** argv) {

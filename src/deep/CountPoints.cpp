@@ -31,19 +31,27 @@ constexpr double kFlush = 0x1p-1000;
 
 double Flushed(double v) { return std::fabs(v) < kFlush ? 0.0 : v; }
 
-// The largest step at m that the predicate accepts, or nullptr.
+// The largest step at m that the predicate accepts, or nullptr. A step of
+// 2^k iterations starts where m - first is a multiple of 2^k; at one m the
+// radii shrink as the steps grow, so the first accepted is the largest.
 template <class Pred>
-const Bla* FindStep(const BlaLevels* t, std::int64_t m, Pred ok) {
+const BlaStep* FindStep(const BlaLevels* t, std::int64_t m, Pred ok) {
     if (!t || m < t->first || t->levels.empty()) return nullptr;
     const std::int64_t j = m - t->first;
-    const int levels = static_cast<int>(t->levels.size());
-    int k = j == 0 ? levels - 1 : std::min(std::countr_zero(static_cast<std::uint64_t>(j)), levels - 1);
-    for (; k >= 0; --k) {
-        const std::vector<Bla>& level = t->levels[static_cast<std::size_t>(k)];
+    const int top = t->Top();
+    int k = j == 0 ? top : std::min(std::countr_zero(static_cast<std::uint64_t>(j)), top);
+    for (; k >= t->lowest; --k) {
+        const std::vector<BlaStep>& level = t->levels[static_cast<std::size_t>(k - t->lowest)];
         const std::size_t idx = static_cast<std::size_t>(j >> k);
         if (idx < level.size() && ok(level[idx])) return &level[idx];
     }
     return nullptr;
+}
+
+// Whether a step of the table may start at m: none starts where m - first
+// is not a multiple of the lowest level's length.
+inline bool Aligned(const BlaLevels* t, std::int64_t m) {
+    return t && m >= t->first && ((m - t->first) & ((std::int64_t{1} << t->lowest) - 1)) == 0;
 }
 
 // Whether |(wx, wy)| < |(zx, zy)|, without the squares underflowing.
@@ -58,8 +66,15 @@ inline bool SmallerD(double wx, double wy, double zx, double zy) {
     return wx * wx + wy * wy < zx * zx + zy * zy;
 }
 
-inline bool InsideD(double zx, double zy, const Radius& r) {
-    return std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951 < r.d;
+inline bool InsideD(double zx, double zy, double r) {
+    return std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951 < r;
+}
+
+// No step from Z_m has a radius above 2^-53 |Z_m|: a difference beyond it
+// (with a margin for the radii's own rounding) needs no look-up.
+inline bool MayStepD(const Orbit& o, std::size_t m, double zx, double zy) {
+    return std::max(std::fabs(zx), std::fabs(zy)) * 1.4142135623730951 <
+           0x1.00001p-53 * (std::fabs(o.x[m]) + std::fabs(o.y[m]));
 }
 
 // Whether a point's count ends here at the limit: the limit reached, or a
@@ -94,13 +109,18 @@ struct DoubleZ {
         x = wx;
         y = wy;
     }
-    bool Inside(const Radius& r) const { return InsideD(x, y, r); }
+    bool MayStep(const Orbit& o, std::size_t m) const { return MayStepD(o, m, x, y); }
+    bool Inside(const BlaStep& s) const { return InsideD(x, y, s.rd); }
     template <bool kJulia>
-    void Apply(const Bla& b, const Dc& dc) {
-        double nx = b.ax * x - b.ay * y, ny = b.ax * y + b.ay * x;
+    void Apply(const BlaStep& b, const Dc& dc) {
+        double ax, ay;
+        ToDouble(b.A(), ax, ay);
+        double nx = ax * x - ay * y, ny = ax * y + ay * x;
         if constexpr (!kJulia) {
-            nx += b.bx * dc.x - b.by * dc.y;
-            ny += b.bx * dc.y + b.by * dc.x;
+            double bx, by;
+            ToDouble(b.B(), bx, by);
+            nx += bx * dc.x - by * dc.y;
+            ny += bx * dc.y + by * dc.x;
         }
         x = nx;
         y = ny;
@@ -169,11 +189,12 @@ struct ExtendedZ {
     void Rebase(const Orbit& o, std::size_t m, const Sum& w, double, double) {
         Set(big ? Add(o.fe[m], FromDouble(x, y)) : w.e);
     }
-    bool Inside(const Radius& r) const { return big ? InsideD(x, y, r) : deep::Inside(e, r); }
+    bool MayStep(const Orbit& o, std::size_t m) const { return !big || MayStepD(o, m, x, y); }
+    bool Inside(const BlaStep& s) const { return big ? InsideD(x, y, s.rd) : deep::Inside(e, s.R()); }
     template <bool kJulia>
-    void Apply(const Bla& b, const Dc& dc) {
-        CE v = Mul(b.a, big ? FromDouble(x, y) : e);
-        if constexpr (!kJulia) v = Add(v, Mul(b.b, dc.e));
+    void Apply(const BlaStep& b, const Dc& dc) {
+        CE v = Mul(b.A(), big ? FromDouble(x, y) : e);
+        if constexpr (!kJulia) v = Add(v, Mul(b.B(), dc.e));
         Set(v);
     }
     template <bool kJulia>
@@ -208,21 +229,28 @@ struct Counter {
 
     // The count of one point, its difference held in Z (DoubleZ or ExtendedZ).
     template <class Z, bool kJulia>
-    std::int32_t Count(const typename Z::Dc& dc, bool approx, double& mag, std::int64_t& steps,
+    std::int32_t Count(const typename Z::Dc& dcIn, bool approx, double& mag, std::int64_t& steps,
                        const std::atomic<bool>* cancel) const {
         const Orbit* o = kJulia ? &centre : &crit;
-        // Locals, so that the counter's stores cannot alias them.
+        // Locals, so that no store of the loop (a CE's exponent is an
+        // integer like the step count) can alias them.
+        const typename Z::Dc dc = dcIn;
+        std::int64_t taken = 0;
         const std::int64_t limit = limit_;
         const BlaLevels* t = kJulia ? centreSteps : critSteps;
         Z z = Z::Start(dc, kJulia);
         std::int64_t m = 0, n = 0;
         for (std::uint32_t poll = 1;; ++poll) {
-            if (EndsAtLimit(n, limit, poll, cancel)) return static_cast<std::int32_t>(limit);
+            if (EndsAtLimit(n, limit, poll, cancel)) {
+                steps += taken;
+                return static_cast<std::int32_t>(limit);
+            }
             double wx, wy;
             const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
             if (!(test < kEscape)) {
                 mag = wx * wx + wy * wy;
+                steps += taken;
                 return static_cast<std::int32_t>(n);
             }
             if (m == o->len || z.Smaller(w, wx, wy)) {
@@ -231,20 +259,21 @@ struct Counter {
                 t = critSteps;
                 m = 0;
             }
-            if (approx) {
-                const Bla* b = FindStep(t, m, [&](const Bla& s) { return n + s.l <= limit && z.Inside(s.r); });
+            if (approx && Aligned(t, m) && z.MayStep(*o, static_cast<std::size_t>(m))) {
+                const BlaStep* b =
+                    FindStep(t, m, [&](const BlaStep& s) { return n + s.l <= limit && z.Inside(s); });
                 if (b) {
                     z.template Apply<kJulia>(*b, dc);
                     m += b->l;
                     n += b->l;
-                    ++steps;
+                    ++taken;
                     continue;
                 }
             }
             z.template Step<kJulia>(*o, static_cast<std::size_t>(m), dc);
             ++m;
             ++n;
-            ++steps;
+            ++taken;
         }
     }
 };

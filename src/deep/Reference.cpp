@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "deep/DeepMapping.h"
 
@@ -57,19 +59,127 @@ private:
     Clock::time_point last_{};
 };
 
+// Orbits at this many bits and more take three squares, on three threads
+// where the machine has four cores or more; below it two products cost less,
+// and a square too little to outweigh the hand-overs on a busy machine.
+constexpr mpfr_prec_t kThreadedFromBits = 6000;
+
+// A square of the orbit computed beside the loop: the loop hands it its own
+// copy of the number (in) and takes the square (out) back. A helper that is
+// late (its thread not running) is never waited for: the loop squares the
+// number itself, and leaves that helper alone until it has finished.
+class Squarer {
+public:
+    explicit Squarer(mpfr_prec_t bits) {
+        mpfr_inits2(bits, in_, out_, static_cast<mpfr_ptr>(nullptr));
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Squarer() {
+        slot_.store(kStop, std::memory_order_release);
+        thread_.join();
+        mpfr_clears(in_, out_, static_cast<mpfr_ptr>(nullptr));
+    }
+    Squarer(const Squarer&) = delete;
+    Squarer& operator=(const Squarer&) = delete;
+
+    // Whether it is free to take a number: it is not still on an old one.
+    bool Free() const {
+        const std::int64_t s = slot_.load(std::memory_order_acquire);
+        return s == kIdle || Phase(s) == kDone || Phase(s) == kTaken;
+    }
+    // Its number, written only while it is free.
+    mpfr_ptr In() { return in_; }
+    void Post(std::int64_t n) { slot_.store(Pack(n, kPosted), std::memory_order_release); }
+    // x^2 for the number posted as n: the helper's, or computed here when the
+    // helper has not started it or does not finish within a few microseconds.
+    mpfr_srcptr Square(std::int64_t n, mpfr_ptr own) {
+        std::int64_t expect = Pack(n, kPosted);
+        if (slot_.compare_exchange_strong(expect, Pack(n, kTaken), std::memory_order_acq_rel)) {
+            mpfr_sqr(own, in_, MPFR_RNDN);
+            return own;
+        }
+        for (int spin = 0; spin < kPatience; ++spin) {
+            if (slot_.load(std::memory_order_acquire) == Pack(n, kDone)) return out_;
+            Pause();
+        }
+        // It holds in_ still: square the loop's own copy.
+        return nullptr;
+    }
+
+private:
+    enum : std::int64_t { kPosted = 1, kTaken = 2, kWorking = 3, kDone = 4 };
+    static constexpr std::int64_t kIdle = -1, kStop = -2;
+    static constexpr int kPatience = 256;  // a few microseconds
+    static std::int64_t Pack(std::int64_t n, std::int64_t phase) { return n * 8 + phase; }
+    static std::int64_t Phase(std::int64_t s) { return s & 7; }
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    void Run() {
+        std::int64_t last = kIdle;
+        for (int idle = 0;;) {
+            std::int64_t s = slot_.load(std::memory_order_acquire);
+            if (s == kStop) return;
+            if (s != last && Phase(s) == kPosted &&
+                slot_.compare_exchange_strong(s, s - kPosted + kWorking, std::memory_order_acq_rel)) {
+                mpfr_sqr(out_, in_, MPFR_RNDN);
+                // Unless the loop has ended meanwhile.
+                std::int64_t working = s - kPosted + kWorking;
+                last = s - kPosted + kDone;
+                if (!slot_.compare_exchange_strong(working, last, std::memory_order_acq_rel)) return;
+                idle = 0;
+                continue;
+            }
+            // Spin while the loop is busy, then give the core away.
+            if (++idle < (1 << 12)) {
+                Pause();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    mpfr_t in_, out_;
+    std::atomic<std::int64_t> slot_{kIdle};
+    std::thread thread_;
+};
+
+// Whether |c| < 2^l, from the exponent alone where that decides it.
+bool BelowLog2(const CE& c, double l) {
+    if (IsZero(c)) return true;
+    // |c| lies in [2^e, 2^(e + 1.5)).
+    if (static_cast<double>(c.e) >= l) return false;
+    if (static_cast<double>(c.e) + 1.5 < l) return true;
+    return Log2Abs(c) < l;
+}
+
 // The orbit from z0 under c at `bits` bits, stopped at the limit, at an
 // escape, or at the first m > 0 where the view's disc, carried along the
 // orbit to first order, holds 0 (or Z_m is within the view's radius of 0).
-// False when cancelled.
+// From 6,000 bits each step is x' = x^2 - y^2 + cx,
+// y' = (x + y)^2 - x^2 - y^2 + cy: three squares, on three threads where the
+// machine has four cores or more. False when cancelled.
 bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr_t z0i, bool julia,
                   std::int64_t limit, double log2Radius, mpfr_prec_t bits, bool extended,
                   const std::atomic<bool>& cancel, Progress& progress, double from, double to, Orbit& o) {
     orbitsComputed.fetch_add(1, std::memory_order_relaxed);
     o = Orbit{};
-    mpfr_t zr, zi, t1, t2, t3;
-    mpfr_inits2(bits, zr, zi, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+    mpfr_t zr, zi, x2, y2, s2;
+    mpfr_inits2(bits, zr, zi, x2, y2, s2, static_cast<mpfr_ptr>(nullptr));
     mpfr_set(zr, z0r, MPFR_RNDN);
     mpfr_set(zi, z0i, MPFR_RNDN);
+    // A square costs about two thirds of a product at thousands of bits,
+    // and as much at hundreds.
+    const bool squares = bits >= kThreadedFromBits;
+    const bool threaded = squares && std::thread::hardware_concurrency() >= 4;
+    std::unique_ptr<Squarer> helpY, helpS;
+    if (threaded) {
+        helpY = std::make_unique<Squarer>(bits);
+        helpS = std::make_unique<Squarer>(bits);
+    }
     bool done = true;
     // d: the derivative of the orbit by c (Mandelbrot) or by its start
     // (Julia); the orbit of 0 has none (it starts at the critical point).
@@ -81,24 +191,60 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     o.x.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16) + 1));
     o.y.reserve(o.x.capacity());
     for (std::int64_t n = 0;; ++n) {
-        const double x = mpfr_get_d(zr, MPFR_RNDN), y = mpfr_get_d(zi, MPFR_RNDN);
+        // The squares of Z_n start first; the bookkeeping of Z_n runs beside them.
+        const bool postY = threaded && helpY->Free(), postS = threaded && helpS->Free();
+        if (postY) {
+            mpfr_set(helpY->In(), zi, MPFR_RNDN);
+            helpY->Post(n);
+        }
+        if (postS) {
+            mpfr_add(helpS->In(), zr, zi, MPFR_RNDN);
+            helpS->Post(n);
+        }
+        const CE c = CEOf(zr, zi);
+        // Each part rounded once: its mantissa is, and the scalings are exact
+        // down to where the doubles flush to 0.
+        double x = 0, y = 0;
+        ToDouble(c, x, y);
         o.x.push_back(Flushed(x));
         o.y.push_back(Flushed(y));
-        const CE c = CEOf(zr, zi);
         if (extended) o.fe.push_back(c);
         // The view's disc, carried to step n to first order, holds 0: the
         // pixels' orbits come back near 0 here (a minibrot's period).
-        if (n > 0 && Log2Abs(c) < log2Radius + std::max(0.0, Log2Abs(d))) break;
-        d = Add(Scale2(Mul(c, d)), derivativeOne);
+        const double ld = IsZero(d) || d.e < -2 ? 0.0 : std::max(0.0, Log2Abs(d));
+        const bool stop = n > 0 && BelowLog2(c, log2Radius + ld);
         const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
-        if (!(sum < kEscape) || n >= limit || n >= maxLength) break;
-        mpfr_sqr(t1, zr, MPFR_RNDN);
-        mpfr_sqr(t2, zi, MPFR_RNDN);
-        mpfr_mul(t3, zr, zi, MPFR_RNDN);
-        mpfr_sub(zr, t1, t2, MPFR_RNDN);
-        mpfr_add(zr, zr, cr, MPFR_RNDN);
-        mpfr_mul_2ui(t3, t3, 1, MPFR_RNDN);
-        mpfr_add(zi, t3, ci, MPFR_RNDN);
+        // (A helper's square still under way ends with its thread.)
+        if (stop || !(sum < kEscape) || n >= limit || n >= maxLength) break;
+        d = Add(Scale2(Mul(c, d)), derivativeOne);
+        if (!squares) {
+            // Fewer numbers: x' = (x + y)(x - y) + cx, y' = 2 x y + cy.
+            mpfr_add(s2, zr, zi, MPFR_RNDN);
+            mpfr_sub(y2, zr, zi, MPFR_RNDN);
+            mpfr_mul(x2, zr, zi, MPFR_RNDN);
+            mpfr_mul(zr, s2, y2, MPFR_RNDN);
+            mpfr_add(zr, zr, cr, MPFR_RNDN);
+            mpfr_mul_2ui(x2, x2, 1, MPFR_RNDN);
+            mpfr_add(zi, x2, ci, MPFR_RNDN);
+        } else {
+            mpfr_sqr(x2, zr, MPFR_RNDN);
+            mpfr_srcptr yy = postY ? helpY->Square(n, y2) : nullptr;
+            if (!yy) {
+                mpfr_sqr(y2, zi, MPFR_RNDN);
+                yy = y2;
+            }
+            mpfr_srcptr ss = postS ? helpS->Square(n, s2) : nullptr;
+            if (!ss) {
+                mpfr_add(s2, zr, zi, MPFR_RNDN);
+                mpfr_sqr(s2, s2, MPFR_RNDN);
+                ss = s2;
+            }
+            mpfr_sub(zr, x2, yy, MPFR_RNDN);
+            mpfr_add(zr, zr, cr, MPFR_RNDN);
+            mpfr_add(x2, x2, yy, MPFR_RNDN);
+            mpfr_sub(zi, ss, x2, MPFR_RNDN);
+            mpfr_add(zi, zi, ci, MPFR_RNDN);
+        }
         if ((n & 63) == 63) {
             if (cancel.load(std::memory_order_relaxed)) {
                 done = false;
@@ -110,7 +256,9 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         }
     }
     o.len = static_cast<std::int64_t>(o.x.size()) - 1;
-    mpfr_clears(zr, zi, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+    helpY.reset();
+    helpS.reset();
+    mpfr_clears(zr, zi, x2, y2, s2, static_cast<mpfr_ptr>(nullptr));
     return done;
 }
 

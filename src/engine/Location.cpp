@@ -4,6 +4,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -237,17 +238,24 @@ std::string Text(const mpq_class& q) {
     return t;
 }
 
-// A quotient that may not end in decimals (2 / Zoom): to `digits` significant digits.
-std::string SignificantText(const mpq_class& q, int digits) {
-    if (q == 0) return "0";
+// The first `digits` significant decimal digits of q (a sign before them),
+// rounded to nearest: q = 0.m * 10^e.
+std::string DecimalDigits(const mpq_class& q, int digits, mpfr_exp_t& e) {
     mpfr_t v;
     mpfr_init2(v, static_cast<mpfr_prec_t>(digits * 4 + 64));
     mpfr_set_q(v, q.get_mpq_t(), MPFR_RNDN);
-    mpfr_exp_t e = 0;
     char* s = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), v, MPFR_RNDN);
     std::string m(s);
     mpfr_free_str(s);
     mpfr_clear(v);
+    return m;
+}
+
+// A quotient that may not end in decimals (2 / Zoom): to `digits` significant digits.
+std::string SignificantText(const mpq_class& q, int digits) {
+    if (q == 0) return "0";
+    mpfr_exp_t e = 0;
+    std::string m = DecimalDigits(q, digits, e);
     const bool neg = !m.empty() && m[0] == '-';
     if (neg) m.erase(0, 1);
     // m is 0.m * 10^e: written as an exact decimal it is m * 10^(e - len).
@@ -283,16 +291,13 @@ Location Moved(const Location& l, const mpq_class& re, const mpq_class& im, cons
     return n;
 }
 
-// r times or over f, exactly when it ends in decimals (f a power of two or
-// five); otherwise to 40 significant digits.
-mpq_class ScaledRadius(const mpq_class& r, const mpq_class& by) {
-    const mpq_class v = r * by;
-    mpz_class den = v.get_den();
-    mpz_class rest = den >> mpz_scan1(den.get_mpz_t(), 0);
-    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
-    if (rest == 1) return v;
-    return ExactText(SignificantText(v, 40));
-}
+// A radius made by a zoom: to kRadiusDigits significant digits, so that the
+// view's radius is the number its field shows (a power of two would grow a
+// digit a halving).
+mpq_class MadeRadius(const mpq_class& v) { return ExactText(SignificantText(v, kRadiusDigits)); }
+
+// r times or over f, as a zoom makes it.
+mpq_class ScaledRadius(const mpq_class& r, const mpq_class& by) { return MadeRadius(r * by); }
 
 }  // namespace
 
@@ -443,18 +448,52 @@ std::optional<Location> ScaledAbout(const Location& l, int width, int height, in
     const auto [ox, oy] = PixelOffset(e, width, height, col, row);
     const mpq_class f(factor);
     // The point p = c + o stays: c' = p + (c - p) k = c + o (1 - k).
-    const mpq_class k = in ? mpq_class(1, factor) : f;
-    const mpq_class r = ScaledRadius(e.r, k);
-    if (r > kWidestRadius) return std::nullopt;
+    mpq_class k = in ? mpq_class(1, factor) : f;
+    mpq_class r = ScaledRadius(e.r, k);
+    if (r > kWidestRadius) {
+        // The last step out lands on the widest radius.
+        if (e.r >= kWidestRadius) return std::nullopt;
+        r = kWidestRadius;
+        k = r / e.r;
+    }
     return Moved(l, e.re + ox * (1 - k), e.im + oy * (1 - k), r, height);
 }
 
 std::optional<Location> Widened(const Location& l, int factor) {
-    const mpq_class r = ScaledRadius(ExactText(l.radius), mpq_class(factor));
-    if (r > kWidestRadius) return std::nullopt;
+    const mpq_class was = ExactText(l.radius);
+    mpq_class r = ScaledRadius(was, mpq_class(factor));
+    if (r > kWidestRadius) {
+        if (was >= kWidestRadius) return std::nullopt;
+        r = kWidestRadius;
+    }
     Location n = l;
     n.radius = Text(r);
     return n;
+}
+
+bool WithinWidest(double yMin, double yMax) {
+    if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
+    return (ExactDouble(yMax) - ExactDouble(yMin)) / 2 <= kWidestRadius;
+}
+
+Location AsComputed(const Location& l, int height) {
+    const mpq_class r = MadeRadius(ExactText(l.radius));
+    const std::int64_t d = PlacesFor(SpacingBin(r, height));
+    Location n = l;
+    n.re = Text(RoundPlaces(ExactText(l.re), d));
+    n.im = Text(RoundPlaces(ExactText(l.im), d));
+    n.radius = Text(r);
+    return n;
+}
+
+Location ShortestOf(const View& v, int width, int height) {
+    Location l = LocationOf(v, width, height);
+    for (std::string* t : {&l.re, &l.im, &l.radius}) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, NearestDouble(*t)).ptr;
+        t->assign(buf, end);
+    }
+    return l;
 }
 
 Location RoundedToSpacing(const Location& l, int height) {
@@ -466,14 +505,23 @@ Location RoundedToSpacing(const Location& l, int height) {
     return n;
 }
 
+std::string ZoomText(std::string_view radius, int digits) {
+    mpfr_exp_t e = 0;
+    std::string m = DecimalDigits(2 / ExactText(radius), digits, e);
+    m.erase(m.find_last_not_of('0') + 1);
+    std::string t(1, m[0]);
+    if (m.size() > 1) t += '.' + m.substr(1);
+    return t + 'E' + std::to_string(static_cast<long>(e) - 1);
+}
+
 DecimalText RadiusOfZoom(std::string_view zoom) {
     const Scan z = ScanDecimal(zoom, '.');
     if (z.error != LocationError::kNone) return {{}, z.error};
-    if (z.zero || z.neg) return {{}, LocationError::kRadiusRange};
+    if (z.zero || z.neg) return {{}, LocationError::kZoomNotPositive};
     // Radii deeper or wider than any location may have are refused before
     // the division, whose operands could be millions of digits long.
-    if (z.order - 1 > -kDeepestRadiusExp10 + 1) return {{}, LocationError::kRadiusTooDeep};
-    if (z.order < -1) return {{}, LocationError::kRadiusRange};
+    if (z.order - 1 > -kDeepestRadiusExp10 + 1) return {{}, LocationError::kZoomTooDeep};
+    if (z.order < -1) return {{}, LocationError::kZoomTooSmall};
     const mpq_class radius = 2 / Exact(z);
     mpz_class den = radius.get_den();
     mpz_class rest = den >> mpz_scan1(den.get_mpz_t(), 0);
@@ -481,7 +529,10 @@ DecimalText RadiusOfZoom(std::string_view zoom) {
     // Exact when it ends soon; otherwise to 30 significant digits, far below
     // what the pixel spacing (53 bits) can tell apart.
     const bool ends = rest == 1 && mpz_sizeinbase(radius.get_num_mpz_t(), 10) < 64;
-    return ReadRadius(ends ? Text(radius) : SignificantText(radius, 30));
+    DecimalText r = ReadRadius(ends ? Text(radius) : SignificantText(radius, 30));
+    if (r.error == LocationError::kRadiusRange) r.error = LocationError::kZoomTooSmall;
+    if (r.error == LocationError::kRadiusTooDeep) r.error = LocationError::kZoomTooDeep;
+    return r;
 }
 
 }  // namespace veltrin

@@ -37,6 +37,9 @@ enum class LocationError {
     kRadiusRange,    // a radius of 0, negative or above 10
     kRadiusTooDeep,  // a radius below 10^kDeepestRadiusExp10
     kLimitRange,     // a limit outside 1 .. kMaxDeepLimit
+    kZoomNotPositive,  // a zoom of 0 or below
+    kZoomTooSmall,     // a zoom below 0.2: a radius above 10
+    kZoomTooDeep,      // a zoom beyond 2e10000: a radius below 10^kDeepestRadiusExp10
 };
 
 // Reads a decimal text: an optional sign, digits with at most one decimal
@@ -109,7 +112,7 @@ std::string ZoomDepthText(std::string_view radius);
 
 // Zooms of a deep view shown at width x height on a surface of surfaceW x
 // surfaceH. The new centre keeps the decimal places that reach 2^-64 s of the
-// new view and no more; the radius is exact.
+// new view and no more; the radius has kRadiusDigits significant digits.
 // A drag zoom by `factor` released at (x, y): the point under the pointer
 // becomes the centre.
 Location ZoomedAt(const Location& l, int width, int height, double x, double y, double surfaceW,
@@ -118,20 +121,43 @@ Location ZoomedAt(const Location& l, int width, int height, double x, double y, 
 // RN53((row - (H-1)/2) s)), to the same decimal places.
 std::pair<std::string, std::string> PixelPoint(const Location& l, int width, int height, int col, int row);
 // The view scaled by 1 / factor (in) or factor (out) about the point of pixel
-// (col, row), which stays where it is. Out stops at a radius of 10: nullopt.
+// (col, row), which stays where it is. Out stops at a radius of 10: a step
+// that would pass it lands on 10, and from 10 there is none (nullopt).
 std::optional<Location> ScaledAbout(const Location& l, int width, int height, int col, int row, int factor,
                                     bool in);
-// The view widened `factor` times about its centre; nullopt past a radius of 10.
+// The view widened `factor` times about its centre, to a radius of 10 at
+// most; nullopt from a radius of 10.
 std::optional<Location> Widened(const Location& l, int factor);
+// Whether a view of doubles from yMin to yMax has a radius of 10 at most,
+// exactly as its location would say.
+bool WithinWidest(double yMin, double yMax);
+
+// Significant digits of a radius made by a zoom: the view's radius is then
+// exactly what its field shows, and 17 digits tell every spacing apart.
+constexpr int kRadiusDigits = 17;
+
+// A location computed rather than typed (a double view zoomed past what
+// doubles resolve): its centre to the decimal places that reach 2^-64 of a
+// pixel at this height, its radius to kRadiusDigits, as a zoom makes them.
+// The Julia constant is kept.
+Location AsComputed(const Location& l, int height);
+
+// The location of a view of doubles as its fields show it: each number the
+// shortest decimal that reads back to the double nearest its exact value.
+Location ShortestOf(const View& v, int width, int height);
 
 // The location with its centre (and a Julia constant given as text) kept to
 // the decimal places that reach 2^-64 s at this height, as after a zoom: what
 // a centre of a million digits is written as where room is short.
 Location RoundedToSpacing(const Location& l, int height);
 
+// 2 / radius to `digits` significant digits with an E exponent and no
+// trailing zeros ("1.4285714285714285714E433"): the zoom of a location file.
+std::string ZoomText(std::string_view radius, int digits);
+
 // The radius of a location given by its zoom, 2 / zoom: exact when that
 // ends within 64 digits, otherwise to 30 significant digits. Refused as a
-// radius would be (a zoom of 0 or below 0.2 is kRadiusRange).
+// zoom: kZoomNotPositive, kZoomTooSmall or kZoomTooDeep.
 DecimalText RadiusOfZoom(std::string_view zoom);
 
 }  // namespace veltrin

@@ -178,6 +178,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const double* smooth = magnitudes ? pipeline.DeepSmooth(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
             ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), host.SmoothDensity());
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
@@ -229,6 +230,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             const std::uint32_t* smooth = now.smoothRamp ? pipeline.SmoothColors(s.pixRow) : nullptr;
             const RowSpan span = SpanOf(s, colEnd, rowColors);
             drawn = span.drawn;
+            host.RowCounts(counts, drawn, s.maxIter);
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
             } else {

@@ -42,6 +42,14 @@ public:
     // for; by default PumpEvents. Unlike the pump after each row, how often
     // it runs depends on the machine's speed.
     virtual void PumpWhileWaiting() { PumpEvents(); }
+    // The counts of columns 1 .. n of a row just counted at `limit`, before
+    // it is coloured: what an automatic limit learns from the picture.
+    virtual void RowCounts(const std::int16_t* counts, int n, std::int32_t limit) {
+        (void)counts, (void)n, (void)limit;
+    }
+    virtual void RowCounts(const std::int32_t* counts, int n, std::int32_t limit) {
+        (void)counts, (void)n, (void)limit;
+    }
     // Whether deep views are drawn without bilinear steps.
     virtual bool DeepExact() { return false; }
     // While a deep view's reference orbit and table are prepared: the stage

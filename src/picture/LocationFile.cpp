@@ -1,6 +1,10 @@
 #include "picture/LocationFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "files/InputFile.h"
+#include "files/PendingFile.h"
 #include "texts/Texts.h"
 
 namespace veltrin::picture {
@@ -15,6 +19,9 @@ const char* LocationErrorText(LocationError e) {
         case LocationError::kRadiusRange: return texts::kLocRadiusRange;
         case LocationError::kRadiusTooDeep: return texts::kLocRadiusTooDeep;
         case LocationError::kLimitRange: return texts::kLocLimitRange;
+        case LocationError::kZoomNotPositive: return texts::kLocZoomNotPositive;
+        case LocationError::kZoomTooSmall: return texts::kLocZoomTooSmall;
+        case LocationError::kZoomTooDeep: return texts::kLocZoomTooDeep;
     }
     return "";
 }
@@ -26,6 +33,21 @@ KfrResult Fail(std::string why) {
     return r;
 }
 
+// UTF-16 shows as its byte-order mark, or as ASCII characters each with a
+// zero byte on the same side, over the first 64 bytes.
+bool Utf16(std::string_view b) {
+    if (b.substr(0, 2) == "\xff\xfe" || b.substr(0, 2) == "\xfe\xff") return true;
+    const std::size_t n = std::min<std::size_t>(b.size(), 64) / 2 * 2;
+    if (n == 0) return false;
+    bool little = true, big = true;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
+        little = little && hi == 0 && lo != 0 && lo < 0x80;
+        big = big && lo == 0 && hi != 0 && hi < 0x80;
+    }
+    return little || big;
+}
+
 std::string_view Trim(std::string_view v) {
     const std::size_t a = v.find_first_not_of(" \t\r");
     if (a == std::string_view::npos) return {};
@@ -35,11 +57,12 @@ std::string_view Trim(std::string_view v) {
 
 KfrResult ReadKfr(std::string_view bytes) {
     if (bytes.size() > kMaxKfrBytes) return Fail(texts::kTooLarge);
-    // UTF-16 shows as its byte-order mark, or as the zero byte of every
-    // ASCII character.
-    if (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff" ||
-        bytes.find('\0') != std::string_view::npos)
-        return Fail(texts::kKfrUtf16);
+    if (Utf16(bytes)) return Fail(texts::kKfrUtf16);
+    // Control characters other than the white space of text lines: a
+    // binary file.
+    for (const unsigned char c : bytes)
+        if (c < 0x20 ? !(c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') : c == 0x7f)
+            return Fail(texts::kKfrNotText);
     if (bytes.substr(0, 3) == "\xef\xbb\xbf") bytes.remove_prefix(3);
 
     enum { Re, Im, Zoom, Iter, KeyCount };
@@ -77,6 +100,49 @@ KfrResult ReadKfr(std::string_view bytes) {
     ok.location = Location{re.text, im.text, radius.text, 1, {}, {}};
     ok.limit = *limit;
     return ok;
+}
+
+KfrText KfrOf(const Location& given, FractalKind kind, std::int32_t limit, int width, int height) {
+    KfrText r;
+    if (kind != FractalKind::MandelbrotSet) {
+        r.error = texts::kLocationJulia;
+        return r;
+    }
+    // A view of doubles is square to the rounding of its bounds.
+    if (!(std::fabs(given.aspect - 1) <= 1e-9)) {
+        r.error = texts::kLocationStretched;
+        return r;
+    }
+    Location l = given;
+    l.aspect = 1;
+    l.cre.clear();
+    l.cim.clear();
+    const Spacing s = SpacingOf(l.radius, height);
+    const Bounds b = DoubleBounds(l, width, height);
+    std::string zoom;
+    for (int digits = 20; digits <= 40; ++digits) {
+        zoom = ZoomText(l.radius, digits);
+        const DecimalText back = RadiusOfZoom(zoom);
+        if (back.error != LocationError::kNone) continue;
+        Location read = l;
+        read.radius = back.text;
+        const Spacing s2 = SpacingOf(back.text, height);
+        const Bounds b2 = DoubleBounds(read, width, height);
+        if (s2.mantissa == s.mantissa && s2.exponent == s.exponent && b2.xMin == b.xMin && b2.xMax == b.xMax &&
+            b2.yMin == b.yMin && b2.yMax == b.yMax)
+            break;
+    }
+    r.text = "Re: " + l.re + "\r\nIm: " + l.im + "\r\nZoom: " + zoom + "\r\nIterations: " + std::to_string(limit) + "\r\n";
+    return r;
+}
+
+bool WriteKfrFile(const std::string& path, const std::string& text, std::string& error) {
+    files::PendingFile out;
+    if (!out.Open(path) || !out.Write(text.data(), text.size()) || !out.Commit()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
 }
 
 KfrResult ReadKfrFile(const std::string& path) {

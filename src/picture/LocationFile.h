@@ -28,4 +28,19 @@ constexpr std::size_t kMaxKfrBytes = 4 * kMaxLocationText + 65536;
 // Reads a .kfr file by its path; the error names what went wrong.
 KfrResult ReadKfrFile(const std::string& path);
 
+// The .kfr text of a Mandelbrot view of location l drawn at width x height,
+// with CRLF line ends: the centre as the view keeps it, the zoom 2 / radius
+// to 20 significant digits, or more up to 40 until the radius read back
+// gives the same pixel spacing and bounds, and the limit. A Julia view, or
+// one whose pixels are not square, has no such text: error says why.
+struct KfrText {
+    std::string text;
+    std::string error;
+};
+KfrText KfrOf(const Location& l, FractalKind kind, std::int32_t limit, int width, int height);
+
+// Writes text to path through a temporary file renamed into place; false
+// with the reason in error.
+bool WriteKfrFile(const std::string& path, const std::string& text, std::string& error);
+
 }  // namespace veltrin::picture

@@ -245,6 +245,10 @@ inline constexpr const char* kLocCentreRange = "The centre must lie from -4 to 4
 inline constexpr const char* kLocRadiusRange = "The radius must be greater than 0 and at most 10.";
 inline constexpr const char* kLocRadiusTooDeep = "The radius must be at least 1e-10000, the deepest view Veltrin draws.";
 inline constexpr const char* kLocLimitRange = "The limit must be a whole number from 1 to 2147483647.";
+inline constexpr const char* kLocZoomNotPositive = "the zoom must be a positive number.";
+inline constexpr const char* kLocZoomTooSmall = "the zoom must be at least 0.2, a radius of 10 at most.";
+inline constexpr const char* kLocZoomTooDeep = "the zoom must be at most 2e10000, the deepest view Veltrin draws.";
+inline constexpr const char* kKfrNotText = "The file is not a text file.";
 inline constexpr const char* kKfrUtf16 = "The location file is in UTF-16; Veltrin reads plain text (ASCII or UTF-8).";
 inline constexpr const char* kKfrMissing = "The location file has no line ";
 inline constexpr const char* kKfrTwice = "The location file gives a line twice: ";
@@ -256,6 +260,11 @@ inline constexpr const char* kLblCentreIm = "Centre Im";
 inline constexpr const char* kLblRadius = "Radius";
 inline constexpr const char* kLblIterations = "Iterations";
 inline constexpr const char* kChkExact = "Exact";
+inline constexpr const char* kChkAutoLimit = "Auto";
+inline constexpr const char* kAutoLimitTip =
+    "Iterations as the view needs, at least the number typed; the field shows the limit used";
+inline constexpr const char* kAutoNoneEscaped =
+    "No pixel of the preview escapes at 2147483647 iterations: the view is drawn at that limit.";
 inline constexpr const char* kBtnGo = "Go";
 inline constexpr const char* kBtnOpenLocation = "Open Location\u2026";
 inline constexpr const char* kAccZoomDepth = "Zoom depth";
@@ -264,6 +273,16 @@ inline constexpr const char* kFieldSeparator = ": ";
 inline constexpr const char* kOpenLocationTitle = "Open a location";
 inline constexpr const char* kOpenLocationFilter = "Location files (*.kfr)|*.kfr|All Files (*.*)|*.*";
 inline constexpr const char* kCannotOpenLocation = "The location could not be opened:\r";
+inline constexpr const char* kBtnSaveLocation = "Save Location\u2026";
+inline constexpr const char* kBtnCopyLocation = "Copy Location";
+inline constexpr const char* kSaveLocationTitle = "Save the location";
+inline constexpr const char* kSaveLocationFilter = "Location files (*.kfr)|*.kfr";
+inline constexpr const char* kCannotSaveLocation = "The location could not be saved:\r";
+inline constexpr const char* kLocationJulia =
+    "A location file holds a view of the Mandelbrot set; a Julia set's view cannot be saved as one.";
+inline constexpr const char* kLocationStretched =
+    "A location file holds square pixels; the pixels of this view are stretched.";
+inline constexpr const char* kLocationDrawFirst = "Draw a view first: its location is what is saved.";
 inline constexpr const char* kDeepestView = "This view is as deep as Veltrin draws: a radius of 1e-10000.";
 
 // Main window: the picture menu and its dialogs
@@ -309,7 +328,8 @@ inline constexpr const char* kAccExportProgress = "Export progress";
 inline constexpr const char* kCliName = "veltrin";
 inline constexpr const char* kCliNeedsValue = "needs a value";
 inline constexpr const char* kCliUnknown = "is not an option of veltrin (see veltrin --help)";
-inline constexpr const char* kCliNeedsExport = "--export FILE is required with these options (see veltrin --help)";
+inline constexpr const char* kCliNeedsExport =
+    "--export FILE (or --save-location FILE.kfr) is required with these options (see veltrin --help)";
 inline constexpr const char* kCliFileType = "the file name must end in .png, .bmp or .dib";
 inline constexpr const char* kCliFramesNeedStep = "--frames needs --step";
 inline constexpr const char* kCliStepNeedsFrames = "--step needs --frames";
@@ -342,10 +362,19 @@ inline constexpr const char* kCliViewNotWidened =
 inline constexpr const char* kCliNoDisplay =
     "no display to open the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
     "to render with no display, use --export FILE (see veltrin --help)";
+// A display or platform that was given but could not start; {where} is one
+// of the two below, with the display's or the platform's name.
+inline constexpr const char* kCliDisplayFailed =
+    "could not open the windows on {where}; to render with no display, use --export FILE (see veltrin --help)";
+inline constexpr const char* kCliWhereDisplay = "the display {name}";
+inline constexpr const char* kCliWherePlatform = "the platform {name}";
+inline constexpr const char* kCliAutoNoneEscaped =
+    "--limit auto: no pixel of the preview escapes at 2147483647 iterations; the picture is drawn at that limit";
 // {c} and {limit} stand for the start-up picture's constant and limit.
 inline constexpr const char* kCliHelp =
     "Usage: veltrin                 the explorer's windows\n"
     "       veltrin --export FILE [options]\n"
+    "       veltrin --save-location FILE.kfr [options]\n"
     "Renders a picture, or a Julia animation, to a PNG or BMP file (by its\n"
     "extension) with no display. Numbers are written with a dot.\n"
     "\n"
@@ -368,9 +397,13 @@ inline constexpr const char* kCliHelp =
     "  --location FILE.kfr    the centre, radius and limit of a location file\n"
     "                         (the Mandelbrot set); the options given with it\n"
     "                         override it\n"
+    "  --save-location FILE.kfr  the view as a location file too (or alone,\n"
+    "                         without --export); the Mandelbrot set, square pixels\n"
     "  --approx exact|fast    deep views: every iteration one by one, or with\n"
     "                         bilinear steps that give the same counts (fast)\n"
     "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"
+    "  --limit auto[:N]       the limit the view needs, found from previews\n"
+    "                         (at least N, 1000 by default; see the user guide)\n"
     "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"

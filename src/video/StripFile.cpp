@@ -8,12 +8,14 @@
 #include <OpenEXR/ImfIntAttribute.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfThreading.h>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace veltrin::video {
 
@@ -137,7 +139,11 @@ std::vector<std::uint8_t> EncodeStrip(const StripChannels& c, const StripHeader&
     h.insert("limit", Imf::IntAttribute(header.limit));
     MemoryOut out;
     {
-        Imf::OutputFile file(out, h, 0);  // no thread pool: one strip per call, rows are cheap to pack
+        // Blocks of rows are packed on a few threads and written in order:
+        // the bytes do not depend on their number.
+        static std::once_flag pool;
+        std::call_once(pool, [] { Imf::setGlobalThreadCount(static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())))); });
+        Imf::OutputFile file(out, h, Imf::globalThreadCount());
         Imf::FrameBuffer fb;
         const std::size_t row = static_cast<std::size_t>(c.columns);
         fb.insert("N", Imf::Slice(Imf::UINT, reinterpret_cast<char*>(const_cast<std::uint32_t*>(c.n.data())),

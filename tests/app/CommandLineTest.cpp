@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureFixtures.h"
@@ -34,13 +36,14 @@ struct Outcome {
     std::string out, err;
 };
 
-std::vector<char*> DisplaylessEnvironment(std::vector<std::string>& keep) {
+std::vector<char*> DisplaylessEnvironment(std::vector<std::string>& keep, const std::vector<std::string>& extra) {
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0)
             continue;
         keep.push_back(v);
     }
+    keep.insert(keep.end(), extra.begin(), extra.end());
     std::vector<char*> env;
     for (auto& v : keep) env.push_back(v.data());
     env.push_back(nullptr);
@@ -53,7 +56,8 @@ std::string Slurp(const std::string& path) {
 }
 
 // Starts the program; the caller waits for it.
-pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const std::string& shellPrefix = "") {
+pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const std::string& shellPrefix = "",
+            const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv;
     if (shellPrefix.empty()) {
         argv.push_back(VELTRIN_BINARY);
@@ -68,7 +72,7 @@ pid_t Start(const std::vector<std::string>& args, const test::TempDir& io, const
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     std::vector<std::string> keep;
-    auto env = DisplaylessEnvironment(keep);
+    auto env = DisplaylessEnvironment(keep, extraEnv);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, io.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -101,9 +105,10 @@ Outcome Finish(pid_t pid, const test::TempDir& io) {
     return r;
 }
 
-Outcome Veltrin(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+Outcome Veltrin(const std::vector<std::string>& args, const std::string& shellPrefix = "",
+                const std::vector<std::string>& extraEnv = {}) {
     test::TempDir io;
-    return Finish(Start(args, io, shellPrefix), io);
+    return Finish(Start(args, io, shellPrefix, extraEnv), io);
 }
 
 class CommandLine : public ::testing::Test {
@@ -455,11 +460,93 @@ TEST_F(CommandLine, TheWindowsWithNoDisplaySaySoAndPointToExport) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliNoDisplay + "\n");
     }
-    // Qt's -display names one: it is tried, not refused (here it is not
-    // there, and Qt says so itself).
-    const Outcome named = Veltrin({"-display", ":65000"}, "ulimit -c 0");
-    EXPECT_NE(named.status, 1);
-    EXPECT_EQ(named.err.find(texts::kCliNoDisplay), std::string::npos) << named.err;
+}
+
+// A display or platform that is named but cannot start says which, points to
+// --export and ends with status 1, as having none does (never Qt's abort).
+TEST_F(CommandLine, ADisplayOrPlatformThatCannotStartSaysWhichAndPointsToExport) {
+    auto line = [](const char* where) {
+        std::string text = texts::kCliDisplayFailed;
+        text.replace(text.find("{where}"), 7, where);
+        return std::string("veltrin: ") + text + "\n";
+    };
+    const struct {
+        std::vector<std::string> args, env;
+        const char* where;
+    } cases[] = {
+        {{}, {"DISPLAY=:65000"}, "the display :65000"},
+        {{"-display", ":65001"}, {}, "the display :65001"},
+        {{"-platform", "xcb"}, {}, "the platform xcb"},
+        {{"-platform", "nonsense"}, {"DISPLAY=:65000"}, "the platform nonsense"},
+        {{}, {"QT_QPA_PLATFORM=wayland"}, "the platform wayland"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Veltrin(c.args, "ulimit -c 0", c.env);
+        EXPECT_EQ(r.status, 1) << c.where;
+        EXPECT_EQ(r.err, line(c.where));
+    }
+}
+
+// --save-location writes the view as a location file, alone or with the
+// picture, replacing a file that is there; the picture drawn from it is the
+// picture saved, at any depth.
+TEST_F(CommandLine, ASavedLocationDrawsThePictureSaved) {
+    const std::string kfr = File("view.kfr");
+    {
+        std::ofstream old(kfr);
+        old << "an older file";
+    }
+    for (const char* radius : {"1.23456789e-3", "3.3333333333333333333333333e-40"}) {
+        SCOPED_TRACE(radius);
+        const std::vector<std::string> view = {"--center", "-1.74006238257933990522,0.02811509074181", "--radius",
+                                               radius, "--size", "24x16", "--limit", "400", "--quiet"};
+        std::vector<std::string> save = view;
+        save.insert(save.end(), {"--save-location", kfr, "--export", File("a.png")});
+        const Outcome saved = Veltrin(save);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const std::string text = Slurp(kfr);
+        EXPECT_EQ(text.rfind("Re: -1.74006238257933990522\r\nIm: 0.02811509074181\r\nZoom: ", 0), 0u) << text;
+        const Outcome drawn = Veltrin({"--location", kfr, "--size", "24x16", "--quiet", "--export", File("b.png")});
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(test::ReadPng(File("a.png")), test::ReadPng(File("b.png")));
+    }
+    // Alone: only the location.
+    std::filesystem::remove(kfr);
+    const Outcome alone = Veltrin({"--save-location", kfr, "--center", "0,0", "--radius", "2e-9", "--limit", "77"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Slurp(kfr), "Re: 0\r\nIm: 0\r\nZoom: 1E9\r\nIterations: 77\r\n");
+    // A Julia view is refused, and a folder cannot be written.
+    const Outcome julia = Veltrin({"--save-location", kfr, "--kind", "julia"});
+    EXPECT_EQ(julia.status, 2);
+    EXPECT_EQ(julia.err, "veltrin: --save-location " + kfr + ": " + texts::kLocationJulia + "\n");
+    const Outcome folder = Veltrin({"--save-location", dir.path.string()});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "veltrin: cannot write " + dir.path.string() + ": " + texts::kIsFolder + "\n");
+}
+
+// --limit auto draws at the limit the previews find from the floor (1000,
+// or N of auto:N), recorded in the picture and the location file.
+TEST_F(CommandLine, AnAutomaticLimitIsFoundFromPreviewsAndRecorded) {
+    const std::vector<std::string> view = {"--center", "-0.7436438870371587,0.1318259042053", "--radius", "2e-5",
+                                           "--size", "64x36", "--quiet", "--save-location", File("a.kfr"),
+                                           "--export", File("a.png")};
+    View v;
+    v.location = Location{"-0.7436438870371587", "0.1318259042053", "2e-5", 1, {}, {}};
+    v = Resolve(v, 64, 36);
+    for (const auto& [arg, floor] : {std::pair{"auto", 1000}, std::pair{"auto:16", 16}}) {
+        std::vector<std::string> args = view;
+        args.insert(args.end(), {"--limit", arg});
+        const Outcome r = Veltrin(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::int32_t limit = AutoLimitByPreview(v, 64, 36, floor, false, nullptr)->limit;
+        EXPECT_EQ(picture::ReadPngParamsFile(File("a.png")).params->limit, limit) << arg;
+        EXPECT_NE(Slurp(File("a.kfr")).find("\r\nIterations: " + std::to_string(limit) + "\r\n"), std::string::npos);
+    }
+    for (const char* bad : {"auto:0", "auto:", "autox"}) {
+        const Outcome r = Veltrin({"--export", File("b.png"), "--limit", bad});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("veltrin: --limit ") + bad + ": " + texts::kBadLimit + "\n");
+    }
 }
 
 // A palette alone means 256 Colors; more threads than cores are one per core,
@@ -606,9 +693,12 @@ TEST_F(CommandLine, AFolderIsCalledAFolderAndALinkIsWrittenThrough) {
     std::filesystem::create_directories(dir.path / "folder.png");
     std::filesystem::create_directories(dir.path / "folder.bmp");
     const std::string folder = File("folder.png");
-    const Outcome out = Veltrin({"--export", folder, "--size", "8x8"});
-    EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.err, "veltrin: cannot write " + folder + ": " + texts::kIsFolder + "\n");
+    // With a picture's extension or none.
+    for (const std::string& f : {folder, dir.path.string()}) {
+        const Outcome out = Veltrin({"--export", f, "--size", "8x8"});
+        EXPECT_EQ(out.status, 1);
+        EXPECT_EQ(out.err, "veltrin: cannot write " + f + ": " + texts::kIsFolder + "\n");
+    }
     const Outcome from = Veltrin({"--export", File("a.png"), "--from", folder});
     EXPECT_EQ(from.err, "veltrin: --from " + folder + ": " + texts::kIsFolder + "\n");
     const Outcome palette = Veltrin({"--export", File("a.png"), "--palette", File("folder.bmp")});
@@ -659,7 +749,7 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
 
     auto options = [](const std::string& text) {
         std::set<std::string> found;
-        const std::regex option(R"(--[a-z]+)");
+        const std::regex option(R"(--[a-z]+(-[a-z]+)*)");
         for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) found.insert(i->str());
         return found;
     };

@@ -265,7 +265,8 @@ TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
     for (std::size_t k = 0; k < a.size(); ++k) {
         ASSERT_EQ(a[k].size(), b[k].size());
         for (std::size_t i = 0; i < a[k].size(); ++i) {
-            ASSERT_EQ(a[k][i].lr, b[k][i].lr);
+            ASSERT_EQ(a[k][i].rm, b[k][i].rm);
+            ASSERT_EQ(a[k][i].re, b[k][i].re);
             ASSERT_EQ(a[k][i].ax, b[k][i].ax);
             ASSERT_EQ(a[k][i].by, b[k][i].by);
         }

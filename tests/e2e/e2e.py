@@ -990,11 +990,12 @@ def check_location(binary, kfr):
         inner = lambda png: rgb_bytes_crop(png, "255x255+1+1")
         if inner(shot) != inner(ref):
             fail("the window's deep picture differs from the command line's")
-        # A drag zoom (x2 by default) in the middle: the centre stays, the radius halves.
+        # A drag zoom (x2 by default) in the middle: the centre stays, the radius
+        # halves, to the 17 significant digits a zoom keeps.
         render = window_id("Render Window")
         subprocess.run(["xdotool", "mousemove", "--window", render, "128", "128", "click", "1"], check=True)
         render_and_ok(app)
-        if Decimal(field_text(app, "Radius")) * 2 != radius:
+        if abs(Decimal(field_text(app, "Radius")) * 2 / radius - 1) > Decimal("1e-16"):
             fail("after a x2 zoom the radius is " + field_text(app, "Radius"))
         # A typed location that is refused says why and draws nothing.
         set_text(app, "Radius", "0")

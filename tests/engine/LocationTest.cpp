@@ -316,8 +316,20 @@ TEST(LocationZoom, TheWheelKeepsThePixelUnderThePointerAndStopsAtTen) {
 
     const Location wide{"0", "0", "2.5", 1, {}, {}};
     EXPECT_EQ(Widened(wide, 4)->radius, "10");
-    EXPECT_FALSE(Widened(wide, 8));
-    EXPECT_FALSE(ScaledAbout(wide, 64, 64, 0, 0, 8, false));
+    // The step that would pass a radius of 10 lands on it, the pointed
+    // pixel kept; from 10 there is no step out.
+    EXPECT_EQ(Widened(wide, 8)->radius, "10");
+    const auto widest = ScaledAbout(wide, 64, 64, 0, 0, 8, false);
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(widest->radius, "10");
+    const auto kept = PixelPoint(*widest, 64, 64, 0, 0), was = PixelPoint(wide, 64, 64, 0, 0);
+    EXPECT_NEAR(NearestDouble(kept.first), NearestDouble(was.first), 1e-12);
+    EXPECT_NEAR(NearestDouble(kept.second), NearestDouble(was.second), 1e-12);
+    EXPECT_FALSE(Widened(*widest, 2));
+    EXPECT_FALSE(ScaledAbout(*widest, 64, 64, 5, 5, 2, false));
+    EXPECT_TRUE(WithinWidest(-10, 10));
+    EXPECT_FALSE(WithinWidest(-10, std::nextafter(10.0, 11.0)));
+    EXPECT_FALSE(WithinWidest(-INFINITY, 0));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,13 +15,18 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+#include <cmath>
 #include <fstream>
+#include <iterator>
+#include <functional>
 #include <memory>
 
 #include "EnginePicture.h"
 #include "Fakes.h"
 #include "LocaleScope.h"
 #include "MainWindowRig.h"
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureParams.h"
@@ -106,9 +113,184 @@ TEST_F(LocationTab, TheFieldsShowTheViewDrawnExactly) {
     EXPECT_EQ(Child<QLabel>("lblZoomDepth")->text(), QStringLiteral("Zoom 2.0e0"));
     w.RenderMouseDown(1, 0, 0);
     w.RenderMouseUp(1, 0, 0);
+    // A view of doubles: each number the shortest decimal of the double
+    // nearest it, which reads back to that double.
     const Location l = LocationOf(w.CurrentView(), 128, 128);
-    EXPECT_EQ(platform::DottedText(Line("Radius")->text()), l.radius);
-    EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), l.re);
+    for (const auto& [field, exact] : {std::pair{"CentreRe", l.re}, std::pair{"CentreIm", l.im}, std::pair{"Radius", l.radius}}) {
+        const std::string shown = platform::DottedText(Line(field)->text());
+        EXPECT_EQ(NearestDouble(shown), NearestDouble(exact)) << field;
+        EXPECT_LE(shown.size(), 24u) << field << " " << shown;
+    }
+}
+
+// Numbers typed, pasted or opened are shown as they were written; numbers
+// computed by zooms keep the digits that matter, and the fields as shown are
+// the view: Go draws it again.
+TEST_F(LocationTab, TheFieldsShowTypedNumbersAsTypedAndComputedOnesShort) {
+    test::LocaleScope comma(test::French());
+    w.Draw();
+    Type(QStringLiteral("-0,75"), QStringLiteral("0,1"), QStringLiteral("0,300"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(Line("CentreIm")->text(), QStringLiteral("0,1"));
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("0,300"));
+    const QString deepRe = QStringLiteral("-1,7400623825793399052208441670658000");
+    Type(deepRe, QStringLiteral("0,0281150907418098"), QStringLiteral("1,5e-60"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(Line("CentreRe")->text(), deepRe);
+    EXPECT_EQ(Line("Radius")->text(), QStringLiteral("1,5e-60"));
+
+    Child<QRadioButton>("Zoom8")->setChecked(true);
+    for (int i = 0; i < 8; ++i) {  // each x8 would add three digits to an exact radius
+        w.RenderMouseDown(1, 37, 90);
+        w.RenderMouseUp(1, 37, 90);
+    }
+    const View zoomed = w.CurrentView();
+    ASSERT_TRUE(zoomed.location);
+    const std::string radius = platform::DottedText(Line("Radius")->text());
+    EXPECT_EQ(radius, zoomed.location->radius);
+    const std::string mantissa = radius.substr(0, radius.find('e'));
+    EXPECT_LE(mantissa.size(), 18u) << radius;  // 17 digits and the point
+    // The centre reaches 2^-64 of a pixel and no further.
+    const Spacing sp = SpacingOf(zoomed.location->radius, 128);
+    const double places = std::ceil(64 * std::log10(2.0) - std::log10(sp.mantissa) - sp.exponent * std::log10(2.0));
+    for (const std::string& c : {zoomed.location->re, zoomed.location->im}) {
+        const std::size_t point = c.find('.');
+        ASSERT_NE(point, std::string::npos) << c;
+        EXPECT_LE(static_cast<double>(c.size() - point - 1), places) << c;
+    }
+    EXPECT_LT(Child<QLabel>("lblZoomDepth")->text().size(), 16);
+    Go();
+    EXPECT_TRUE(w.CurrentView().SameAs(zoomed));
+}
+
+// Zoom Out and the wheel stop at the radius of 10 that Go accepts: the step
+// that would pass it lands on it, and none goes further.
+TEST_F(LocationTab, ZoomOutAndTheWheelStopAtTheWidestRadius) {
+    auto wheelOut = [this](float x, float y) {
+        ui::RenderWindow* r = w.Render();
+        const QPointF at(x, y);
+        QWheelEvent e(at, r->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(r, &e);
+    };
+    auto zoomOut = [this](float, float) { Child<QAction>("viewZoomOut")->trigger(); };
+    for (const auto& out : {std::function<void(float, float)>(zoomOut), std::function<void(float, float)>(wheelOut)}) {
+        Type(QStringLiteral("-0.5"), QStringLiteral("0.25"), QStringLiteral("8"), QStringLiteral("64"));
+        Go();
+        out(20, 30);
+        EXPECT_EQ(Line("Radius")->text(), QStringLiteral("10"));
+        const View widest = w.CurrentView();
+        EXPECT_TRUE(WithinWidest(widest.yMin, widest.yMax));
+        out(20, 30);
+        EXPECT_TRUE(w.CurrentView().SameAs(widest));
+        f.messages.shown.clear();
+        Go();  // the fields as shown are a view Go draws
+        for (const QString& m : Messages()) EXPECT_TRUE(m.startsWith(T(texts::kRenderComplete))) << m.toStdString();
+    }
+}
+
+// Go before any Draw: the view, and a picture of it, hold the constant the
+// fields show, not the engine state's start-up zero.
+TEST_F(LocationTab, GoFirstKeepsTheConstantTheWindowShows) {
+    Type(QStringLiteral("-0.75"), QStringLiteral("0.1"), QStringLiteral("1e-30"), QStringLiteral("64"));
+    Go();
+    EXPECT_EQ(w.CurrentView().cx, kDefaultCx);
+    EXPECT_EQ(w.CurrentView().cy, kDefaultCy);
+}
+
+// Save Location… writes the view drawn; Copy Location puts the same text on
+// the clipboard, and that text pasted into Centre Re fills all four fields.
+TEST_F(LocationTab, SaveAndCopyLocationWriteTheViewAndAPastedOneFillsTheFields) {
+    Type(QStringLiteral("-1.740062382579339905220844167065"), QStringLiteral("0.0281150907418098"),
+         QStringLiteral("1.234567890123456789e-30"), QStringLiteral("300"));
+    Go();
+    Child<QRadioButton>("Zoom4")->setChecked(true);
+    w.RenderMouseDown(1, 40, 70);
+    w.RenderMouseUp(1, 40, 70);
+    const View saved = w.CurrentView();
+    ASSERT_TRUE(saved.location);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("view.kfr"));
+    f.dialogs.answers.push_back(file);
+    f.messages.shown.clear();
+    Child<QPushButton>("btnSaveLocation")->click();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(f.dialogs.seen.back().mode, platform::DialogMode::Save);
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text.rfind("Re: " + saved.location->re + "\r\nIm: " + saved.location->im + "\r\nZoom: ", 0), 0u) << text;
+    Child<QPushButton>("btnCopyLocation")->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+
+    // Opened again, it is the view saved.
+    w.RenderMouseDown(1, 10, 10);
+    w.RenderMouseUp(1, 10, 10);
+    f.dialogs.answers.push_back(file);
+    Child<QPushButton>("btnOpenLocation")->click();
+    Go();
+    EXPECT_EQ(w.CurrentView().location->re, saved.location->re);
+    EXPECT_EQ(SpacingOf(w.CurrentView().location->radius, 128).mantissa, SpacingOf(saved.location->radius, 128).mantissa);
+
+    // Pasted into Centre Re.
+    Type({}, {}, {}, {});
+    Line("CentreRe")->setFocus();
+    Line("CentreRe")->paste();
+    EXPECT_EQ(platform::DottedText(Line("CentreRe")->text()), saved.location->re);
+    EXPECT_EQ(platform::DottedText(Line("CentreIm")->text()), saved.location->im);
+    EXPECT_FALSE(Line("Radius")->text().isEmpty());
+    EXPECT_EQ(Line("Iterations")->text(), QStringLiteral("300"));
+
+    // A Julia view is refused with a message, and nothing is written.
+    Child<QRadioButton>("OptJulia")->setChecked(true);
+    f.dialogs.answers.push_back(dir.filePath(QStringLiteral("julia.kfr")));
+    f.messages.shown.clear();
+    Child<QPushButton>("btnSaveLocation")->click();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0], T(texts::kLocationJulia));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("julia.kfr"))));
+}
+
+// Auto: Go finds the limit from previews, a zoom from the picture zoomed
+// from; the field shows the limit used and the floor typed is kept apart.
+TEST_F(LocationTab, AutoIterationsFollowThePictureFromTheFloorTyped) {
+    Child<QCheckBox>("chkAutoLimit")->setChecked(true);
+    Type(QStringLiteral("-0.7436438870371587"), QStringLiteral("0.1318259042053"), QStringLiteral("2e-5"),
+         QStringLiteral("16"));
+    Go();
+    const View first = w.CurrentView();
+    View asTyped = first;
+    asTyped.location = Location{"-0.7436438870371587", "0.1318259042053", "2e-5", 1, {}, {}};
+    const auto previewed = AutoLimitByPreview(asTyped, 128, 128, 16, false, nullptr);
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(first.limit, previewed->limit);
+    EXPECT_GT(first.limit, 16);
+    EXPECT_EQ(Line("Iterations")->text(), QString::number(first.limit));
+
+    w.RenderMouseDown(1, 30, 90);
+    w.RenderMouseUp(1, 30, 90);  // x2
+    const View zoomed = w.CurrentView();
+    // The rule over the picture zoomed from: its rows and columns from 1.
+    const auto all = CountView(first, 128, 128, first.limit, false, nullptr);
+    std::vector<std::int32_t> shown;
+    for (int row = 1; row < 128; ++row) shown.insert(shown.end(), all->begin() + row * 128 + 1, all->begin() + row * 128 + 128);
+    EXPECT_EQ(zoomed.limit, LimitFromCounts(shown, first.limit, 16));
+    EXPECT_EQ(Line("Iterations")->text(), QString::number(zoomed.limit));
+    // Go with the field as shown: the floor is still 16, not the limit shown.
+    Go();
+    View again = zoomed;
+    again.location = Location{platform::DottedText(Line("CentreRe")->text()),
+                              platform::DottedText(Line("CentreIm")->text()),
+                              platform::DottedText(Line("Radius")->text()), 1, {}, {}};
+    EXPECT_EQ(w.CurrentView().limit, AutoLimitByPreview(again, 128, 128, 16, false, nullptr)->limit);
+    // A floor typed anew is taken; off, the limit stays as it is.
+    Line("Iterations")->setText(QStringLiteral("50000"));
+    Go();
+    EXPECT_GE(w.CurrentView().limit, 50000);
+    Child<QCheckBox>("chkAutoLimit")->setChecked(false);
+    const std::int32_t fixed = w.CurrentView().limit;
+    w.RenderMouseDown(1, 64, 64);
+    w.RenderMouseUp(1, 64, 64);
+    EXPECT_EQ(w.CurrentView().limit, fixed);
 }
 
 TEST_F(LocationTab, GoDrawsTheTypedLocationWithTheFractalTabsSettings) {

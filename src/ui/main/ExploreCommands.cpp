@@ -64,6 +64,26 @@ std::pair<double, double> WidenAxis(double lo, double hi, double f, double size)
     return best;
 }
 
+// A view of doubles at the widest radius, 10, to within the rounding of
+// its bounds: Zoom Out and the wheel go no wider.
+bool AtWidest(const EngineState& s) { return !((s.yMax - s.yMin) / 2 < kWidestRadius * (1 - 1e-9)); }
+
+// The view widened about (px, py) to the widest radius, for the step out
+// that would pass it. Rounding may leave it wider: then its y bounds move
+// towards the point by units in the last place until it is not.
+View WidestAbout(View v, const EngineState& s, double px, double py) {
+    const double g = 2.0 * kWidestRadius / (s.yMax - s.yMin);
+    v.xMin = px + (s.xMin - px) * g;
+    v.xMax = px + (s.xMax - px) * g;
+    v.yMin = py + (s.yMin - py) * g;
+    v.yMax = py + (s.yMax - py) * g;
+    while (std::isfinite(v.yMin) && std::isfinite(v.yMax) && !WithinWidest(v.yMin, v.yMax)) {
+        v.yMin = std::nextafter(v.yMin, py);
+        v.yMax = std::nextafter(v.yMax, py);
+    }
+    return v;
+}
+
 bool Finite(const View& v) {
     return std::isfinite(v.xMin) && std::isfinite(v.xMax) && std::isfinite(v.yMin) && std::isfinite(v.yMax);
 }
@@ -201,6 +221,7 @@ void ExploreCommands::ShowLocation(const Location& next) {
     v.yMin = b.yMin;
     v.yMax = b.yMax;
     w_.SelectView(v);
+    w_.AutoLimitForZoom();
     RenderView();
 }
 
@@ -225,6 +246,10 @@ void ExploreCommands::Forward() {
 
 void ExploreCommands::ScaleAbout(double px, double py, double factor) {
     View next = View::Of(s_, w_.SelectedKind());
+    if (factor > 1 && !WithinWidest(py + (s_.yMin - py) * factor, py + (s_.yMax - py) * factor)) {
+        if (AtWidest(s_)) return;
+        return ShowView(WidestAbout(next, s_, px, py));
+    }
     if (factor >= 1) {
         next.xMin = px + (s_.xMin - px) * factor;
         next.xMax = px + (s_.xMax - px) * factor;
@@ -249,6 +274,7 @@ void ExploreCommands::ShowView(const View& next) {
     s_.xMax = next.xMax;
     s_.yMin = next.yMin;
     s_.yMax = next.yMax;
+    w_.AutoLimitForZoom();
     RenderView();
 }
 
@@ -269,6 +295,10 @@ void ExploreCommands::ZoomOut() {
     View next = View::Of(s_, w_.SelectedKind());
     std::tie(next.xMin, next.xMax) = WidenAxis(s_.xMin, s_.xMax, f, r.SurfaceWidth());
     std::tie(next.yMin, next.yMax) = WidenAxis(s_.yMin, s_.yMax, f, r.SurfaceHeight());
+    if (!WithinWidest(next.yMin, next.yMax)) {
+        if (AtWidest(s_)) return;
+        next = WidestAbout(next, s_, s_.xMin + (s_.xMax - s_.xMin) / 2, s_.yMin + (s_.yMax - s_.yMin) / 2);
+    }
     ShowView(next);
 }
 

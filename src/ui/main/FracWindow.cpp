@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
@@ -142,6 +143,12 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
             return &*deepView_;
         },
         [this] { return exactDeep_; });
+    host_->SetCounts([this](const std::int16_t* c16, const std::int32_t* c32, int n, std::int32_t limit) {
+        if (!autoFloor_) return;
+        shownLimit_ = limit;
+        if (c16) shownCounts_.insert(shownCounts_.end(), c16, c16 + n);
+        else shownCounts_.insert(shownCounts_.end(), c32, c32 + n);
+    });
     adjustSize();
     setFixedSize(sizeHint());
     LoadWindow();
@@ -157,6 +164,17 @@ FracWindow::~FracWindow() {
 void FracWindow::ResolveView() {
     const View now = CurrentView();
     View r = Resolve(now, state_.resWidth, state_.resHeight);
+    if (r.location && !now.Deep()) {
+        // A view of doubles zoomed past what doubles resolve: its location
+        // is computed, and kept to the digits that matter as a deep zoom
+        // keeps its own.
+        r.location = AsComputed(*r.location, state_.resHeight);
+        const Bounds b = DoubleBounds(*r.location, state_.resWidth, state_.resHeight);
+        r.xMin = b.xMin;
+        r.xMax = b.xMax;
+        r.yMin = b.yMin;
+        r.yMax = b.yMax;
+    }
     if (r.location && r.kind == FractalKind::JuliaSet && r.location->cre.empty() && r.location->cim.empty()) {
         // The constant of a deep Julia view is the fields' text, every digit,
         // when it is the constant in force.
@@ -186,8 +204,19 @@ std::optional<View> FracWindow::TakeZoomedFrom() {
     return before;
 }
 
+void FracWindow::AutoLimitForZoom() {
+    if (!autoFloor_ || shownCounts_.empty()) return;
+    // The picture zoomed from had no escaped pixel: the limit stays.
+    const auto limit = LimitFromCounts(shownCounts_, shownLimit_, *autoFloor_);
+    if (!limit) return;
+    View v = CurrentView();
+    v.limit = *limit;
+    SelectView(v);
+}
+
 void FracWindow::RunRender() {
     ResolveView();
+    shownCounts_.clear();
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
     RenderActivity::Render render(activity_);

@@ -64,6 +64,9 @@ public:
     bool ExactDeep() const override { return exactDeep_; }
     void SetExactDeep(bool exact) override { exactDeep_ = exact; }
     std::optional<View> TakeZoomedFrom() override;
+    void SetAutoLimitFloor(std::optional<std::int32_t> floor) override { autoFloor_ = floor; }
+    std::optional<std::int32_t> AutoLimitFloor() const override { return autoFloor_; }
+    void AutoLimitForZoom() override;
     bool PaletteChosen() const override;
     void SetPalette(const std::array<PalEntry, 256>& colours, const QString& source) override;
     RenderWindow& RenderSurface() override { return *render_; }
@@ -125,6 +128,11 @@ private:
     std::optional<std::int32_t> goLimit_;
     bool exactDeep_ = false;
     std::optional<View> deepView_;  // what the render host hands the loop
+    // Automatic limits: the floor while Auto is on, and the counts of the
+    // picture drawn last (escaped or not) with the limit they were counted to.
+    std::optional<std::int32_t> autoFloor_;
+    std::vector<std::int32_t> shownCounts_;
+    std::int32_t shownLimit_ = 0;
     // The last drag zoom: the view before it and the view it made.
     std::optional<std::pair<View, View>> lastZoom_;
     // Draws deep views that doubles no longer tell apart, and views of doubles

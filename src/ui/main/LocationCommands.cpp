@@ -1,14 +1,20 @@
 #include "ui/main/LocationCommands.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "platform/LocaleNumbers.h"
@@ -26,6 +32,9 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     : w_(window), s_(state), services_(services) {
     dialog_.title = T(texts::kOpenLocationTitle);
     dialog_.filter = T(texts::kOpenLocationFilter);
+    saveDialog_.title = T(texts::kSaveLocationTitle);
+    saveDialog_.filter = T(texts::kSaveLocationFilter);
+    saveDialog_.addEnding = true;
 
     // Placed as the other pages' controls are, relative to the tab control.
     double strip = 0;
@@ -48,28 +57,42 @@ LocationCommands::LocationCommands(WindowPort& window, EngineState& state, platf
     im_ = field(texts::kLblCentreIm, "CentreIm", 1080, 4335);
     radius_ = field(texts::kLblRadius, "Radius", 1560, 4335);
     iterations_ = field(texts::kLblIterations, "Iterations", 2040, 1800);
+    auto_ = Named(new QCheckBox(T(texts::kChkAutoLimit), page), "chkAutoLimit", T(texts::kChkAutoLimit));
+    auto_->setFont(font);
+    auto_->setToolTip(T(texts::kAutoLimitTip));
+    Place(auto_, 3480, 2055, 1020, 315, strip);
     exact_ = Named(new QCheckBox(T(texts::kChkExact), page), "chkExact", T(texts::kChkExact));
     exact_->setFont(font);
-    Place(exact_, 3600, 2055, 2295, 315, strip);
+    Place(exact_, 4620, 2055, 1275, 315, strip);
     depth_ = Named(new QLabel(page), "lblZoomDepth", T(texts::kAccZoomDepth));
     depth_->setFont(font);
     Place(depth_, 240, 2580, 5655, 315, strip);
-    go_ = Named(new QPushButton(T(texts::kBtnGo), page), "btnGo", T(texts::kBtnGo));
-    go_->setFont(font);
-    Place(go_, 240, 3120, 1650, 435, strip);
-    open_ = Named(new QPushButton(T(texts::kBtnOpenLocation), page), "btnOpenLocation", T(texts::kBtnOpenLocation));
-    open_->setFont(font);
-    Place(open_, 2040, 3120, 2400, 435, strip);
-    QWidget::setTabOrder(re_, im_);
-    QWidget::setTabOrder(im_, radius_);
-    QWidget::setTabOrder(radius_, iterations_);
-    QWidget::setTabOrder(iterations_, exact_);
-    QWidget::setTabOrder(exact_, go_);
-    QWidget::setTabOrder(go_, open_);
+    auto button = [&](const char* caption, const char* name, double left, double top, double width) {
+        auto* b = Named(new QPushButton(T(caption), page), name, T(caption));
+        b->setFont(font);
+        Place(b, left, top, width, 435, strip);
+        return b;
+    };
+    go_ = button(texts::kBtnGo, "btnGo", 240, 3120, 1650);
+    open_ = button(texts::kBtnOpenLocation, "btnOpenLocation", 2040, 3120, 2400);
+    save_ = button(texts::kBtnSaveLocation, "btnSaveLocation", 240, 3660, 2400);
+    copy_ = button(texts::kBtnCopyLocation, "btnCopyLocation", 2790, 3660, 2400);
+    QWidget* const order[] = {re_, im_, radius_, iterations_, auto_, exact_, go_, open_, save_, copy_};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(go_, &QPushButton::clicked, this, &LocationCommands::Go);
     connect(open_, &QPushButton::clicked, this, &LocationCommands::OpenLocation);
+    connect(save_, &QPushButton::clicked, this, &LocationCommands::SaveLocation);
+    connect(copy_, &QPushButton::clicked, this, &LocationCommands::CopyLocation);
+    connect(re_, &QLineEdit::textEdited, this, &LocationCommands::Pasted);
     connect(exact_, &QCheckBox::toggled, this, [this](bool on) { w_.SetExactDeep(on); });
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) return w_.SetAutoLimitFloor(std::nullopt);
+        // The floor is the number in the field now, or the usual one.
+        const auto typed = ReadDeepLimit(iterations_->text().trimmed().toStdString());
+        w_.SetAutoLimitFloor(typed.value_or(kAutoLimitFloor));
+        autoShown_ = iterations_->text();
+    });
     connect(re_, &QLineEdit::returnPressed, go_, &QPushButton::click);
     connect(im_, &QLineEdit::returnPressed, go_, &QPushButton::click);
     connect(radius_, &QLineEdit::returnPressed, go_, &QPushButton::click);
@@ -87,7 +110,45 @@ void LocationCommands::RenderEnded(bool returned) {
 bool LocationCommands::Refused() const {
     // As every command that draws; before anything was drawn nothing runs.
     const RenderActivity& a = w_.Activity();
-    return a.Busy() && !a.NothingDrawnYet();
+    return previewing_ || (a.Busy() && !a.NothingDrawnYet());
+}
+
+std::int32_t LocationCommands::AutoFloorOf(std::int32_t typed) const {
+    const auto kept = w_.AutoLimitFloor();
+    if (kept && iterations_->text() == autoShown_) return *kept;
+    return typed;
+}
+
+std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int width, int height, std::int32_t floor) {
+    std::atomic<bool> cancel{false};
+    std::optional<AutoLimit> found;
+    std::atomic<bool> done{false};
+    const bool exact = w_.ExactDeep();
+    // Commands that draw are refused meanwhile, and Stop (or closing the
+    // window) ends the previews, as it ends a render.
+    previewing_ = true;
+    s_.renderStopped = false;
+    w_.Activity().Changed();
+    {
+        platform::BusyGuard busy(*services_.busy);
+        std::thread worker([&] {
+            found = AutoLimitByPreview(v, width, height, floor, exact, &cancel);
+            done.store(true, std::memory_order_release);
+        });
+        while (!done.load(std::memory_order_acquire)) {
+            services_.pump->Pump();
+            if (s_.renderStopped) cancel.store(true);
+            if (!done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        worker.join();
+    }
+    const bool stopped = s_.renderStopped;
+    previewing_ = false;
+    s_.renderStopped = true;
+    w_.Activity().Changed();
+    if (stopped || !found) return std::nullopt;
+    if (found->noneEscaped) services_.messages->Show(T(texts::kAutoNoneEscaped), texts::MessageStyle::Information);
+    return found->limit;
 }
 
 void LocationCommands::BusyChanged() {
@@ -105,9 +166,34 @@ void LocationCommands::ShowCurrent() {
     if (!v.location && !(std::isfinite(v.xMax - v.xMin) && std::isfinite(v.yMax - v.yMin) && v.xMin < v.xMax &&
                          v.yMin < v.yMax))
         return;
-    const Location l = v.location ? *v.location : LocationOf(v, width, height);
+    if (ShowsTyped(v)) {
+        for (auto [edit, text] : {std::pair{re_, &typed_->re}, std::pair{im_, &typed_->im}, std::pair{radius_, &typed_->radius}}) {
+            edit->setText(*text);
+            edit->setCursorPosition(0);
+        }
+        iterations_->setText(QString::number(v.limit));
+        autoShown_ = iterations_->text();
+        depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(typed_->location.radius)));
+        return;
+    }
+    typed_.reset();
+    const Location l = v.location ? *v.location : ShortestOf(v, width, height);
     Fill(l, v.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(l.radius)));
+}
+
+bool LocationCommands::ShowsTyped(const View& v) const {
+    if (!typed_ || typed_->width != s_.resWidth || typed_->height != s_.resHeight) return false;
+    const Location& t = typed_->location;
+    if (v.location) return v.location->re == t.re && v.location->im == t.im && v.location->radius == t.radius;
+    // Drawn as doubles: the bounds Go put for it, to the bit.
+    const Bounds b = DoubleBounds(t, typed_->width, typed_->height);
+    View made = v;
+    made.xMin = b.xMin;
+    made.xMax = b.xMax;
+    made.yMin = b.yMin;
+    made.yMax = b.yMax;
+    return made.SameAs(v);
 }
 
 void LocationCommands::Fill(const Location& l, std::int32_t limit) {
@@ -117,6 +203,7 @@ void LocationCommands::Fill(const Location& l, std::int32_t limit) {
         edit->setCursorPosition(0);
     }
     iterations_->setText(QString::number(limit));
+    autoShown_ = iterations_->text();
 }
 
 bool LocationCommands::Refuse(const char* field, const char* reason) {
@@ -167,6 +254,14 @@ void LocationCommands::Go() {
         }
         l.cre = cx;
         l.cim = cy;
+    } else {
+        // The constant the window holds is the fields', drawn or not yet:
+        // a picture of this view records it.
+        const std::string cx = platform::DottedText(w_.CxText()), cy = platform::DottedText(w_.CyText());
+        if (ReadCentre(cx).error == LocationError::kNone && ReadCentre(cy).error == LocationError::kNone) {
+            v.cx = NearestDouble(cx);
+            v.cy = NearestDouble(cy);
+        }
     }
     s_.resWidth = static_cast<std::int16_t>(width);
     s_.resHeight = static_cast<std::int16_t>(height);
@@ -177,6 +272,15 @@ void LocationCommands::Go() {
     v.yMax = b.yMax;
     v.limit = *limit;
     v.location = l;
+    if (auto_->isChecked()) {
+        // No picture to zoom from: previews of the view give the limit.
+        const std::int32_t floor = AutoFloorOf(*limit);
+        w_.SetAutoLimitFloor(floor);
+        const auto found = PreviewLimit(v, width, height, floor);
+        if (!found) return;
+        v.limit = *found;
+    }
+    typed_ = Typed{re_->text(), im_->text(), radius_->text(), l, width, height};
     w_.SelectView(v);
     // Not the start-up view: the next Draw asks before resetting it.
     s_.zoomReset = false;
@@ -202,6 +306,57 @@ void LocationCommands::OpenLocation() {
     Fill(*k.location, k.limit);
     depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
     w_.SelectKind(FractalKind::MandelbrotSet);
+}
+
+std::optional<std::string> LocationCommands::LocationText() {
+    const View v = w_.CurrentView();
+    const int width = s_.resWidth, height = s_.resHeight;
+    if (width < 2 || height < 2 ||
+        (!v.location && !(std::isfinite(v.yMax - v.yMin) && std::isfinite(v.xMax - v.xMin) && v.xMin < v.xMax &&
+                          v.yMin < v.yMax))) {
+        services_.messages->Show(T(texts::kLocationDrawFirst), texts::MessageStyle::Information);
+        return std::nullopt;
+    }
+    // The numbers as typed while their view is drawn, else as the view keeps them.
+    const Location l = ShowsTyped(v) ? typed_->location : v.location ? *v.location : LocationOf(v, width, height);
+    const picture::KfrText k = picture::KfrOf(l, v.kind, v.limit, width, height);
+    if (!k.error.empty()) {
+        services_.messages->Show(QString::fromStdString(k.error), texts::MessageStyle::Critical);
+        return std::nullopt;
+    }
+    return k.text;
+}
+
+void LocationCommands::SaveLocation() {
+    const auto text = LocationText();
+    if (!text) return;
+    saveDialog_.initialDir = QString::fromStdString(s_.startDir);
+    saveDialog_.fileName.clear();
+    // The dialog asks before an existing file is replaced.
+    if (!services_.dialogs->Show(saveDialog_, platform::DialogMode::Save, &w_.Widget())) return;
+    const QString name = saveDialog_.fileName;
+    std::string error;
+    bool saved = false;
+    {
+        platform::BusyGuard busy(*services_.busy);
+        saved = picture::WriteKfrFile(platform::LocalPath(name), *text, error);
+    }
+    if (!saved)
+        services_.messages->Show(platform::FileFault(texts::kCannotSaveLocation, name, QString::fromStdString(error)),
+                                 texts::MessageStyle::Critical);
+}
+
+void LocationCommands::CopyLocation() {
+    if (const auto text = LocationText()) QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+}
+
+void LocationCommands::Pasted(const QString& text) {
+    if (!text.contains(QLatin1Char('\n'))) return;
+    const picture::KfrResult k = picture::ReadKfr(text.toStdString());
+    // Text that is not a location stays in the field, for Go to refuse.
+    if (!k.location) return;
+    Fill(*k.location, k.limit);
+    depth_->setText(T(texts::kZoomDepthPrefix) + QString::fromStdString(ZoomDepthText(k.location->radius)));
 }
 
 }  // namespace veltrin::ui

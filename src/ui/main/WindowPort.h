@@ -61,6 +61,14 @@ public:
     // The view the last drag zoom was made from, while the view shown is
     // still the one that zoom made (Zoom Out gives it back); taken once.
     virtual std::optional<View> TakeZoomedFrom() = 0;
+    // Automatic limits (the Location tab's Auto): the floor, or nullopt for
+    // the limit as given. While there is one, a zoom draws its view at the
+    // limit the picture zoomed from asks for.
+    virtual void SetAutoLimitFloor(std::optional<std::int32_t> floor) = 0;
+    virtual std::optional<std::int32_t> AutoLimitFloor() const = 0;
+    // Before a zoom draws the view in force: takes the automatic limit from
+    // the picture shown, when Auto is on and that picture has escaped pixels.
+    virtual void AutoLimitForZoom() = 0;
 
     // Whether Draw in 256 Colors has a palette.
     virtual bool PaletteChosen() const = 0;

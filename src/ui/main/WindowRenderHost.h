@@ -32,6 +32,16 @@ public:
     void RenderComplete(double seconds) override;
     const View* DeepView() override { return deepView_ ? deepView_() : nullptr; }
     bool DeepExact() override { return deepExact_ && deepExact_(); }
+    void RowCounts(const std::int16_t* counts, int n, std::int32_t limit) override {
+        if (counts_) counts_(counts, nullptr, n, limit);
+    }
+    void RowCounts(const std::int32_t* counts, int n, std::int32_t limit) override {
+        if (counts_) counts_(nullptr, counts, n, limit);
+    }
+    // Where the counts of each row drawn go (one of the two pointers set).
+    void SetCounts(std::function<void(const std::int16_t*, const std::int32_t*, int, std::int32_t)> counts) {
+        counts_ = std::move(counts);
+    }
     // The window's deep view (nullptr when the view is of doubles) and its
     // Exact setting.
     void SetDeep(std::function<const View*()> view, std::function<bool()> exact) {
@@ -51,6 +61,7 @@ private:
     platform::Services services_;
     std::function<const View*()> deepView_;
     std::function<bool()> deepExact_;
+    std::function<void(const std::int16_t*, const std::int32_t*, int, std::int32_t)> counts_;
 };
 
 }  // namespace veltrin::ui

@@ -84,6 +84,7 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
         std::tie(state_.yMin, state_.yMax) = ZoomedAxis(b[3], b[4], y, render_->SurfaceHeight(), f);
     }
 
+    AutoLimitForZoom();
     render_->setCursor(Qt::ArrowCursor);
     render_->ClearSurface();
     state_.renderStopped = false;
