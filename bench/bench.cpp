@@ -213,7 +213,9 @@ double SecondsSince(const std::chrono::steady_clock::time_point& t) {
 // limits automatic, encoded to FFV1; against rendering every frame directly
 // with the same engine and threads, measured on every 60th frame and scaled.
 bool RunVideoScene(const QString& dirPath, int threads) {
-    const View target = DeepSceneView(Scene{.kfr = "flake.kfr"});
+    Scene flake;
+    flake.kfr = "flake.kfr";
+    const View target = DeepSceneView(flake);
     video::DiveSettings s;
     s.re = target.location->re;
     s.im = target.location->im;

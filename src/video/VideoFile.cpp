@@ -137,7 +137,7 @@ void RemoveStale(const std::string& path) {
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        for (const std::string prefix : {base + ".partial-", base + ".ffmpeg-"}) {
+        for (const std::string& prefix : {base + ".partial-", base + ".ffmpeg-"}) {
             if (name.compare(0, prefix.size(), prefix) != 0) continue;
             const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
             if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
