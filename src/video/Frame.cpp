@@ -161,6 +161,10 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     lo_ = static_cast<long>(first) * s.rows;
     hi_ = static_cast<long>(last + 1) * s.rows - 1;
     base_ = RowsOf(s, Samples(), Log2Radius(k)).base;
+    rows_.clear();
+    for (long g = lo_; g <= hi_; ++g)
+        rows_.push_back(strips_[static_cast<std::size_t>(g / s.rows - first)]->rgb.data() +
+                        static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns) * 3);
     return true;
 }
 
@@ -175,7 +179,7 @@ FrameAssembler::Geometry FrameAssembler::GeometryOf(double px, double py) const 
 }
 
 void FrameAssembler::Blend(const Geometry& q, double* acc) const {
-    const int U = plan_.strip.columns, V = plan_.strip.rows;
+    const int U = plan_.strip.columns;
     const double g = std::clamp(base_ - q.log2Rows, static_cast<double>(lo_), static_cast<double>(hi_));
     const double g0f = std::floor(g);
     const double fu = q.fu, fg = g - g0f;
@@ -183,13 +187,10 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const int u0 = q.u0;
     const int u1 = u0 + 1 == U ? 0 : u0 + 1;
     const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
-    auto texel = [&](long gg, int u) {
-        const ColouredStrip* c = strips_[static_cast<std::size_t>(gg / V - first_)];
-        return c->rgb.data() +
-               (static_cast<std::size_t>(gg % V) * static_cast<std::size_t>(U) + static_cast<std::size_t>(u)) * 3;
-    };
     // Rows g0 and g1 may lie in two strips: the boundary is read like any other row pair.
-    const float *a = texel(g0, u0), *b = texel(g0, u1), *c = texel(g1, u0), *d = texel(g1, u1);
+    const float* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
+    const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
+    const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
     for (int ch = 0; ch < 3; ++ch) {
         const double top = a[ch] + (b[ch] - a[ch]) * fu;
         const double bottom = c[ch] + (d[ch] - c[ch]) * fu;

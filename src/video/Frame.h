@@ -86,6 +86,7 @@ private:
     int first_ = 0;
     long lo_ = 0, hi_ = 0;
     double base_ = 0;
+    std::vector<const float*> rows_;  // row g of the strips at rows_[g - lo_]
 };
 
 // Colours a strip's channels by the colouring under the target's limit.
