@@ -488,9 +488,13 @@ Job Parse(const std::vector<std::string_view>& args) {
         const std::size_t colon = c.find(':');
         if (!s.modeAsked)
             if (const auto m = picture::ModeFromText(c.substr(0, colon)); m && *m != ColorMode::Colors256) p.mode = *m;
+        const std::size_t second = colon == std::string::npos ? colon : c.find(':', colon + 1);
         if (s.densityArg.empty() && colon != std::string::npos)
-            if (const auto d = picture::ParseInt(std::string_view(c).substr(colon + 1)); d && DensityInRange(*d))
-                p.density = static_cast<int>(*d);
+            if (const auto d = picture::ParseInt(std::string_view(c).substr(colon + 1, second - colon - 1));
+                d && DensityInRange(static_cast<double>(*d)))
+                p.density = static_cast<double>(*d);
+        if (s.transferArg.empty() && second != std::string::npos)
+            if (const auto t = picture::TransferFromText(std::string_view(c).substr(second + 1))) p.transfer = *t;
         s.locationGiven = true;
     }
     // A palette is for 256 Colors: given alone it chooses that mode.

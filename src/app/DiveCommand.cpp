@@ -80,7 +80,8 @@ struct Request {
     int crf = -1;
     std::string crfArg, audio, samplesArg;
     ColorMode mode = ColorMode::SmoothColors;
-    int density = kDefaultDensity;
+    int density = static_cast<int>(kDefaultDensity);
+    Transfer transfer = Transfer::Linear;
     std::optional<std::pair<int, int>> strips;
     std::string work;
     int threads = 0;
@@ -133,6 +134,10 @@ Request Parse(int argc, char** argv) {
                 if (!n) Refuse(arg, texts::kBadDensity);
                 if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
                 q.density = static_cast<int>(*n);
+            } else if (name == "--transfer") {
+                const auto t = picture::TransferFromText(v);
+                if (!t) Refuse(arg, texts::kBadTransfer);
+                q.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -227,7 +232,9 @@ Request Parse(int argc, char** argv) {
             q.work = base + ".parts";
         }
         q.s.colouring = std::string(picture::ModeText(q.mode)) +
-                        (q.mode == ColorMode::SmoothColors ? ":" + std::to_string(q.density) : "");
+                        (q.mode == ColorMode::SmoothColors
+                             ? ":" + std::to_string(q.density) + ":" + picture::TransferText(q.transfer)
+                             : "");
         if (!q.assemble) {
             if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
             if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
@@ -280,13 +287,21 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-// The colouring a plan's frame part records ("smooth:16", "true", ...).
+// The colouring a plan's frame part records ("smooth:16:linear", "true", ...).
 video::DiveColouring ColouringOf(const std::string& text) {
     video::DiveColouring c;
-    const std::size_t colon = text.find(':');
-    if (const auto m = picture::ModeFromText(text.substr(0, colon)); m && *m != ColorMode::Colors256) c.mode = *m;
-    if (colon != std::string::npos)
-        if (const auto d = Whole<int>(std::string_view(text).substr(colon + 1)); d && DensityInRange(*d)) c.density = *d;
+    std::vector<std::string> part;
+    for (std::size_t at = 0;;) {
+        const std::size_t colon = text.find(':', at);
+        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) c.mode = *m;
+    if (part.size() > 1)
+        if (const auto d = Whole<int>(part[1]); d && DensityInRange(*d)) c.density = *d;
+    if (part.size() > 2)
+        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
     return c;
 }
 

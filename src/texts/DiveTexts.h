@@ -66,7 +66,8 @@ inline constexpr const char* kDiveHelp =
     "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
     "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
     "--threads N, --quiet.\n"
-    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D, --crf Q,\n"
+    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D,\n"
+    "--transfer linear|log, --crf Q, "
     "--audio FILE, --keep-work. A frame as a still: veltrin --export still.png --dive-frame K --work DIR.\n";
 
 }  // namespace veltrin::texts

@@ -67,7 +67,7 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             smooth[i] = n == kInside ? 0.0 : ch.nf[row + i];
         }
         ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
-                      packed.data(), colouring.density);
+                      packed.data(), SmoothStyle(colouring.density, colouring.transfer));
         float* o = out.rgb.data() + row * 3;
         for (std::size_t i = 0; i < u; ++i) {
             const std::uint32_t p = packed[i];

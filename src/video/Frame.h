@@ -24,7 +24,8 @@ namespace veltrin::video {
 struct DiveColouring {
     Palettes palettes = Palettes::With(std::nullopt);
     ColorMode mode = ColorMode::SmoothColors;
-    int density = kDefaultDensity;
+    int density = static_cast<int>(kDefaultDensity);
+    Transfer transfer = Transfer::Linear;
 };
 
 // Strip j of the work folder, coloured: U x V texels of linear-light RGB.

@@ -6,6 +6,7 @@ SIGKILL in every stage, the decoded FFV1 frames identical to one run.
 Usage: video_cli.py VELTRIN LOCATIONS_DIR
 """
 import json
+import math
 import os
 import random
 import shutil
@@ -106,6 +107,35 @@ rc, _, err = run(["--video", frames, "--work", ref + ".parts"] + TARGET + ["--ke
 names = sorted(os.listdir(frames)) if os.path.isdir(frames) else []
 check(rc == 0 and names[0] == "frame-000000.png" and len(names) == len(expected), f"PNG frames: {rc} {err!r}")
 check(frames_of(os.path.join(frames, "frame-%06d.png")) == expected, "PNG frames equal the FFV1 frames")
+
+# Frames against stills of their views through the deep engine: the assembled
+# frame is at least as close to 8 x 8 samples as one sample a pixel is, at the
+# first and last frames, two whose radius lies on a strip boundary and one between.
+def rgb(png):
+    return subprocess.run([FFMPEG, "-v", "error", "-i", png, "-pix_fmt", "rgb24", "-f", "rawvideo", "-"],
+                          capture_output=True, check=True).stdout
+
+
+def psnr(a, b):
+    mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
+    return 10 * math.log10(255 ** 2 / mse) if mse else 99.0
+
+
+radii = json.load(open(os.path.join(ref + ".parts", "plan.json")))["frame_part"]["frame_radii"]
+off = [abs(math.log2(float(r)) - round(math.log2(float(r)))) for r in radii[: len(radii) // 2]]
+on = sorted(range(len(off)), key=lambda k: off[k])[:2]
+for k in [0, len(radii) - 1] + on + [(on[0] + on[1]) // 2]:
+    stills = {}
+    for n in (8, 1):
+        out = os.path.join(TMP, f"still-{k}-{n}.png")
+        rc, _, err = run(["--export", out, "--dive-frame", str(k), "--work", ref + ".parts", "--samples", str(n)])
+        check(rc == 0, f"--dive-frame {k} --samples {n}: {rc} {err!r}")
+        stills[n] = rgb(out) if rc == 0 else b""
+    if stills[8] and stills[1]:
+        mine = psnr(rgb(os.path.join(frames, f"frame-{k:06d}.png")), stills[8])
+        check(mine >= psnr(stills[1], stills[8]), f"frame {k}: PSNR {mine:.1f} below one sample's")
+rc, _, err = run(["--export", os.path.join(TMP, "x.png"), "--dive-frame", str(len(radii)), "--work", ref + ".parts"])
+check(one_line(rc, err, 2), f"--dive-frame outside the plan: {rc} {err!r}")
 
 # No ffmpeg: the frames go to NAME.frames/ with one line, and the exit is 0.
 rc, _, err = run(["--video", path("n.mp4"), "--work", ref + ".parts"] + TARGET + ["--keep-work"],
