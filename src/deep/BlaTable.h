@@ -25,6 +25,9 @@ struct alignas(64) BlaStep {
     CE A() const { return ax == 0 && ay == 0 ? CE{} : CE{ax, ay, ae}; }
     CE B() const { return bx == 0 && by == 0 ? CE{} : CE{bx, by, be}; }
     Radius R() const { return rm == 0 ? Radius{} : Radius{rm, re, rd}; }
+    // Whether A and B are finite as doubles (their larger part is in [1, 2)):
+    // a step beyond them is taken with the extended exponent only.
+    bool FitsDoubles() const { return ae < 1024 && be < 1024; }
 };
 
 // The steps of one orbit. levels[i] holds the steps of 2^(lowest + i)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <string>
 #include <tuple>
 #include <thread>
@@ -273,6 +274,61 @@ TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
     }
     const std::atomic<bool> stop{true};
     EXPECT_FALSE(BuildBlaTable(*ref, -330, stop));
+}
+
+// An orbit that passes 2^-940 from 0 and then grows by 3 a step: the step
+// of 1024 iterations from Z_1 has a radius of normal doubles, A near 2^680
+// and B near 2^1620, beyond doubles. Offsets held in doubles never take it
+// (the centre itself got a NaN from it and escaped early); extended ones
+// take it with the extended B and count as the exact steps do.
+TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
+    constexpr std::int64_t kLen = 1100;
+    Orbit crit;
+    crit.len = kLen;
+    crit.x.assign(kLen + 1, 1.5);
+    crit.y.assign(kLen + 1, 0.0);
+    crit.x[0] = 0;
+    crit.x[1] = 0x1p-940;
+    Orbit extended = crit;
+    for (std::int64_t m = 0; m <= kLen; ++m) extended.fe.push_back(FromDouble(crit.x[m], crit.y[m]));
+    ReferenceSpec spec;
+    const std::atomic<bool> cancel{false};
+    constexpr std::int32_t kLimit = 5000;
+    const auto countOf = [&](const Reference& ref, const BlaTable* table, const Point& p, std::int64_t& steps) {
+        std::int32_t n = -1;
+        Channels out;
+        out.count = &n;
+        steps = 0;
+        CountPoints(ref, table, std::span<const Point>(&p, 1), kLimit, out, &steps, nullptr);
+        return n;
+    };
+    const auto beyond = [](const BlaTable& t) {
+        for (const auto& level : t.Critical().levels)
+            for (const BlaStep& s : level)
+                if (s.rd > 0 && (s.ae >= 1024 || s.be >= 1024)) return true;
+        return false;
+    };
+    std::int64_t steps = 0, exactSteps = 0;
+
+    const auto plain = RestoreReference(spec, 64, 0, crit, Orbit{});
+    const auto table = BuildBlaTable(*plain, -3000, cancel);
+    ASSERT_TRUE(table && beyond(*table));
+    const Point centre;  // the reference's own point: inside every step
+    EXPECT_EQ(countOf(*plain, table.get(), centre, steps), countOf(*plain, nullptr, centre, exactSteps));
+    EXPECT_LT(steps, exactSteps);
+
+    const auto deep = RestoreReference(spec, 64, 0, extended, Orbit{});
+    const auto steep = BuildBlaTable(*deep, -3000, cancel);
+    const auto none = BuildBlaTable(*deep, -4000, cancel);  // the point is beyond its |dc|
+    ASSERT_TRUE(steep && none && beyond(*steep));
+    Point tiny;
+    tiny.x = 0.5;
+    tiny.e = -3001;
+    tiny.h = {0.5, -3006};
+    const std::int32_t n = countOf(*deep, steep.get(), tiny, steps);
+    EXPECT_EQ(n, countOf(*deep, none.get(), tiny, exactSteps));
+    EXPECT_GT(n, kLen);
+    EXPECT_LT(steps, exactSteps / 100);
 }
 
 DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
