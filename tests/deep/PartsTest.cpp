@@ -303,9 +303,11 @@ TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
         return n;
     };
     const auto beyond = [](const BlaTable& t) {
-        for (const auto& level : t.Critical().levels)
-            for (const BlaStep& s : level)
+        for (const auto& level : t.Critical().levels) {
+            for (const BlaStep& s : level) {
                 if (s.rd > 0 && (s.ae >= 1024 || s.be >= 1024)) return true;
+            }
+        }
         return false;
     };
     std::int64_t steps = 0, exactSteps = 0;
@@ -329,6 +331,81 @@ TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
     EXPECT_EQ(n, countOf(*deep, none.get(), tiny, exactSteps));
     EXPECT_GT(n, kLen);
     EXPECT_LT(steps, exactSteps / 100);
+}
+
+// A picture's orbits, their lane copy and its table within its memory, at
+// their peak too: interior views at a limit of 10^8 end their orbits at their
+// share and get no table; a long escaping orbit keeps what fits of its table.
+TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
+    constexpr std::int64_t kBudget = std::int64_t{1} << 20;
+    struct Case {
+        const char* what;
+        ReferenceSpec spec;
+        bool atShare;
+    };
+    ReferenceSpec cardioid = Mandelbrot("-0.1", "0.1", 100000000);
+    ReferenceSpec julia = cardioid;
+    julia.julia = true;
+    julia.re = "0.05";
+    julia.im = "0";
+    julia.cre = "-0.1";
+    julia.cim = "0.1";
+    for (ReferenceSpec* s : {&cardioid, &julia}) {
+        s->bits = 170;
+        s->log2StopRadius = -100;  // a radius of 1e-30
+    }
+    ReferenceSpec escaping = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), 20000);
+    escaping.bits = 400;
+    escaping.log2StopRadius = -330;
+    const Case cases[] = {{"cardioid interior", cardioid, true},
+                          {"Julia interior", julia, true},
+                          {"escaping orbit", escaping, false}};
+    const std::atomic<bool> cancel{false};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spec.maxBytes = kBudget;
+        const auto ref = ComputeReference(c.spec, cancel);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->EndedAtShare(), c.atShare);
+        EXPECT_LE(ref->PeakBytes(), c.spec.maxBytes);
+        EXPECT_LE(ref->Bytes(), c.spec.maxBytes / 2);
+        const auto table = BuildBlaTable(*ref, -100, cancel);
+        ASSERT_TRUE(table);
+        EXPECT_LE(ref->Bytes() + table->Bytes(), c.spec.maxBytes);
+        if (c.atShare) {
+            EXPECT_GT(ref->Bytes(), c.spec.maxBytes / 4);  // the share is used, not wasted
+            EXPECT_LT(ref->Iterations(), c.spec.limit);
+            EXPECT_EQ(table->Entries(), 0);
+        } else {
+            EXPECT_GT(table->Entries(), 0);
+            EXPECT_GT(table->Critical().lowest, 1);  // the lowest levels left out
+        }
+    }
+}
+
+// The cache holds its bytes, the least recently used going first.
+TEST(ReferenceCache, HoldsItsBytesTheLeastRecentlyUsedFirstOut) {
+    const auto refAt = [](const char* re) {
+        ReferenceSpec spec = Mandelbrot(re, "0", 1000);
+        Orbit o;
+        o.len = 999;
+        o.x.assign(1000, 0.0);
+        o.y.assign(1000, 0.0);
+        return RestoreReference(spec, 64, 0, o, Orbit{});
+    };
+    const auto a = refAt("0.1"), b = refAt("0.2"), c = refAt("0.3");
+    ReferenceCache cache(8, 2 * a->Bytes());
+    cache.Keep(a);
+    cache.Keep(b);
+    ASSERT_EQ(cache.Find(a->Spec()), a);  // now the most recently used
+    cache.Keep(c);
+    EXPECT_EQ(cache.Find(b->Spec()), nullptr);
+    EXPECT_EQ(cache.Find(a->Spec()), a);
+    EXPECT_EQ(cache.Find(c->Spec()), c);
+    EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
+    ReferenceCache tiny(8, a->Bytes() - 1);
+    tiny.Keep(a);
+    EXPECT_EQ(tiny.Bytes(), 0);
 }
 
 DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
