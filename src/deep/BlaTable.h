@@ -63,10 +63,10 @@ private:
 
 // Builds the table of a reference for offsets up to 2^log2DcMax, in parallel;
 // nullptr when cancelled. It holds at most maxBytes, counting what it holds
-// while it is built (by default what the
-// reference leaves of its picture's memory, and nothing for a reference
-// that ended at its share): where all the levels do not fit, the lowest ones
-// are left out, so an orbit of any length gets its long steps.
+// while it is built (by default what the reference leaves of its picture's
+// memory, and nothing for a reference that ended at its share): where all
+// the levels do not fit, the lowest ones are left out, so an orbit of any
+// length gets its long steps.
 std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2DcMax,
                                               const std::atomic<bool>& cancel, std::int64_t maxBytes = -1);
 
