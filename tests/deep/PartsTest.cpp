@@ -18,6 +18,7 @@
 #include "deep/DeepPicture.h"
 #include "deep/JuliaPoint.h"
 #include "deep/KfrField.h"
+#include "deep/SetAside.h"
 #include "deep/Reference.h"
 #include "engine/EachTarget.h"
 
@@ -26,7 +27,10 @@ namespace {
 
 using test::ForEachTarget;
 using test::JuliaPointCentre;
+using test::ExpectSetAsideWithin;
 using test::KfrField;
+using test::PrintIllShare;
+using test::RecordingIllShares;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -113,6 +117,7 @@ struct Case {
     const char* name;
     ReferenceSpec spec;  // bits and stop radius are set from the points
     std::vector<Point> points;
+    double ill = 0;  // the share of the points the loop alone is unsure of
 };
 
 ReferenceSpec Mandelbrot(std::string re, std::string im, std::int32_t limit) {
@@ -146,20 +151,28 @@ TEST_P(Parts, EveryPointEqualsTheArbitraryPrecisionLoop) {
     const auto table = BuildBlaTable(*ref, Largest(c.points) - 1, cancel);
     ASSERT_TRUE(table);
     const std::vector<std::int32_t> want = OracleOf(spec, c.points);
+    const int count = static_cast<int>(c.points.size());
+    if (RecordingIllShares()) {
+        int ill = 0;
+        for (int k = 0; k < count; ++k) ill += Unsure(spec, c.points[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]);
+        PrintIllShare(c.name, ill, count);
+    }
     const auto check = [&](const BlaTable* t) {
         std::vector<std::int32_t> got(c.points.size());
         Channels out;
         out.count = got.data();
         CountPoints(*ref, t, c.points, spec.limit, out);
-        int escaped = 0;
+        int escaped = 0, setAside = 0;
         for (std::size_t k = 0; k < got.size(); ++k) {
             escaped += want[k] < spec.limit;
             if (got[k] == want[k]) continue;
+            ++setAside;
             EXPECT_TRUE(Unsure(spec, c.points[k], want[k]))
                 << c.name << (t ? " table" : " exact") << " point " << k << ": " << got[k] << " instead of "
                 << want[k];
         }
         EXPECT_GT(escaped, 0);
+        ExpectSetAsideWithin(setAside, count, c.ill, std::string(c.name) + (t ? " table" : " exact"));
         if (!t) return;
         for (std::size_t k = 0; k < got.size(); ++k) {
             if (!(Log2Abs(c.points[k]) > t->Log2DcMax()) || got[k] == spec.limit) continue;
@@ -186,7 +199,7 @@ std::vector<Case> Cases() {
     dendrite.limit = 3000;
     return {
         // From just past doubles down a minibrot's spiral.
-        {"MinibrotSpiral", Mandelbrot(lre, lim, 8000), Joined({Spiral(-46, -200, 20), Ring(-120, 6)})},
+        {"MinibrotSpiral", Mandelbrot(lre, lim, 8000), Joined({Spiral(-46, -200, 20), Ring(-120, 6)}), 1.0 / 26},
         // One call across the switch to extended exponents (2^-900).
         {"AcrossExtended", Mandelbrot(ere, eim, 32000), Joined({Spiral(-870, -940, 6), Ring(-1200, 4)})},
         // Deep: the differences far below the smallest double.
@@ -423,6 +436,7 @@ DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
 // shallower, of another size and a lower limit, takes it with no second
 // orbit and still equals the loop on every pixel it is sure of.
 TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
+    constexpr double kIllShare = 0;  // of the 16 x 9 pixels, by the loop alone
     ReferenceCache cache;
     const std::atomic<bool> cancel{false};
     const auto deepest = PrepareDeep(JobOf("1e-130", 32, 18, 20000), cancel, {}, &cache);
@@ -438,15 +452,23 @@ TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
         EXPECT_EQ(OrbitsComputed(), orbits);
         EXPECT_EQ(&pic->Ref(), &deepest->Ref());
         const std::vector<std::int32_t> want = OracleCrop(job, 0, 0, 16, 9, Threads());
+        if (RecordingIllShares() && !exact) {
+            int ill = 0;
+            for (int k = 0; k < 16 * 9; ++k) ill += IllConditioned(job, k % 16, k / 16, want[static_cast<std::size_t>(k)]);
+            PrintIllShare("l433 at 1.27e-100, 16 x 9", ill, 16 * 9);
+        }
+        int setAside = 0;
         for (int row = 0; row < 9; ++row) {
             std::vector<std::int32_t> got(16);
             pic->CountRow(row, 0, 16, got.data(), nullptr);
             for (int col = 0; col < 16; ++col) {
                 const std::int32_t w = want[static_cast<std::size_t>(row * 16 + col)];
                 if (got[static_cast<std::size_t>(col)] == w) continue;
+                ++setAside;
                 EXPECT_TRUE(IllConditioned(job, col, row, w)) << col << "," << row << (exact ? " exact" : "");
             }
         }
+        ExpectSetAsideWithin(setAside, 16 * 9, kIllShare, exact ? "exact" : "approximated");
     }
     // What it does not serve: a higher limit, a deeper view, another centre
     // text (even of the same value), another kind.
