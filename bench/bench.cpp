@@ -60,6 +60,8 @@ struct Scene {
     bool exportPng = false;  // exported to a PNG file instead of drawn in the window
     std::string kfr;         // a deep scene: its location file, exported to PNG by the deep engine
     bool oracleCrop = true;  // a deep scene checked against the MPFR loop over 8 x 8 pixels
+    int samples = 1;         // exports: N x N samples a pixel
+    bool distance = false;   // exports: distance shading (depth auto)
 };
 
 using Image = PackedPicture;
@@ -70,6 +72,8 @@ picture::PictureParams ExportParams(const Scene& sc) {
     p.mode = sc.mode;
     p.width = sc.width;
     p.height = sc.height;
+    p.samples = sc.samples;
+    p.distance = sc.distance;
     return p;
 }
 
@@ -209,6 +213,8 @@ bool RunDeepScene(const Scene& sc, const QString& dirPath, int threads, int runs
     p.mode = sc.mode;
     p.width = sc.width;
     p.height = sc.height;
+    p.samples = sc.samples;
+    p.distance = sc.distance;
     const QString file = QDir(dirPath).filePath(QStringLiteral("deep.png"));
     std::vector<double> wall;
     for (int r = 0; r < runs; ++r) {
@@ -313,7 +319,8 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "veltrin-bench: %s\n"
-                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|D4|D5|all] [--threads N] [--runs N]\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|D4|D5|all] [--threads N] [--runs N] [--samples N]\n"
+                 "                     [--distance]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
                  "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
                  why);
@@ -344,6 +351,8 @@ Options Parse(int argc, char** argv) {
     bool custom = false;
     Scene c;
     c.name = "custom";
+    int samples = 1;
+    bool distance = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -353,6 +362,8 @@ Options Parse(int argc, char** argv) {
         if (a == "--scene") which = next();
         else if (a == "--threads") o.threads = std::atoi(next());
         else if (a == "--runs") o.runs = std::max(1, std::atoi(next()));
+        else if (a == "--samples") samples = std::clamp(std::atoi(next()), 1, 8);
+        else if (a == "--distance") distance = true;
         else if (a == "--kind") {
             custom = true;
             const std::string k = next();
@@ -442,7 +453,12 @@ Options Parse(int argc, char** argv) {
         sc->height = 360;
         sc->mode = ColorMode::SmoothColors;
     }
-    for (const Scene& sc : {m, j, s, an, e, d1, d2, d3, d4, d5}) {
+    for (Scene sc : {m, j, s, an, e, d1, d2, d3, d4, d5}) {
+        // Samples and distance shading are export settings.
+        if (sc.exportPng || !sc.kfr.empty()) {
+            sc.samples = samples;
+            sc.distance = distance;
+        }
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
     if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1 .. D5 or all");

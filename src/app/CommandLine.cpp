@@ -155,6 +155,9 @@ struct Parsed {
     std::optional<ColorMode> modeAsked;    // by --mode
     bool paletteGiven = false;
     std::string densityArg;    // "--density N" as given
+    std::string transferArg;   // "--transfer T" as given
+    std::string shadingArg;    // "--depth D" or "--shade K" as given
+    bool distanceAsked = false;  // --mode distance
     std::string constantArg;   // "--c cx,cy" as given
     std::string paletteArg;    // "--palette FILE" as given
     // The constant as written by --c, for deep views.
@@ -295,10 +298,47 @@ constexpr Option kOptionTable[] = {
      }},
     {"--mode", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
-         const auto m = picture::ModeFromText(v);
-         if (!m) Bad(arg, texts::kBadMode);
+         // Distance shading is drawn over Smooth Colors' value.
+         s.distanceAsked = v == "distance";
+         const auto m = s.distanceAsked ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
+         if (!m) Bad(arg, texts::kCliBadMode);
          s.job.params.mode = *m;
+         s.job.params.distance = s.distanceAsked;
          s.modeAsked = *m;
+     }},
+    {"--transfer", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto t = picture::TransferFromText(v);
+         if (!t) Bad(arg, texts::kBadTransfer);
+         s.job.params.transfer = *t;
+         s.transferArg = arg;
+     }},
+    {"--depth", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         PictureParams& p = s.job.params;
+         p.autoDepth = v == "auto";
+         if (!p.autoDepth) {
+             const auto n = picture::ParseNumber(v);
+             if (!n) Bad(arg, texts::kBadDepth);
+             Check(arg, picture::CheckDepth(*n));
+             p.depth = *n;
+         }
+         s.shadingArg = arg;
+     }},
+    {"--shade", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseNumber(v);
+         if (!n) Bad(arg, texts::kBadShade);
+         Check(arg, picture::CheckShade(*n));
+         s.job.params.shade = *n;
+         s.shadingArg = arg;
+     }},
+    {"--samples", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n) Bad(arg, texts::kBadSamples);
+         Check(arg, picture::CheckSamples(*n));
+         s.job.params.samples = *n;
      }},
     {"--palette", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
@@ -311,10 +351,14 @@ constexpr Option kOptionTable[] = {
      }},
     {"--density", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
-         const auto n = picture::ParseInt(v);
-         if (!n) Bad(arg, texts::kBadDensity);
-         Check(arg, picture::CheckDensity(*n));
-         s.job.params.density = *n;
+         PictureParams& p = s.job.params;
+         p.autoDensity = v == "auto";
+         if (!p.autoDensity) {
+             const auto n = picture::ParseNumber(v);
+             if (!n) Bad(arg, texts::kBadDensity);
+             Check(arg, picture::CheckDensity(*n));
+             p.density = *n;
+         }
          s.densityArg = arg;
      }},
     {"--from", true,
@@ -402,11 +446,16 @@ Job Parse(const std::vector<std::string_view>& args) {
         if (!s.modeAsked) p.mode = ColorMode::Colors256;
         if (p.mode != ColorMode::Colors256) Bad(s.paletteArg, texts::kCliPaletteMode);
     }
-    // A density is for Smooth Colors, in the same way.
-    if (!s.densityArg.empty()) {
+    // Another mode than distance turns off the shading of a --from picture.
+    if (s.modeAsked && !s.distanceAsked) p.distance = false;
+    // A density or a transfer is for Smooth Colors, in the same way.
+    for (const auto& [given, why] : {std::pair{&s.densityArg, texts::kCliDensityMode},
+                                     std::pair{&s.transferArg, texts::kCliTransferMode}}) {
+        if (given->empty()) continue;
         if (!s.modeAsked) p.mode = ColorMode::SmoothColors;
-        if (p.mode != ColorMode::SmoothColors) Bad(s.densityArg, texts::kCliDensityMode);
+        if (!p.Smooth()) Bad(*given, why);
     }
+    if (!s.shadingArg.empty() && !p.distance) Bad(s.shadingArg, texts::kCliShadingMode);
     // A deep view: --center and --radius, over what --from or --location gave.
     if (s.center || s.radius) {
         if (s.viewGiven) Bad(s.viewArg, texts::kCliViewOrCenter);
@@ -438,8 +487,19 @@ Job Parse(const std::vector<std::string_view>& args) {
     if (p.mode == ColorMode::Colors256 && !p.palette) Bad("--mode 256", texts::kNeedPalette);
     // A picture keeps a palette only where its colours come from one.
     if (p.mode != ColorMode::Colors256) p.palette.reset();
-    // And a density only in Smooth Colors (a --from picture's other mode).
-    if (p.mode != ColorMode::SmoothColors) p.density = kDefaultDensity;
+    // And a density and transfer only in Smooth Colors (a --from picture's
+    // other mode), a depth and shade only with distance shading.
+    if (!p.Smooth()) {
+        p.density = kDefaultDensity;
+        p.autoDensity = false;
+        p.transfer = Transfer::Linear;
+    }
+    if (!p.distance) {
+        const PictureParams start;
+        p.depth = start.depth;
+        p.autoDepth = start.autoDepth;
+        p.shade = start.shade;
+    }
     // Each option was checked on its own, so what is left comes from them
     // together: the Julia set's start-up view is centred on the constant.
     if (const std::string why = picture::Validate(p); !why.empty()) {

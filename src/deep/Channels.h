@@ -16,8 +16,8 @@ struct Channels {
     double* smooth = nullptr;       // mu - n, mu = SmoothMu(n, magnitude)
     // The derivative dz/dc of the final z (Mandelbrot; dz/dz0 for a Julia
     // set) times the point's own scale h, as (re, im) pairs: derivative[2 i],
-    // derivative[2 i + 1]. Room for distance estimation: not filled yet, the
-    // counts leave it NaN.
+    // derivative[2 i + 1], for distance estimation; NaN for points at the
+    // limit. Asking for it counts on the scalar loops.
     double* derivative = nullptr;
 
     bool operator==(const Channels&) const = default;

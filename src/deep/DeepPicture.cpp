@@ -108,8 +108,8 @@ std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::at
     if (!job.exact && !pic->ref->EndedAtShare()) {
         if (progress) progress(DeepStage::Table, 0);
         // The largest |dc| of the picture, for the growth of merged steps.
-        const double hx = (job.width - 1) / 2.0 * map.sx.m * Pow2(map.sx.e - map.s.e);
-        const double hy = (job.height - 1) / 2.0 * map.s.m;
+        const double hx = ((job.width - 1) / 2.0 + job.margin) * map.sx.m * Pow2(map.sx.e - map.s.e);
+        const double hy = ((job.height - 1) / 2.0 + job.margin) * map.s.m;
         const double log2DcMax = static_cast<double>(map.s.e) + std::log2(std::hypot(hx, hy));
         pic->table = BuildBlaTable(*pic->ref, log2DcMax, cancel);
         if (!pic->table) return nullptr;

@@ -32,6 +32,9 @@ struct DeepJob {
     int width = 0, height = 0;
     // No bilinear steps: every iteration is taken one by one.
     bool exact = false;
+    // Pixels beyond the grid its points may lie (antialiasing samples): the
+    // table is built for them too, so that they take its steps.
+    double margin = 0;
 
     bool operator==(const DeepJob&) const = default;
 };

@@ -60,6 +60,25 @@ void BuildRampPalette(RampPalette& p) {
     }
 }
 
+double SrgbToLinear(std::uint8_t v) {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            t[static_cast<std::size_t>(i)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table[v];
+}
+
+std::uint8_t LinearToSrgb(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    const double c = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(c * 255));
+}
+
 int BandedIndex(std::int32_t n, std::int32_t limit) {
     // nearbyint rounds in the current mode, which is to-nearest-even.
     return static_cast<int>(std::nearbyint(15.0 * n / limit));
@@ -100,7 +119,7 @@ void ColorRowAs(const Palettes& s, const Count* counts, int n, Count limit, std:
 
 template <typename Count>
 void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
-                Count limit, std::uint32_t* out, int density) {
+                Count limit, std::uint32_t* out, const SmoothStyle& density) {
     // One choice of mode per row, not per pixel.
     switch (mode) {
         case ColorMode::BlackNWhite: return ColorRowAs<ColorMode::BlackNWhite>(s, counts, n, limit, out);
@@ -118,11 +137,21 @@ void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const do
 
 double SmoothValue(std::int32_t n, double magnitude) { return deep::SmoothMu(n, magnitude); }
 
-namespace {
-std::uint32_t SmoothColorOfMu(const RampPalette& ramp, double mu, int density) {
+double TransferValue(Transfer t, double mu) {
+    return t == Transfer::Log ? 64 * std::log1p(mu) : mu;
+}
+
+std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
+                          const SmoothStyle& style) {
+    if (!(n < limit)) return 0;
+    return RampColor(ramp, TransferValue(style.transfer, SmoothValue(n, magnitude)), style);
+}
+
+std::uint32_t RampColor(const RampPalette& ramp, double t0, const SmoothStyle& style) {
+    if (std::isnan(t0)) return 0;
     // Density 1 keeps mu itself (times one and below 2048, fmod is exact).
-    double t = std::fmod(static_cast<double>(std::clamp(density, kMinDensity, kMaxDensity)) * mu,
-                         static_cast<double>(kRampCycle));
+    const double d = DensityInRange(style.density) ? style.density : kDefaultDensity;
+    double t = std::fmod(d * t0, static_cast<double>(kRampCycle));
     if (!(t >= 0 && t < kRampCycle)) t = 0;
     const int i = static_cast<int>(t);  // t >= 0: truncation is the floor
     const double f = t - i;
@@ -133,31 +162,24 @@ std::uint32_t SmoothColorOfMu(const RampPalette& ramp, double mu, int density) {
     auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
     return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
 }
-}  // namespace
-
-std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
-                          int density) {
-    if (!(n < limit)) return 0;
-    return SmoothColorOfMu(ramp, SmoothValue(n, magnitude), density);
-}
-
 void ColorChannels(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* smooth, int n,
-                   std::int32_t limit, std::uint32_t* out, int density) {
+                   std::int32_t limit, std::uint32_t* out, const SmoothStyle& style) {
     if (mode != ColorMode::SmoothColors || !smooth) {
-        ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, density);
+        ColorRowOf(s, mode, counts, static_cast<const double*>(nullptr), n, limit, out, style);
         return;
     }
     // n + (mu - n) is mu exactly (deep::SmoothFraction).
-    for (int i = 0; i < n; ++i) out[i] = counts[i] < limit ? SmoothColorOfMu(s.ramp, counts[i] + smooth[i], density) : 0;
+    for (int i = 0; i < n; ++i)
+        out[i] = counts[i] < limit ? RampColor(s.ramp, TransferValue(style.transfer, counts[i] + smooth[i]), style) : 0;
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
-              std::int16_t limit, std::uint32_t* out, int density) {
+              std::int16_t limit, std::uint32_t* out, const SmoothStyle& density) {
     ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
-              std::int32_t limit, std::uint32_t* out, int density) {
+              std::int32_t limit, std::uint32_t* out, const SmoothStyle& density) {
     ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
 }
 
@@ -173,7 +195,7 @@ std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int16_t n, std:
 }
 
 std::uint32_t PixelColor(const Palettes& s, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
-                         int density) {
+                         const SmoothStyle& density) {
     std::uint32_t c = 0;
     ColorRowOf(s, mode, &n, &magnitude, 1, limit, &c, density);
     return c;

@@ -53,12 +53,47 @@ std::uint32_t Color16(int i);
 void BuildRampPalette(RampPalette& ramp);
 inline void BuildRampPalette(EngineState& s) { BuildRampPalette(s.truePalette); }
 
-// Smooth Colors' density: the ramp entries one count spans, a whole number
-// from kMinDensity to kMaxDensity. 1 is the ramp moving one entry per count.
-constexpr int kMinDensity = 1;
-constexpr int kMaxDensity = 4096;
-constexpr int kDefaultDensity = 16;
-constexpr bool DensityInRange(long long d) { return d >= kMinDensity && d <= kMaxDensity; }
+// Smooth Colors' density: the ramp entries one count (or one unit of the
+// log transfer) spans, any number from kMinDensity to kMaxDensity. 1 is the
+// ramp moving one entry per count.
+constexpr double kMinDensity = 1.0 / 4096;
+constexpr double kMaxDensity = 4096;
+constexpr double kDefaultDensity = 16;
+// False for NaN too.
+constexpr bool DensityInRange(double d) { return d >= kMinDensity && d <= kMaxDensity; }
+
+// How Smooth Colors turn the continuous count mu into a ramp position:
+// linear t0 = mu, log t0 = 64 ln(1 + mu), so that at density 1 a doubling of
+// a high count moves about 44 entries: counts of many millions then span a
+// part of the ramp instead of thousands of turns.
+enum class Transfer { Linear, Log };
+
+// Distance shading: the depth in octaves below a pixel that fades to black,
+// and the share of the ramp's colour in the shade (0: white, 1: the ramp).
+constexpr double kMinDepth = 1, kMaxDepth = 64;
+constexpr double kDefaultShade = 0.5;
+constexpr bool DepthInRange(double d) { return d >= kMinDepth && d <= kMaxDepth; }
+constexpr bool ShadeInRange(double k) { return k >= 0 && k <= 1; }
+
+// Everything Smooth Colors (and the distance shading built on them) read
+// besides the counts. Made from a density alone it is today's linear rule.
+struct SmoothStyle {
+    double density = kDefaultDensity;
+    Transfer transfer = Transfer::Linear;
+    // Distance shading: b = clamp(1 + log2(min(DE, 1)) / depth, 0, 1) times
+    // ((1 - shade) white + shade ramp(t)), in linear light.
+    bool distance = false;
+    double depth = 8;
+    double shade = kDefaultShade;
+
+    constexpr SmoothStyle() = default;
+    // Implicit: a density alone is the linear style of before.
+    constexpr SmoothStyle(double d, Transfer t = Transfer::Linear) : density(d), transfer(t) {}
+    bool operator==(const SmoothStyle&) const = default;
+};
+
+// The transfer's value of mu, before the density and the wrap.
+double TransferValue(Transfer t, double mu);
 
 // Colour of count n under the limit L and the mode; n == L is inside.
 //
@@ -78,39 +113,48 @@ void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, int
 // 0 below (NaN, from a NaN orbit, and infinities give 0).
 double SmoothValue(std::int32_t n, double magnitude);
 // Smooth Colors: black inside (n not below the limit); outside, the ramp of
-// True Colors at t = (density * mu) mod 2048, interpolated linearly between
-// entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
+// True Colors at t = (density * t0) mod 2048, t0 the transfer's value of mu,
+// interpolated linearly between entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
 // repeats) by the fraction of t, each channel rounded to nearest (halves
 // up). Density 1 moves one entry per count.
 std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
-                          int density);
+                          const SmoothStyle& style);
 inline std::uint32_t SmoothColor(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit,
-                                 int density) {
+                                 const SmoothStyle& density) {
     return SmoothColor(s.truePalette, n, magnitude, limit, density);
 }
+
+// Smooth Colors of a transfer value t0 (NaN: inside, black) under the
+// style's density: the ramp at (density * t0) mod 2048, as SmoothColor.
+std::uint32_t RampColor(const RampPalette& ramp, double t0, const SmoothStyle& style);
 
 // Colour of one pixel under any mode; magnitude and density are used by the
 // modes that need them.
 std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int32_t n, double magnitude, std::int32_t limit,
-                         int density);
+                         const SmoothStyle& style);
 
 // Colours a row from its counts and, for the modes that need them, the
 // magnitudes the row kernels gave with them (CountRow with magnitudes). This
 // is the one colouring of a row, for the render window and any other
 // picture. Without magnitudes, Smooth Colors colours as True Colors.
 void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, const double* magnitudes, int n,
-              std::int16_t limit, std::uint32_t* out, int density);
+              std::int16_t limit, std::uint32_t* out, const SmoothStyle& style);
 // The same over 32-bit counts, for limits a 16-bit count cannot hold (up to
 // 2,147,483,647); the colours of any count both forms hold are the same.
 void ColorRow(const Palettes& p, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
-              std::int32_t limit, std::uint32_t* out, int density);
+              std::int32_t limit, std::uint32_t* out, const SmoothStyle& style);
+
+// The sRGB transfer function both ways, in double: a byte to linear light
+// 0 .. 1, and linear light back to the nearest byte (clamped).
+double SrgbToLinear(std::uint8_t v);
+std::uint8_t LinearToSrgb(double v);
 
 // Colours a row from the channels the deep engine counts into: counts and,
 // for Smooth Colors, mu - n of each escaped orbit (deep::Channels::smooth;
 // without it Smooth Colors colours as True Colors). The colours are those
 // ColorRow gives from the counts and magnitudes, bit for bit.
 void ColorChannels(const Palettes& p, ColorMode mode, const std::int32_t* counts, const double* smooth, int n,
-                   std::int32_t limit, std::uint32_t* out, int density);
+                   std::int32_t limit, std::uint32_t* out, const SmoothStyle& style);
 
 // 15·n/L rounded to nearest, halves to even.
 int BandedIndex(std::int32_t n, std::int32_t limit);

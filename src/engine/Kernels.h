@@ -29,5 +29,11 @@ std::int32_t MandelbrotCount32(double px, double py, std::int32_t limit);
 std::int32_t JuliaCount32(double cx, double cy, double px, double py, std::int32_t limit);
 std::int32_t MandelbrotOrbit32(double px, double py, std::int32_t limit, double& magnitude);
 std::int32_t JuliaOrbit32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude);
+// The orbit forms with the derivative of the final z by the pixel's point p
+// as (re, im) in deriv[0 .. 1]: dz/dc for the Mandelbrot set, dz/dz0 for a
+// Julia set (z0 = p + c). The counts and magnitudes are the orbit forms'.
+std::int32_t MandelbrotDerivative32(double px, double py, std::int32_t limit, double& magnitude, double* deriv);
+std::int32_t JuliaDerivative32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude,
+                               double* deriv);
 
 }  // namespace veltrin

@@ -8,7 +8,7 @@
 namespace veltrin {
 
 std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
-                             std::int32_t limit, double cx, double cy, std::int32_t* count, int density) {
+                             std::int32_t limit, double cx, double cy, std::int32_t* count, const SmoothStyle& density) {
     const bool julia = kind == FractalKind::JuliaSet;
     std::int32_t n = 0;
     double magnitude = 0;
@@ -50,7 +50,7 @@ PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes,
 }
 
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode, std::uint64_t* iterations,
-                               int density) {
+                               const SmoothStyle& density) {
     const ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight, false, density};
     return ReferencePicture(v, Palettes::Of(s), mode, iterations);
 }

@@ -15,7 +15,7 @@ namespace veltrin {
 // 32767 count with the loops widened to 32 bits.
 std::uint32_t ReferenceColor(const Palettes& palettes, FractalKind kind, ColorMode mode, double px, double py,
                              std::int32_t limit, double cx, double cy, std::int32_t* count = nullptr,
-                             int density = kDefaultDensity);
+                             const SmoothStyle& density = kDefaultDensity);
 
 // A whole picture of packed colours, row after row.
 struct PackedPicture {
@@ -31,7 +31,7 @@ struct PackedPicture {
 struct ReferenceView : View {
     int width = 0, height = 0;
     bool edges = false;             // row 0 and column 0 too; the render window leaves them black
-    int density = kDefaultDensity;  // Smooth Colors'
+    SmoothStyle density = kDefaultDensity;  // Smooth Colors'
 };
 
 // The picture straight from the definition: the scalar count of every pixel,
@@ -43,6 +43,6 @@ PackedPicture ReferencePicture(const ReferenceView& v, const Palettes& palettes,
 // The render window's picture: the state's view, size, limit, Julia
 // constant and palettes, row 0 and column 0 black.
 PackedPicture ReferencePicture(const EngineState& s, FractalKind kind, ColorMode mode,
-                               std::uint64_t* iterations = nullptr, int density = kDefaultDensity);
+                               std::uint64_t* iterations = nullptr, const SmoothStyle& density = kDefaultDensity);
 
 }  // namespace veltrin

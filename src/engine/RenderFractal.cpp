@@ -1,5 +1,8 @@
 #include "engine/RenderFractal.h"
 
+#include "engine/AutoStyle.h"
+#include "engine/Distance.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -130,9 +133,19 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
         if (colEnd >= 1) {
             if (StoppedAtRowStart(s, host, rowColors.data())) return false;
             // The pump may have changed the view (a nested render drew it).
-            const View* view = host.DeepView();
-            if (!DrawnWide(view)) return false;
-            const bool magnitudes = NeedsMagnitudes(mode);
+            // Distance mode draws the state's own view here too, for its
+            // derivative.
+            const SmoothStyle style = host.Smooth();
+            const View* deepView = host.DeepView();
+            View own;
+            if (!DrawnWide(deepView)) {
+                if (!style.distance) return false;
+                own = View::Of(s, kind);
+                own.limit = s.maxIter;
+            }
+            const View* view = DrawnWide(deepView) ? deepView : &own;
+            const bool distance = style.distance;
+            const bool magnitudes = NeedsMagnitudes(mode) || distance;
             const bool deepRun = view->location.has_value();
             std::int32_t limit = view->limit;
             std::shared_ptr<const DeepPicture> pic;
@@ -141,7 +154,8 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 const DeepJob job = DeepJobOf(*view, kind, s.resWidth, s.resHeight, host.DeepExact());
                 if (!EnsureDeep(s, host, pipeline, job)) return false;
                 pic = pipeline.KeptDeep();
-                if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)) {
+                if (!pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow) || pipeline.Distances() != distance) {
+                    pipeline.SetDistances(distance);
                     pipeline.StartDeep(pic, magnitudes, s.pixRow, rowEnd);
                 }
                 limit = job.limit;
@@ -150,7 +164,10 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 // counted to the host's limit.
                 now = CountParams::Of(s, kind);
                 now.limit = view->limit;
-                if (!pipeline.CoversWide(now, magnitudes, s.pixRow)) pipeline.StartWide(now, magnitudes, s.pixRow, rowEnd);
+                if (!pipeline.CoversWide(now, magnitudes, s.pixRow) || pipeline.Distances() != distance) {
+                    pipeline.SetDistances(distance);
+                    pipeline.StartWide(now, magnitudes, s.pixRow, rowEnd);
+                }
             }
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
             // A deep row may take seconds: wait for it answering events, so
@@ -165,8 +182,9 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 }
                 if (deepRun) host.PumpEvents();
                 else host.PumpWhileWaiting();
-                const bool covered = deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
-                                             : pipeline.CoversWide(now, magnitudes, s.pixRow);
+                const bool covered = (deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
+                                              : pipeline.CoversWide(now, magnitudes, s.pixRow)) &&
+                                     pipeline.Distances() == distance;
                 if (s.renderStopped || !covered) {
                     pipeline.Cancel();
                     host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
@@ -180,7 +198,18 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             drawn = span.drawn;
             host.RowCounts(counts, drawn, limit);
             TakePalettes(palettes, s, mode);
-            ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), host.SmoothDensity());
+            if (distance) {
+                const double* de = pipeline.DeepDistances(s.pixRow);
+                DistanceChannelsRow(s.truePalette, counts, smooth, de, drawn, limit, style, rowColors.data());
+                if (double* keep = host.KeptDistance(s.pixRow, 1, drawn)) std::copy(de, de + drawn, keep);
+            } else {
+                ColorChannels(palettes, mode, counts, smooth, drawn, limit, rowColors.data(), style);
+            }
+            if (smooth && (mode == ColorMode::SmoothColors || distance))
+                if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))
+                    for (int i = 0; i < drawn; ++i)
+                        keep[i] = counts[i] < limit ? TransferValue(style.transfer, counts[i] + smooth[i])
+                                                    : std::numeric_limits<double>::quiet_NaN();
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }
         if (!ShowRow(s, host, rowColors.data(), drawn)) break;
@@ -191,7 +220,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
 }  // namespace
 
 bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
-    if (DrawnWide(host.DeepView())) return RenderDeep(s, host, pipeline);
+    if (DrawnWide(host.DeepView()) || host.Smooth().distance) return RenderDeep(s, host, pipeline);
     double t0 = 0;
     if (!s.animating) t0 = host.Seconds();
 
@@ -222,7 +251,7 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             CountParams now = CountParams::Of(s, kind);
             if (mode == ColorMode::SmoothColors) {
                 now.smoothRamp = &s.truePalette;
-                now.smoothDensity = host.SmoothDensity();
+                now.smoothStyle = host.Smooth();
             }
             if (!pipeline.Covers(now, s.pixRow)) pipeline.Start(now, s.pixRow, rowEnd);
             host.SetProgress(RowProgress(s.pixRow, s.resHeight));
@@ -233,6 +262,9 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             host.RowCounts(counts, drawn, s.maxIter);
             if (smooth) {
                 std::copy(smooth, smooth + drawn, rowColors.data());
+                if (double* keep = host.KeptTransfer(s.pixRow, 1, drawn))
+                    TransferRow(now.smoothStyle.transfer, counts, pipeline.SmoothMagnitudes(s.pixRow), drawn,
+                                s.maxIter, keep);
             } else {
                 TakePalettes(palettes, s, mode);
                 ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());

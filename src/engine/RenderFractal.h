@@ -19,8 +19,22 @@ public:
     // Read once per row: nothing else runs in the middle of a row.
     virtual FractalKind Kind() = 0;
     virtual ColorMode Mode() = 0;
-    // Smooth Colors' density, read with the mode while it is Smooth Colors.
-    virtual int SmoothDensity() { return kDefaultDensity; }
+    // How Smooth Colors are drawn (density, transfer), read with the mode
+    // while it is Smooth Colors.
+    virtual SmoothStyle Smooth() { return {}; }
+    // Where a Smooth Colors row keeps the transfer's value t0 (before the
+    // density; NaN inside) of its pixels x0 .. x0 + n - 1 of row y, so that
+    // the host can recolour the picture when it completes; nullptr (the
+    // default) keeps none.
+    virtual double* KeptTransfer(int y, int x0, int n) {
+        (void)y, (void)x0, (void)n;
+        return nullptr;
+    }
+    // The same for the distance estimates of a distance-mode row.
+    virtual double* KeptDistance(int y, int x0, int n) {
+        (void)y, (void)x0, (void)n;
+        return nullptr;
+    }
     virtual void SetProgress(int percent) = 0;
     // Sets pixels (x0 .. x0 + n - 1, y) to packed colours; pixels outside the
     // surface are dropped.

@@ -300,6 +300,7 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
     const V xMin = hn::Set(d, p.xMin);
     const V span = hn::Set(d, p.xMax - p.xMin);
     const V steps = hn::Set(d, static_cast<double>(p.resWidth - 1));
+    const V shift = hn::Set(d, p.colShift);
     const V startY = hn::Set(d, p.planeY + p.cy);
     HWY_ALIGN double bx[kVectors][kMaxLanes], by[kVectors][kMaxLanes], bc[kVectors][kMaxLanes];
     HWY_ALIGN double bn[kVectors][kMaxLanes], ba[kVectors][kMaxLanes], bm[kVectors][kMaxLanes];
@@ -311,7 +312,7 @@ HWY_NOINLINE void Sweep(const RowParams& p, int colBegin, int count, int first, 
         for (int v = 0; v < kVectors; ++v) {
             // The render loop's planeX, operation for operation; lanes past
             // the end compute columns that are never stored.
-            const V col = hn::Iota(d, static_cast<double>(colBegin + g + v * N));
+            const V col = hn::Add(hn::Iota(d, static_cast<double>(colBegin + g + v * N)), shift);
             cr[v] = hn::Add(xMin, hn::Div(hn::Mul(col, span), steps));
             x[v] = kJulia ? hn::Add(cr[v], cJr) : hn::Zero(d);
             y[v] = kJulia ? startY : hn::Zero(d);

@@ -14,6 +14,10 @@ struct RowParams {
     // At most 32767 for 16-bit counts; up to 2,147,483,647 for 32-bit ones.
     std::int32_t limit = 0;
     double cx = 0, cy = 0;  // Julia constant; unused for the Mandelbrot set
+    // A fraction of a column added to every column index before it is mapped
+    // (antialiasing samples): planeX = xMin + (col + colShift) * (xMax -
+    // xMin) / (resWidth - 1). 0 adds nothing, bit for bit.
+    double colShift = 0;
 };
 
 // Writes the counts of columns colBegin .. colEnd - 1 to counts[0 ..]; each

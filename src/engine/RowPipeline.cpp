@@ -1,5 +1,7 @@
 #include "engine/RowPipeline.h"
 
+#include "engine/Distance.h"
+
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -142,6 +144,9 @@ struct RowPipeline::Impl {
     RampPalette ramp{};
     std::unique_ptr<std::uint32_t[], AlignedFree> colors;
     std::size_t colorsSize = 0;
+    // With the smooth colours: the final |z|^2 they were made from, so the
+    // loop can keep them (an automatic density recolours from them).
+    std::vector<double> smoothMags;
     std::unique_ptr<RowLeft[]> remaining;  // chunks left per row
     std::size_t remainingSize = 0;
     std::atomic<int> nextChunk{0};
@@ -154,6 +159,9 @@ struct RowPipeline::Impl {
     bool deepMagnitudes = false;
     std::vector<std::int32_t> deepCounts;
     std::vector<double> deepMags;
+    // Distance mode: the estimates in pixels too (with the magnitudes).
+    bool nextDistances = false, deepDistances = false;
+    std::vector<double> deepDist;
     std::shared_ptr<const DeepPicture> kept;
     deep::ReferenceCache references;
     // A wide run: params' view in 32-bit counts, into the deep run's buffers.
@@ -163,6 +171,7 @@ struct RowPipeline::Impl {
         if (deep || wide) {
             if (deepCounts.size() < n) deepCounts.resize(n);
             if (deepMagnitudes && deepMags.size() < n) deepMags.resize(n);
+            if (deepDistances && deepDist.size() < n) deepDist.resize(n);
             return;
         }
         if (countsSize >= n) return;
@@ -173,12 +182,24 @@ struct RowPipeline::Impl {
         if (colorsSize >= n) return;
         colors.reset(static_cast<std::uint32_t*>(::operator new[](n * sizeof(std::uint32_t), std::align_val_t{64})));
         colorsSize = n;
+        smoothMags.resize(n);
+    }
+
+    // The deep buffers hold the smooth channel (mu - n), not |z|^2.
+    void ToSmooth(std::size_t at, std::size_t n) {
+        for (std::size_t i = at; i < at + n; ++i) deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
     }
 
     // Counts of columns c0 .. c1 - 1 of a row into counts[at ..], and their
     // smooth colours into colors[at ..] when the run has them: the colouring
     // costs a logarithm per pixel, so it is spread over the workers too.
     void ComputeRow(int row, int c0, int c1, std::size_t at) {
+        if (deep && deepDistances) {
+            DeepDistanceRow(*deep, row, c0, c1, deepCounts.data() + at, deepMags.data() + at, deepDist.data() + at,
+                            &cancel);
+            ToSmooth(at, static_cast<std::size_t>(c1 - c0));
+            return;
+        }
         if (deep) {
             // A long deep row stops when the run is cancelled.
             deep::Channels out;
@@ -195,6 +216,12 @@ struct RowPipeline::Impl {
                 if (cancel.load(std::memory_order_relaxed)) return;
                 const int e = std::min(c1, c + kWidePieceCols);
                 const std::size_t to = at + static_cast<std::size_t>(c - c0);
+                if (deepDistances) {
+                    DistanceRow(rp, c, e, (params.yMax - params.yMin) / (params.resHeight - 1), deepCounts.data() + to,
+                                deepMags.data() + to, deepDist.data() + to);
+                    ToSmooth(to, static_cast<std::size_t>(e - c));
+                    continue;
+                }
                 CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
                 if (!deepMagnitudes) continue;
                 // The smooth channel, as the deep run's.
@@ -208,12 +235,10 @@ struct RowPipeline::Impl {
             CountRow(rp, c0, c1, counts.get() + at);
             return;
         }
-        thread_local std::vector<double> magnitudes;
-        magnitudes.resize(static_cast<std::size_t>(c1 - c0));
-        CountRow(rp, c0, c1, counts.get() + at, magnitudes.data());
+        double* magnitudes = smoothMags.data() + at;
+        CountRow(rp, c0, c1, counts.get() + at, magnitudes);
         for (int i = 0; i < c1 - c0; ++i) {
-            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[static_cast<std::size_t>(i)], params.limit,
-                                         params.smoothDensity);
+            colors[at + i] = SmoothColor(ramp, counts[at + i], magnitudes[i], params.limit, params.smoothStyle);
         }
     }
 
@@ -279,7 +304,7 @@ bool RowPipeline::Covers(const CountParams& p, int row) const {
     asked.smoothRamp = m.params.smoothRamp;
     if (!m.params.SameAs(asked)) return false;
     return !p.smoothRamp ||
-           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothDensity == p.smoothDensity);
+           (m.params.smoothRamp && m.ramp == *p.smoothRamp && m.params.smoothStyle == p.smoothStyle);
 }
 
 void RowPipeline::Start(const CountParams& p, int firstRow, int lastRow) {
@@ -301,7 +326,8 @@ void RowPipeline::StartDeep(std::shared_ptr<const DeepPicture> pic, bool magnitu
     m.params = CountParams{};
     m.wide = false;
     m.deep = std::move(pic);
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(m.deep->Job().width, firstRow, lastRow);
 }
 
@@ -318,7 +344,8 @@ void RowPipeline::StartWide(const CountParams& p, bool magnitudes, int firstRow,
     m.wide = true;
     m.params = p;
     m.params.smoothRamp = nullptr;
-    m.deepMagnitudes = magnitudes;
+    m.deepDistances = m.nextDistances;
+    m.deepMagnitudes = magnitudes || m.deepDistances;
     StartRows(p.resWidth, firstRow, lastRow);
 }
 
@@ -333,6 +360,16 @@ bool RowPipeline::CoversWide(const CountParams& p, bool magnitudes, int row) con
 
 std::shared_ptr<const DeepPicture>& RowPipeline::KeptDeep() { return impl_->kept; }
 
+void RowPipeline::SetDistances(bool on) { impl_->nextDistances = on; }
+
+bool RowPipeline::Distances() const { return impl_->started && impl_->deepDistances; }
+
+const double* RowPipeline::DeepDistances(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.deepDistances || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.deepDist.data();
+    return m.deepDist.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
+}
 deep::ReferenceCache& RowPipeline::References() { return impl_->references; }
 
 void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
@@ -427,6 +464,13 @@ long long RowPipeline::WaitFor(int row) {
         if (!SpinUntilDone(left)) left.wait(v, std::memory_order_acquire);
     }
     return static_cast<long long>(r) * m.stride;
+}
+
+const double* RowPipeline::SmoothMagnitudes(int row) const {
+    const Impl& m = *impl_;
+    if (!m.started || !m.params.smoothRamp || row < m.firstRow || row > m.lastRow) return nullptr;
+    if (m.inlineMode) return m.smoothMags.data();
+    return m.smoothMags.data() + static_cast<std::size_t>(row - m.firstRow) * m.stride;
 }
 
 const std::uint32_t* RowPipeline::SmoothColors(int row) const {

@@ -18,7 +18,7 @@ struct CountParams : View {
     // Non-null: also the Smooth Colors of every pixel, from this ramp (the
     // run keeps a copy of it, so the workers never read the caller's).
     const RampPalette* smoothRamp = nullptr;
-    int smoothDensity = kDefaultDensity;  // with smoothRamp: Smooth Colors' density
+    SmoothStyle smoothStyle{};  // with smoothRamp: how Smooth Colors are drawn
 
     static CountParams Of(const EngineState& s, FractalKind kind);
     // The view as View::SameAs compares it; the ramps by whether there is
@@ -58,6 +58,9 @@ public:
     // Smooth Colors of the row Row returned last, in the same columns;
     // nullptr when this run computes none.
     const std::uint32_t* SmoothColors(int row) const;
+    // The final |z|^2 those colours were made from (entries of pixels inside
+    // unspecified); nullptr when this run computes no smooth colours.
+    const double* SmoothMagnitudes(int row) const;
     // Stops the workers and waits until none touches the buffers; no row is
     // covered until the next Start.
     void Cancel();
@@ -90,6 +93,14 @@ public:
     // The deep picture a host's renders share, kept here between them so a
     // render of the same view does not compute its reference again.
     std::shared_ptr<const DeepPicture>& KeptDeep();
+    // Whether the next StartDeep / StartWide also computes distance
+    // estimates in pixels (with the magnitudes; the counts on the scalar
+    // loops that carry the derivative), and whether the current run does.
+    void SetDistances(bool on);
+    bool Distances() const;
+    // The distance estimates of the row DeepRow returned last; nullptr
+    // without them.
+    const double* DeepDistances(int row) const;
     // The reference orbits kept for the views drawn next: a reference serves
     // every shallower view of its centre, whatever the picture's size.
     deep::ReferenceCache& References();

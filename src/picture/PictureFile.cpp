@@ -209,16 +209,24 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
 
     files::PendingFile out;
     if (!out.Open(path)) return fail(out.Error());
+    // The deep engine and the automatic settings before the first byte, so
+    // that the parameters written hold the density and depth drawn with.
+    const PreparedPicture prepared = PreparePicture(p, options);
+    if (!prepared.ok) {
+        result.outcome = RenderOutcome::Cancelled;
+        return result;
+    }
+    result.drawn = prepared.params;
     RenderOutcome outcome = RenderOutcome::Done;
     if (format == PictureFormat::Png) {
         PngSink sink(out, p.width, pngLevel);
-        if (!sink.Start(Software(), ToText(p), p.width, p.height)) return fail(out.Error().empty() ? texts::kCannotEncode : out.Error());
-        outcome = RenderPicture(p, sink, options);
+        if (!sink.Start(Software(), ToText(prepared.params), p.width, p.height)) return fail(out.Error().empty() ? texts::kCannotEncode : out.Error());
+        outcome = RenderPrepared(prepared, sink, options);
         if (outcome == RenderOutcome::Done && !sink.Finish()) outcome = RenderOutcome::SinkFailed;
     } else {
         BmpSink sink(out, p.width);
         if (!sink.Start(p.width, p.height)) return fail(out.Error());
-        outcome = RenderPicture(p, sink, options);
+        outcome = RenderPrepared(prepared, sink, options);
     }
     if (outcome == RenderOutcome::Cancelled) {
         result.outcome = outcome;

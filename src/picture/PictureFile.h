@@ -27,6 +27,8 @@ constexpr int kDefaultPngLevel = 1;
 struct ExportResult {
     RenderOutcome outcome = RenderOutcome::Done;
     std::string error;  // why the file could not be written
+    // The parameters drawn, their automatic density and depth settled.
+    std::optional<PictureParams> drawn;
     bool Ok() const { return outcome == RenderOutcome::Done; }
 };
 

@@ -35,6 +35,18 @@ std::optional<ColorMode> ModeFromText(std::string_view s) {
     return std::nullopt;
 }
 
+const char* TransferText(Transfer t) {
+    for (const auto& n : kTransferNames)
+        if (n.transfer == t) return n.name;
+    return "";
+}
+
+std::optional<Transfer> TransferFromText(std::string_view s) {
+    for (const auto& n : kTransferNames)
+        if (s == n.name) return n.transfer;
+    return std::nullopt;
+}
+
 namespace {
 bool Finite(double v) { return std::isfinite(v); }
 
@@ -63,8 +75,23 @@ std::string CheckLimit(long long limit) {
     return {};
 }
 
-std::string CheckDensity(long long density) {
+std::string CheckDensity(double density) {
     if (!DensityInRange(density)) return texts::kBadDensity;
+    return {};
+}
+
+std::string CheckDepth(double depth) {
+    if (!DepthInRange(depth)) return texts::kBadDepth;
+    return {};
+}
+
+std::string CheckShade(double shade) {
+    if (!ShadeInRange(shade)) return texts::kBadShade;
+    return {};
+}
+
+std::string CheckSamples(long long samples) {
+    if (samples < kMinSamples || samples > kMaxSamples) return texts::kBadSamples;
     return {};
 }
 
@@ -80,11 +107,13 @@ std::string Validate(const PictureParams& p) {
     const std::string view =
         p.location ? CheckLocationTexts(*p.location) : CheckView(p.xMin, p.xMax, p.yMin, p.yMax);
     for (const std::string& why : {CheckSize(p.width, p.height), view,
-                                   CheckConstant(p.cx, p.cy), CheckLimit(p.limit), CheckDensity(p.density)}) {
+                                   CheckConstant(p.cx, p.cy), CheckLimit(p.limit), CheckDensity(p.density), CheckDepth(p.depth),
+                                   CheckShade(p.shade), CheckSamples(p.samples)}) {
         if (!why.empty()) return why;
     }
     if (KindText(p.kind)[0] == '\0') return texts::kBadKind;
     if (ModeText(p.mode)[0] == '\0') return texts::kBadMode;
+    if (TransferText(p.transfer)[0] == '\0') return texts::kBadTransfer;
     if (p.mode == ColorMode::Colors256 && !p.palette) return texts::kNeedPalette;
     return {};
 }
@@ -203,9 +232,12 @@ std::string ToText(const PictureParams& p) {
     t += "\nlimit=" + std::to_string(p.limit);
     t += "\nmode=";
     t += ModeText(p.mode);
-    if (p.mode == ColorMode::SmoothColors || p.density != kDefaultDensity) {
-        t += "\ndensity=" + std::to_string(p.density);
+    if (p.Smooth() || p.density != kDefaultDensity) {
+        t += "\ndensity=" + NumberText(p.density);
     }
+    if (p.transfer != Transfer::Linear) t += std::string("\ntransfer=") + TransferText(p.transfer);
+    if (p.distance) t += "\ndistance=1\ndepth=" + NumberText(p.depth) + "\nshade=" + NumberText(p.shade);
+    if (p.samples != 1) t += "\nsamples=" + std::to_string(p.samples);
     t += "\nsize=" + std::to_string(p.width) + 'x' + std::to_string(p.height);
     if (p.palette) {
         t += "\npalette=";
@@ -232,9 +264,13 @@ ParseResult ParseText(std::string_view text) {
     PictureParams p;
     p.palette.reset();
     // Keys from Pal on may be missing.
-    enum Key { Kind, View, C, Limit, Mode, Size, Pal, Density, Center, Radius, Aspect, CText, KeyCount };
-    static constexpr const char* kKeys[KeyCount] = {"kind",    "view",   "c",      "limit",  "mode",   "size",
-                                                    "palette", "density", "center", "radius", "aspect", "c-text"};
+    enum Key {
+        Kind, View, C, Limit, Mode, Size, Pal, Density, Center, Radius, Aspect, CText,
+        TransferKey, Distance, Depth, Shade, Samples, KeyCount
+    };
+    static constexpr const char* kKeys[KeyCount] = {
+        "kind",   "view",   "c",      "limit",    "mode",     "size",  "palette", "density",
+        "center", "radius", "aspect", "c-text",   "transfer", "distance", "depth", "shade", "samples"};
     Location deep;
     bool seen[KeyCount] = {};
     std::string_view body = text;
@@ -297,9 +333,34 @@ ParseResult ParseText(std::string_view text) {
                 break;
             }
             case Density: {
-                const auto v = ParseInt(value);
+                const auto v = ParseNumber(value);
                 if (!v) return fail(texts::kBadDensity);
                 p.density = *v;
+                break;
+            }
+            case TransferKey: {
+                const auto v = TransferFromText(value);
+                if (!v) return fail(texts::kBadTransfer);
+                p.transfer = *v;
+                break;
+            }
+            case Distance: {
+                if (value != "0" && value != "1") return fail(texts::kBadDistance);
+                p.distance = value == "1";
+                break;
+            }
+            case Depth:
+            case Shade: {
+                const auto v = ParseNumber(value);
+                if (!v) return fail(k == Depth ? texts::kBadDepth : texts::kBadShade);
+                (k == Depth ? p.depth : p.shade) = *v;
+                if (k == Depth) p.autoDepth = false;
+                break;
+            }
+            case Samples: {
+                const auto v = ParseInt(value);
+                if (!v) return fail(texts::kBadSamples);
+                p.samples = *v;
                 break;
             }
             case Center:

@@ -29,7 +29,19 @@ using Palette = PaletteColors;
 // program's start-up values.
 struct PictureParams : View {
     ColorMode mode = ColorMode::TrueColors;
-    int density = kDefaultDensity;  // Smooth Colors' (kMinDensity .. kMaxDensity)
+    double density = kDefaultDensity;  // Smooth Colors' (kMinDensity .. kMaxDensity)
+    Transfer transfer = Transfer::Linear;
+    // Settled from the picture's own counts before it is coloured (a file
+    // holds the density chosen, never "auto").
+    bool autoDensity = false;
+    // Distance shading over Smooth Colors, whatever the mode's option; its
+    // depth in octaves (auto: settled as the density is) and shade.
+    bool distance = false;
+    double depth = kMinDepth;
+    bool autoDepth = true;
+    double shade = kDefaultShade;
+    // N x N samples a pixel, averaged in linear light.
+    int samples = 1;
     int width = 256, height = 256;
     // The 256 colours of the palette; needed in 256 Colors only.
     std::optional<Palette> palette;
@@ -38,7 +50,27 @@ struct PictureParams : View {
     bool exact = false;
 
     bool operator==(const PictureParams&) const = default;
+    // Whether its colours come from the continuous count (Smooth Colors or
+    // the distance shading).
+    bool Smooth() const { return mode == ColorMode::SmoothColors || distance; }
+    SmoothStyle Style() const {
+        SmoothStyle s(density, transfer);
+        s.distance = distance;
+        s.depth = depth;
+        s.shade = shade;
+        return s;
+    }
 };
+
+constexpr int kMinSamples = 1, kMaxSamples = 8;
+
+struct TransferName {
+    Transfer transfer;
+    const char* name;
+};
+inline constexpr TransferName kTransferNames[] = {{Transfer::Linear, "linear"}, {Transfer::Log, "log"}};
+const char* TransferText(Transfer t);
+std::optional<Transfer> TransferFromText(std::string_view s);
 
 // The names used for kinds and modes on the command line and in files. A
 // new colouring mode needs its name here among other places: see "Add a
@@ -73,7 +105,10 @@ std::string CheckSize(long long width, long long height);
 std::string CheckView(double xMin, double xMax, double yMin, double yMax);
 std::string CheckConstant(double cx, double cy);
 std::string CheckLimit(long long limit);
-std::string CheckDensity(long long density);
+std::string CheckDensity(double density);
+std::string CheckDepth(double depth);
+std::string CheckShade(double shade);
+std::string CheckSamples(long long samples);
 
 // Locale-free numbers: the shortest text that reads back bit for bit, and
 // a reader of exactly that form (no spaces, no hex, no "inf" or "nan").
@@ -87,7 +122,10 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view s);
 // density is written in Smooth Colors or when it is not the default, so the
 // other modes' text stays what it always was; Smooth Colors' text without it
 // comes from before the density existed, when the ramp moved one entry per
-// count, and reads as density 1 (the picture it was drawn with).
+// count, and reads as density 1 (the picture it was drawn with). The
+// transfer, the distance shading (distance=1, depth, shade) and the samples
+// are written only when they are not linear, off and 1, so a text without
+// them reads as pictures were drawn before them.
 std::string ToText(const PictureParams& p);
 
 // Texts longer than this are refused before they are read.

@@ -20,6 +20,10 @@
 #include <thread>
 #endif
 
+#include "deep/CountPoints.h"
+#include "deep/DeepMapping.h"
+#include "engine/AutoStyle.h"
+#include "engine/Distance.h"
 #include "engine/Coloring.h"
 #include "engine/View.h"
 #include "engine/RowKernels.h"
@@ -37,22 +41,66 @@ constexpr int kPieceColumns = 2048;
 // Bytes all the bands in flight may take together, whatever the width.
 constexpr long long kBandBudget = 128ll << 20;
 
+// The 32-bit counts, magnitudes and distance estimates (in pixels) of
+// columns colBegin .. colEnd - 1 of a row, each point moved by (dx, dy)
+// pixels: from the deep engine when there is one, else by the scalar loops
+// with the derivative, mapped as the row kernels map.
+void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row, double dx, double dy, int colBegin,
+                        int colEnd, std::int32_t* counts, double* magnitudes, double* distances,
+                        const std::atomic<bool>* cancel) {
+    if (deep) return DeepDistanceRow(*deep, row, colBegin, colEnd, counts, magnitudes, distances, cancel);
+    RowParams rp = RowOf(p, p.width, p.height, row);
+    if (dy != 0) rp.planeY = p.yMin + (row + dy) * (p.yMax - p.yMin) / (p.height - 1);
+    rp.colShift = dx;
+    DistanceRow(rp, colBegin, colEnd, (p.yMax - p.yMin) / (p.height - 1), counts, magnitudes, distances);
+}
+
+// The counts of columns colBegin .. colEnd - 1 of a row of a deep picture at
+// points moved by (dx, dy) pixels: offsets RN53((col - (W - 1) / 2 + dx) sx)
+// (the sum in doubles), likewise in y, as the grid maps its pixels.
+void CountDeepShifted(const DeepPicture& pic, const deep::Mapping& map, int row, double dx, double dy, int colBegin,
+                      int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
+    const DeepJob& job = pic.Job();
+    thread_local std::vector<deep::Point> points;
+    points.resize(static_cast<std::size_t>(std::max(0, colEnd - colBegin)));
+    const double ky = (row - (job.height - 1) / 2.0) + dy;
+    const deep::Rn53 oy{ky * map.s.m, map.s.e};
+    for (int col = colBegin; col < colEnd; ++col) {
+        const double kx = (col - (job.width - 1) / 2.0) + dx;
+        const deep::Rn53 ox{kx * map.sx.m, map.sx.e};
+        deep::Point& p = points[static_cast<std::size_t>(col - colBegin)];
+        p.e = std::max(ox.e, oy.e);
+        p.x = std::ldexp(ox.m, static_cast<int>(ox.e - p.e));
+        p.y = std::ldexp(oy.m, static_cast<int>(oy.e - p.e));
+        p.h = map.s;
+    }
+    // Points beyond the table's |dc| take no steps, so a sample past the
+    // picture's edge is still counted exactly.
+    CountPoints(pic.Ref(), pic.Table(), points, job.limit, out, nullptr, cancel);
+}
+
 struct Band {
     int index = -1;
     int firstRow = 0, rows = 0;  // picture rows, top down
     std::vector<std::int16_t> counts;
     std::vector<std::int32_t> wideCounts;  // for limits a 16-bit count cannot hold
     std::vector<double> magnitudes;  // final |z|^2, for the modes that colour by it
+    std::vector<double> distances;   // distance estimates in pixels, in distance mode
     std::vector<std::uint32_t> colors;
     std::vector<std::uint8_t> pixels;
 };
 
 class Renderer {
 public:
-    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep)
-        : p_(p), sink_(sink), o_(o), deep_(std::move(deep)) {
+    Renderer(const PictureParams& p, RowSink& sink, const RenderOptions& o, std::shared_ptr<const DeepPicture> deep,
+             std::shared_ptr<const KeptChannels> kept = nullptr)
+        : p_(p), sink_(sink), o_(o), deep_(std::move(deep)), kept_(std::move(kept)) {
+        if (deep_ && p.samples > 1) deep::MapOf(deep_->Job(), map_);
         palettes_ = PalettesOf(p);
-        wide_ = deep_ || p.limit > std::numeric_limits<std::int16_t>::max();
+        style_ = p.Style();
+        mode_ = p.distance ? ColorMode::SmoothColors : p.mode;
+        magnitudes_ = NeedsMagnitudes(mode_);
+        wide_ = deep_ || kept_ || p.distance || p.limit > std::numeric_limits<std::int16_t>::max();
         rowsPerBand_ = static_cast<int>(std::clamp<long long>(kBandPixels / p.width, 1, p.height));
         bands_ = (p.height + rowsPerBand_ - 1) / rowsPerBand_;
         pieces_ = (p.width + kPieceColumns - 1) / kPieceColumns;
@@ -64,7 +112,7 @@ public:
         // Enough bands in flight to keep every core busy while the sink takes
         // the earliest, within the memory budget for very wide pictures.
         // counts, colours, RGB, magnitudes
-        const int perPixel = (wide_ ? 11 : 9) + (NeedsMagnitudes(p_.mode) ? 8 : 0);
+        const int perPixel = (wide_ ? 11 : 9) + (magnitudes_ ? 8 : 0) + (p_.distance ? 8 : 0);
         const long long bandBytes = static_cast<long long>(rowsPerBand_) * p_.width * perPixel;
         const int live = static_cast<int>(std::clamp<long long>(kBandBudget / bandBytes, 2, std::max(4, 3 * threads)));
         pool_.resize(static_cast<std::size_t>(live));
@@ -182,7 +230,8 @@ private:
         } else {
             b.counts.resize(n);
         }
-        if (NeedsMagnitudes(p_.mode)) b.magnitudes.resize(n);
+        if (magnitudes_) b.magnitudes.resize(n);
+        if (p_.distance) b.distances.resize(n);
         b.colors.resize(n);
         b.pixels.resize(n * 3);
         if (Stopped()) return;
@@ -206,41 +255,120 @@ private:
 
     void ComputePiece(Band& b, int rowInBand, int colBegin, int colEnd) {
         const int row = b.firstRow + rowInBand;
-        // The window's mapping, operation for operation.
-        const RowParams rp = RowOf(p_, p_.width, p_.height, row);
         // A bottom-up sink reads the band's rows in reverse.
         const int slot = bottomUp_ ? b.rows - 1 - rowInBand : rowInBand;
         const std::size_t at = static_cast<std::size_t>(slot) * static_cast<std::size_t>(p_.width) +
                                static_cast<std::size_t>(colBegin);
         const int n = colEnd - colBegin;
-        double* magnitudes = NeedsMagnitudes(p_.mode) ? b.magnitudes.data() + at : nullptr;
-        if (deep_) {
+        std::uint8_t* out = b.pixels.data() + at * 3;
+        const std::uint32_t* c = b.colors.data() + at;
+        const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
+        const int N = p_.samples;
+        if (N <= 1) {
+            ColorPiece(b, at, row, 0, 0, colBegin, colEnd);
+            for (int i = 0; i < n; ++i) {
+                out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
+                out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
+                out[3 * i + 2] = static_cast<std::uint8_t>(c[i] >> b0);
+            }
+            return;
+        }
+        // N x N samples on a fixed grid around the pixel's point, averaged in
+        // linear light.
+        thread_local std::vector<double> sum;
+        sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
+        for (int k = 0; k < N; ++k) {
+            for (int i = 0; i < N; ++i) {
+                ColorPiece(b, at, row, SampleShift(i, N), SampleShift(k, N), colBegin, colEnd);
+                for (int j = 0; j < n; ++j) {
+                    double* a = sum.data() + 3 * static_cast<std::size_t>(j);
+                    a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
+                    a[1] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 8));
+                    a[2] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 16));
+                }
+            }
+        }
+        const double samples = static_cast<double>(N) * N;
+        for (int j = 0; j < n; ++j) {
+            const double* a = sum.data() + 3 * static_cast<std::size_t>(j);
+            out[3 * j + (bgr_ ? 2 : 0)] = LinearToSrgb(a[0] / samples);
+            out[3 * j + 1] = LinearToSrgb(a[1] / samples);
+            out[3 * j + (bgr_ ? 0 : 2)] = LinearToSrgb(a[2] / samples);
+        }
+    }
+
+    // Counts and colours of columns colBegin .. colEnd - 1 of a row into the
+    // band at `at`, each point moved by (dx, dy) pixels.
+    void ColorPiece(Band& b, std::size_t at, int row, double dx, double dy, int colBegin, int colEnd) {
+        const int n = colEnd - colBegin;
+        // The window's mapping, operation for operation.
+        RowParams rp = RowOf(p_, p_.width, p_.height, row);
+        if (dy != 0) rp.planeY = p_.yMin + (row + dy) * (p_.yMax - p_.yMin) / (p_.height - 1);
+        rp.colShift = dx;
+        double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
+        std::uint32_t* colors = b.colors.data() + at;
+        if (deep_ && (dx != 0 || dy != 0)) {
+            // A sample of a deep view: its own points, counted over the picture's reference and table.
+            std::int32_t* counts = b.wideCounts.data() + at;
+            const std::int32_t limit = deep_->Job().limit;
+            deep::Channels out;
+            out.count = counts;
+            if (p_.distance) {
+                thread_local std::vector<double> deriv;
+                deriv.resize(2 * static_cast<std::size_t>(n));
+                out.magnitude = magnitudes;
+                out.derivative = deriv.data();
+                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                double* distances = b.distances.data() + at;
+                for (int i = 0; i < n; ++i) {
+                    const std::size_t k = 2 * static_cast<std::size_t>(i);
+                    distances[i] = counts[i] < limit ? DistanceEstimate(magnitudes[i], deriv[k], deriv[k + 1], 1)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+                }
+                DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, limit, style_, colors);
+            } else {
+                out.smooth = magnitudes;
+                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                ColorChannels(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
+            }
+        } else if (kept_) {
+            // Counted already, at the pixels' points.
+            std::int32_t* counts = b.wideCounts.data() + at;
+            const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(p_.width) +
+                                     static_cast<std::size_t>(colBegin);
+            const auto k = static_cast<std::ptrdiff_t>(from);
+            std::copy(kept_->counts.begin() + k, kept_->counts.begin() + k + n, counts);
+            std::copy(kept_->magnitudes.begin() + k, kept_->magnitudes.begin() + k + n, magnitudes);
+            const std::int32_t limit = deep_ ? deep_->Job().limit : p_.limit;
+            if (p_.distance) {
+                DistanceColorRow(palettes_.ramp, counts, magnitudes, kept_->distances.data() + from, n, limit, style_,
+                                 colors);
+            } else {
+                ColorRow(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
+            }
+        } else if (p_.distance) {
+            std::int32_t* counts = b.wideCounts.data() + at;
+            double* distances = b.distances.data() + at;
+            CountWithDistances(p_, deep_.get(), row, dx, dy, colBegin, colEnd, counts, magnitudes, distances, o_.cancel);
+            DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, deep_ ? deep_->Job().limit : p_.limit,
+                             style_, colors);
+        } else if (deep_) {
             std::int32_t* counts = b.wideCounts.data() + at;
             // The smooth channel where the magnitudes would be.
             deep::Channels out;
             out.count = counts;
             out.smooth = magnitudes;
             deep_->CountRow(row, colBegin, colEnd, out, nullptr, o_.cancel);
-            ColorChannels(palettes_, p_.mode, counts, magnitudes, n, deep_->Job().limit, b.colors.data() + at,
-                          p_.density);
+            ColorChannels(palettes_, mode_, counts, magnitudes, n, deep_->Job().limit, colors, style_);
         } else if (wide_) {
             // The 16-bit counts of the window wherever they can hold the limit.
             std::int32_t* counts = b.wideCounts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, p_.limit, b.colors.data() + at, p_.density);
+            ColorRow(palettes_, mode_, counts, magnitudes, n, p_.limit, colors, style_);
         } else {
             std::int16_t* counts = b.counts.data() + at;
             CountRow(rp, colBegin, colEnd, counts, magnitudes);
-            ColorRow(palettes_, p_.mode, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit),
-                     b.colors.data() + at, p_.density);
-        }
-        std::uint8_t* out = b.pixels.data() + at * 3;
-        const std::uint32_t* c = b.colors.data() + at;
-        const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
-        for (int i = 0; i < n; ++i) {
-            out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
-            out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
-            out[3 * i + 2] = static_cast<std::uint8_t>(c[i] >> b0);
+            ColorRow(palettes_, mode_, counts, magnitudes, n, static_cast<std::int16_t>(p_.limit), colors, style_);
         }
     }
 
@@ -248,7 +376,12 @@ private:
     RowSink& sink_;
     const RenderOptions& o_;
     const std::shared_ptr<const DeepPicture> deep_;
+    const std::shared_ptr<const KeptChannels> kept_;
+    deep::Mapping map_;  // a deep view's spacings, for its samples
     Palettes palettes_{};
+    SmoothStyle style_{};
+    ColorMode mode_ = ColorMode::TrueColors;  // the colouring of the rows
+    bool magnitudes_ = false;
     int rowsPerBand_ = 1, bands_ = 0, pieces_ = 1;
     bool bgr_ = false, bottomUp_ = false;
     bool wide_ = false;
@@ -268,35 +401,154 @@ void ResolveDeep(PictureParams& p, RenderOptions& o) {
     else o.deep.reset();
 }
 
-RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
-    std::shared_ptr<const DeepPicture> deep;
-    if (options.deep) {
-        const std::atomic<bool> never{false};
-        deep = PrepareDeep(*options.deep, options.cancel ? *options.cancel : never, options.deepProgress,
-                           options.references);
-        if (!deep || deep->Job().width != p.width || deep->Job().height != p.height) return RenderOutcome::Cancelled;
-    }
-    Renderer r(p, sink, options, std::move(deep));
+namespace {
+// Runs f on an arena of the options' threads (plain calls under
+// ThreadSanitizer, which cannot see oneTBB's hand-offs).
+template <typename F>
+void InArena(const RenderOptions& options, F&& f) {
 #if defined(__SANITIZE_THREAD__)
     const int threads =
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return r.Run(threads);
+    f(threads);
 #else
     // More threads than the machine runs at once gain nothing, and the thread
     // library would warn about them on the terminal.
     const int cores = tbb::this_task_arena::max_concurrency();
     const int threads = options.threads > 0 ? std::min(options.threads, cores) : cores;
     tbb::task_arena arena(threads);
-    RenderOutcome out = RenderOutcome::Done;
-    arena.execute([&] { out = r.Run(threads); });
-    return out;
+    arena.execute([&] { f(threads); });
 #endif
+}
+}  // namespace
+
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options,
+                        KeptChannels* keep) {
+    const int w = p.width;
+    const std::size_t wide = static_cast<std::size_t>(w);
+    const std::int32_t limit = deep ? deep->Job().limit : p.limit;
+    Log2Histogram steps, distances;
+    std::mutex lock;
+    auto count = [&](int row, std::int32_t* counts, double* mags, double* de) {
+        if (p.distance) CountWithDistances(p, deep, row, 0, 0, 0, w, counts, mags, de, options.cancel);
+        else if (deep) deep->CountRow(row, 0, w, counts, mags, nullptr, options.cancel);
+        else CountRow(RowOf(p, w, p.height, row), 0, w, counts, mags);
+    };
+    auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
+    if (keep) {
+        // Every row counted once, on every core, into the picture's channels;
+        // the pairs are taken from them afterwards.
+        const std::size_t all = wide * static_cast<std::size_t>(p.height);
+        keep->counts.assign(all, 0);
+        keep->magnitudes.assign(all, 0);
+        keep->distances.assign(p.distance ? all : 0, 0);
+        auto row = [&](int r) {
+            if (cancelled()) return;
+            const std::size_t at = static_cast<std::size_t>(r) * wide;
+            count(r, keep->counts.data() + at, keep->magnitudes.data() + at,
+                  p.distance ? keep->distances.data() + at : nullptr);
+        };
+        InArena(options, [&](int) {
+#if defined(__SANITIZE_THREAD__)
+            for (int r = 0; r < p.height; ++r) row(r);
+#else
+            tbb::parallel_for(0, p.height, row);
+#endif
+        });
+        std::vector<double> t0(wide), above(wide);
+        for (int r = 0; r < p.height; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * wide;
+            TransferRow(p.transfer, keep->counts.data() + at, keep->magnitudes.data() + at, w, limit, t0.data());
+            AddAdjacentSteps(steps, t0.data(), r > 0 ? above.data() : nullptr, w);
+            if (p.distance)
+                for (std::size_t i = 0; i < wide; ++i) distances.Add(std::min(keep->distances[at + i], 1.0));
+            above.swap(t0);
+        }
+    } else {
+        // Blocks of rows, each counting the row above it too for its vertical
+        // pairs: at least four rows a block, and enough blocks for every core.
+        const int threads = tbb::this_task_arena::max_concurrency();
+        const int rowsPerBlock = std::clamp((p.height + 8 * threads - 1) / (8 * threads), 4, std::max(4, p.height));
+        const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
+        auto block = [&](int k) {
+            const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
+            std::vector<std::int32_t> counts(wide);
+            std::vector<double> mags(wide), t0(wide), above, de(p.distance ? wide : 0);
+            Log2Histogram mine, mineDe;
+            for (int row = std::max(0, first - 1); row < last; ++row) {
+                if (cancelled()) return;
+                count(row, counts.data(), mags.data(), de.data());
+                if (p.distance && row >= first)
+                    for (double v : de) mineDe.Add(std::min(v, 1.0));  // NaN inside: skipped
+                TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
+                if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
+                above.swap(t0);
+                t0.resize(wide);
+            }
+            std::lock_guard<std::mutex> g(lock);
+            steps.Merge(mine);
+            distances.Merge(mineDe);
+        };
+        InArena(options, [&](int) {
+#if defined(__SANITIZE_THREAD__)
+            for (int k = 0; k < blocks; ++k) block(k);
+#else
+            tbb::parallel_for(0, blocks, block);
+#endif
+        });
+    }
+    AutoSettings a;
+    a.density = AutoDensity(steps);
+    a.depth = AutoDepth(distances);
+    return a;
+}
+
+PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options) {
+    PreparedPicture out;
+    out.params = p;
+    if (options.deep) {
+        const std::atomic<bool> never{false};
+        DeepJob job = *options.deep;
+        // Samples lie up to half a pixel beyond the grid.
+        if (p.samples > 1) job.margin = 0.5;
+        out.deep = PrepareDeep(job, options.cancel ? *options.cancel : never, options.deepProgress,
+                               options.references);
+        if (!out.deep || out.deep->Job().width != p.width || out.deep->Job().height != p.height) return out;
+    }
+    PictureParams& q = out.params;
+    const bool density = q.autoDensity && q.Smooth(), depth = q.autoDepth && q.distance;
+    if (density || depth) {
+        // One sample a pixel: the counts behind the settings are the picture's.
+        std::shared_ptr<KeptChannels> kept;
+        if (q.samples == 1 && static_cast<long long>(q.width) * q.height <= kKeptPixels)
+            kept = std::make_shared<KeptChannels>();
+        const AutoSettings a = SettleAuto(q, out.deep.get(), options, kept.get());
+        out.kept = kept;
+        if (options.cancel && options.cancel->load()) return out;
+        if (density) q.density = a.density;
+        if (depth) q.depth = a.depth;
+    }
+    q.autoDensity = false;
+    q.autoDepth = !q.distance && q.autoDepth;
+    out.ok = true;
+    return out;
+}
+
+RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options) {
+    if (!prepared.ok) return RenderOutcome::Cancelled;
+    Renderer r(prepared.params, sink, options, prepared.deep, prepared.kept);
+    RenderOutcome out = RenderOutcome::Done;
+    InArena(options, [&](int threads) { out = r.Run(threads); });
+    return out;
+}
+
+RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
+    return RenderPrepared(PreparePicture(p, options), sink, options);
 }
 
 Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }
 
 PackedPicture ReferenceExport(const PictureParams& p, std::uint64_t* iterations) {
-    const ReferenceView v{p, p.width, p.height, true, p.density};
+    const ReferenceView v{p, p.width, p.height, true, p.Style()};
     return ReferencePicture(v, PalettesOf(p), p.mode, iterations);
 }
 

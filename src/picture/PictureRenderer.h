@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "deep/DeepPicture.h"
 
@@ -61,6 +63,45 @@ void ResolveDeep(PictureParams& p, RenderOptions& o);
 // Bands are computed ahead on all cores while the sink takes earlier ones;
 // the memory used does not depend on the height.
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options = {});
+
+// A picture ready to be drawn: its deep engine prepared (for a deep job),
+// and its automatic density and depth settled from its own counts, so that
+// the parameters can be written before the first row.
+// The counts (and magnitudes and distances) the automatic settings were
+// taken from, kept so that the picture is coloured from them instead of
+// counted twice.
+struct KeptChannels {
+    std::vector<std::int32_t> counts;
+    std::vector<double> magnitudes, distances;
+};
+
+struct PreparedPicture {
+    PictureParams params;  // autoDensity and autoDepth resolved and cleared
+    std::shared_ptr<const DeepPicture> deep;
+    std::shared_ptr<const KeptChannels> kept;  // null: counted as it is drawn
+    bool ok = false;  // false: cancelled, or a deep job the engine refused
+};
+PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options = {});
+RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options = {});
+
+// The picture's own automatic settings: over every pair of horizontally or
+// vertically adjacent escaped pixels the median step of the transfer's value
+// gives the density, and the 5th percentile of min(DE, 1) the depth. Counts
+// at the pixels' points (the first sample's grid is not used).
+struct AutoSettings {
+    double density = kDefaultDensity;
+    double depth = kMinDepth;
+};
+// With `keep`, the channels of every pixel go there too.
+AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options = {},
+                        KeptChannels* keep = nullptr);
+// Pictures of at most this many pixels keep what their automatic settings
+// were taken from (20 bytes a pixel).
+constexpr long long kKeptPixels = 1 << 23;
+
+// The position of sample i of n along an axis, in pixels from the pixel's
+// point: (i + 1/2) / n - 1/2.
+inline double SampleShift(int i, int n) { return (i + 0.5) / n - 0.5; }
 
 // The palettes a picture is coloured with: the ramp of True Colors, and the
 // picture's palette.

@@ -20,6 +20,21 @@ inline constexpr const char* kTabFractal = "Fractal";
 inline constexpr const char* kTabAnimation = "Animation";
 inline constexpr const char* kTabAbout = "About";
 inline constexpr const char* kTabLocation = "Location";
+// The Colouring tab, after the Location tab.
+inline constexpr const char* kTabColouring = "Colouring";
+inline constexpr const char* kLblTransfer = "Transfer:";
+inline constexpr const char* kAccTransfer = "Transfer";
+inline constexpr const char* kTransferLinear = "Linear";
+inline constexpr const char* kTransferLog = "Log";
+inline constexpr const char* kLblDensityAuto = "Density:";
+inline constexpr const char* kChkAuto = "Auto";
+inline constexpr const char* kAccAutoDensity = "Automatic density";
+inline constexpr const char* kChkDistance = "Distance: shade by the distance estimate";
+inline constexpr const char* kLblDepth = "Depth:";
+inline constexpr const char* kAccDepth = "Shading depth";
+inline constexpr const char* kAccAutoDepth = "Automatic depth";
+inline constexpr const char* kLblShade = "Shade:";
+inline constexpr const char* kAccShade = "Shade";
 
 // Main window: "Fractal" tab
 inline constexpr const char* kFrmFrac = "Kind of Fractal";
@@ -40,7 +55,7 @@ inline constexpr const char* kColSmooth = "Smooth Colors";
 inline constexpr const char* kLblDensity = "Density:";
 inline constexpr const char* kAccDensity = "Density";
 inline constexpr const char* kDensityDefault = "16";
-inline constexpr const char* kDensityTip = "Ramp entries one count spans, 1 to 4096";
+inline constexpr const char* kDensityTip = "Ramp entries one count spans, 1/4096 to 4096";
 inline constexpr const char* kChoosePal = "Choose Palette";
 inline constexpr const char* kFrmZoom = "Zoom Factor";
 inline constexpr const char* kZoom2 = "x2";
@@ -212,7 +227,12 @@ inline constexpr const char* kBadView =
     "The view must be four finite numbers xMin,xMax,yMin,yMax with xMin < xMax and yMin < yMax.";
 inline constexpr const char* kBadConstant = "The Julia constant must be two finite numbers cx,cy.";
 inline constexpr const char* kBadLimit = "The limit must be a whole number from 1 to 2147483647.";
-inline constexpr const char* kBadDensity = "The density must be a whole number from 1 to 4096.";
+inline constexpr const char* kBadDensity = "The density must be a number from 0.000244140625 (1/4096) to 4096.";
+inline constexpr const char* kBadTransfer = "The transfer must be linear or log.";
+inline constexpr const char* kBadDistance = "The distance setting must be 0 or 1.";
+inline constexpr const char* kBadDepth = "The shading depth must be a number from 1 to 64.";
+inline constexpr const char* kBadShade = "The shade must be a number from 0 to 1.";
+inline constexpr const char* kBadSamples = "The samples must be a whole number from 1 to 8.";
 inline constexpr const char* kBadKind = "The kind must be mandelbrot or julia.";
 inline constexpr const char* kBadMode = "The mode must be bw, banded, folded, 256, true or smooth.";
 inline constexpr const char* kNeedPalette = "256 Colors needs a palette of 256 colours.";
@@ -355,6 +375,11 @@ inline constexpr const char* kCliViewOrCenter = "a view is given by --view or by
 inline constexpr const char* kCliBadApprox = "must be exact or fast";
 inline constexpr const char* kCliPaletteMode = "a palette is for --mode 256 only";
 inline constexpr const char* kCliDensityMode = "a density is for --mode smooth only";
+inline constexpr const char* kCliBadMode = "The mode must be bw, banded, folded, 256, true, smooth or distance.";
+inline constexpr const char* kExportSamples = "Samples:";
+inline constexpr const char* kExportSamplesBy = " \u00d7 ";
+inline constexpr const char* kCliTransferMode = "a transfer is for --mode smooth or distance only";
+inline constexpr const char* kCliShadingMode = "a depth or shade is for --mode distance only";
 inline constexpr const char* kCliConstantNoView =
     "the Julia set's start-up view around this constant cannot be computed; give a smaller constant or --view";
 inline constexpr const char* kCliViewNotWidened =
@@ -404,13 +429,23 @@ inline constexpr const char* kCliHelp =
     "  --limit N              the iteration limit, 1 to 2147483647 ({limit})\n"
     "  --limit auto[:N]       the limit the view needs, found from previews\n"
     "                         (at least N, 1000 by default; see the user guide)\n"
-    "  --mode bw|banded|folded|256|true|smooth  the colouring (true)\n"
+    "  --mode bw|banded|folded|256|true|smooth|distance  the colouring (true);\n"
+    "                         distance shades Smooth Colors by the distance\n"
+    "                         estimate, which draws the boundary as fine lines\n"
     "  --palette FILE         the palette of 256 Colors (and that mode when no\n"
     "                         --mode is given): an 8-bit BMP, a JASC or RIFF\n"
     "                         palette, a GIMP palette or a Fractint map\n"
-    "  --density D            Smooth Colors' density, the ramp entries one\n"
-    "                         count spans, 1 to 4096 (16; and that mode when no\n"
-    "                         --mode is given)\n"
+    "  --density D|auto       Smooth Colors' density, the ramp entries one\n"
+    "                         count spans, 0.000244140625 (1/4096) to 4096 (16;\n"
+    "                         and that mode when no --mode is given); auto: one\n"
+    "                         over the median step between neighbouring pixels\n"
+    "  --transfer linear|log  Smooth Colors by the count or its logarithm\n"
+    "                         (linear); log shows deep views of huge counts\n"
+    "  --depth D|auto         distance mode: the octaves below a pixel that fade\n"
+    "                         to black, 1 to 64 (auto)\n"
+    "  --shade K              distance mode: the share of the colour ramp in the\n"
+    "                         shade, 0 (white) to 1 (0.5)\n"
+    "  --samples N            N x N samples a pixel, averaged, 1 to 8 (1)\n"
     "  --from PICTURE.png     every parameter from a picture Veltrin wrote, drawn\n"
     "                         at the picture's own size with its pixel shape;\n"
     "                         the options given with it override it\n"

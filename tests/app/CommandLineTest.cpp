@@ -316,13 +316,23 @@ TEST_F(CommandLine, BadArgumentsExitTwoWithOneLineNamingTheArgument) {
         {{"--export", out, "--limit", "2147483648"}, std::string("--limit 2147483648: ") + texts::kBadLimit},
         {{"--export", out, "--limit", "1e3"}, std::string("--limit 1e3: ") + texts::kBadLimit},
         {{"--export", out, "--kind", "newton"}, std::string("--kind newton: ") + texts::kBadKind},
-        {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kBadMode},
+        {{"--export", out, "--mode", "sepia"}, std::string("--mode sepia: ") + texts::kCliBadMode},
         {{"--export", out, "--mode", "256"}, std::string("--mode 256: ") + texts::kNeedPalette},
         {{"--export", out, "--mode", "true", "--palette", std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal"},
          "--palette " + std::string(VELTRIN_PALETTES_DIR) + "/ocean.pal: " + texts::kCliPaletteMode},
         {{"--export", out, "--density", "0"}, std::string("--density 0: ") + texts::kBadDensity},
         {{"--export", out, "--density", "4097"}, std::string("--density 4097: ") + texts::kBadDensity},
-        {{"--export", out, "--density", "2.5"}, std::string("--density 2.5: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "0.0002"}, std::string("--density 0.0002: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "1,000"}, std::string("--density 1,000: ") + texts::kBadDensity},
+        {{"--export", out, "--density", "Auto"}, std::string("--density Auto: ") + texts::kBadDensity},
+        {{"--export", out, "--transfer", "sqrt"}, std::string("--transfer sqrt: ") + texts::kBadTransfer},
+        {{"--export", out, "--mode", "true", "--transfer", "log"}, std::string("--transfer log: ") + texts::kCliTransferMode},
+        {{"--export", out, "--mode", "distance", "--shade", "1.01"}, std::string("--shade 1.01: ") + texts::kBadShade},
+        {{"--export", out, "--mode", "distance", "--depth", "0"}, std::string("--depth 0: ") + texts::kBadDepth},
+        {{"--export", out, "--mode", "distance", "--depth", "65"}, std::string("--depth 65: ") + texts::kBadDepth},
+        {{"--export", out, "--mode", "smooth", "--shade", "0.5"}, std::string("--shade 0.5: ") + texts::kCliShadingMode},
+        {{"--export", out, "--samples", "0"}, std::string("--samples 0: ") + texts::kBadSamples},
+        {{"--export", out, "--samples", "9"}, std::string("--samples 9: ") + texts::kBadSamples},
         {{"--export", out, "--mode", "true", "--density", "4"}, std::string("--density 4: ") + texts::kCliDensityMode},
         {{"--export", out, "--palette", File("none.bmp")},
          "--palette " + File("none.bmp") + ": " + std::strerror(ENOENT)},
@@ -761,6 +771,48 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     // Each exit status of --help is explained in the man page.
     for (const char* status : {"0", "1", "2", "130"})
         EXPECT_NE(man.find(std::string(".B ") + status), std::string::npos) << status;
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// The colouring options: an automatic density is settled before the picture
+// is written and the file holds it; --mode distance takes the shading's
+// options; --from restores all of them and another mode drops the shading.
+TEST_F(CommandLine, TransferAutoDensityDistanceAndSamples) {
+    const Outcome r = Veltrin({"--export", File("auto.png"), "--size", "48x36", "--limit", "300", "--transfer", "log",
+                               "--density", "auto", "--view", "-0.753,-0.737,0.096,0.108"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture::PictureParams p = *picture::ReadPngParamsFile(File("auto.png")).params;
+    EXPECT_EQ(p.mode, ColorMode::SmoothColors);  // a transfer or density alone means Smooth Colors
+    EXPECT_EQ(p.transfer, Transfer::Log);
+    EXPECT_TRUE(DensityInRange(p.density));
+    EXPECT_NE(p.density, kDefaultDensity);
+    EXPECT_EQ(test::ReadPng(File("auto.png")), test::LiteralPicture(p));  // drawn with the density it holds
+
+    const Outcome d = Veltrin({"--export", File("de.png"), "--size", "48x36", "--limit", "300", "--mode", "distance",
+                               "--depth", "7.5", "--shade", "0", "--samples", "2"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const picture::PictureParams q = *picture::ReadPngParamsFile(File("de.png")).params;
+    EXPECT_TRUE(q.distance);
+    EXPECT_EQ(q.depth, 7.5);
+    EXPECT_EQ(q.shade, 0);
+    EXPECT_EQ(q.samples, 2);
+    ASSERT_EQ(Veltrin({"--from", File("de.png"), "--export", File("again.png")}).status, 0);
+    EXPECT_EQ(test::ReadPng(File("again.png")), test::ReadPng(File("de.png")));
+    ASSERT_EQ(Veltrin({"--from", File("de.png"), "--mode", "true", "--export", File("true.png")}).status, 0);
+    const picture::PictureParams t = *picture::ReadPngParamsFile(File("true.png")).params;
+    EXPECT_FALSE(t.distance);
+    EXPECT_EQ(t.density, kDefaultDensity);
+
+    // A deep view takes samples too.
+    const Outcome deep = Veltrin({"--export", File("deep.png"), "--center", "-1.75,0", "--radius", "1e-30",
+                                  "--size", "16x12", "--limit", "500", "--samples", "2"});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(picture::ReadPngParamsFile(File("deep.png")).params->samples, 2);
 }
 
 }  // namespace

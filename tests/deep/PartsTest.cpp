@@ -237,7 +237,8 @@ TEST(Channels, HoldWhatTheColouringNeeds) {
         ++escaped;
         EXPECT_GE(mags[k], 100000.0);
         EXPECT_EQ(counts[k] + smooth[k], SmoothMu(counts[k], mags[k]));
-        EXPECT_TRUE(std::isnan(derivative[2 * k]) && std::isnan(derivative[2 * k + 1]));
+        // The derivative is filled for escaped points (checked against MPFR in DistanceTest).
+        EXPECT_TRUE(std::isfinite(derivative[2 * k]) && std::isfinite(derivative[2 * k + 1]));
     }
     EXPECT_GT(escaped, 0);
     // Smooth values alone: the magnitudes are worked out on the side.

@@ -525,10 +525,22 @@ def screenshots(binary, outdir):
         subprocess.run(["xdotool", "windowraise", window_id("Veltrin")], check=True)
         time.sleep(0.4)
         window_png("Veltrin", os.path.join(outdir, "main-location.png"))
+        # Distance shading with the density chosen from the picture, from the
+        # Colouring tab.
+        app.press("page tab", "Colouring")
+        app.press("check box", "Automatic density")
+        app.press("check box", "Distance: shade by the distance estimate")
+        subprocess.run(["xdotool", "windowraise", window_id("Veltrin")], check=True)
+        time.sleep(0.4)
+        window_png("Veltrin", os.path.join(outdir, "main-colouring.png"))
+        app.press("page tab", "Location")
         app.press("push button", "Go")
         box, _ = app.dialog_with_text(r"Render complete\.")
         app.press("push button", "OK", box)
-        time.sleep(0.3)
+        # The main window was raised over it for the tab's shot: a covered
+        # window reads back black.
+        subprocess.run(["xdotool", "windowraise", window_id("Render Window")], check=True)
+        time.sleep(0.4)
         window_png("Render Window", os.path.join(outdir, "deep-flake.png"))
         print("screenshots written to", outdir)
     finally:

@@ -33,7 +33,7 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
         const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
         const FractalKind kind = host.Kind();
         const ColorMode mode = host.Mode();
-        const int density = host.SmoothDensity();
+        const SmoothStyle density = host.Smooth();
         // A host's view of doubles with a limit beyond 16 bits counts to it.
         const View* wide = host.DeepView();
         const std::int32_t limit =
@@ -92,7 +92,7 @@ public:
 
     FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
-    int SmoothDensity() override { return density; }
+    SmoothStyle Smooth() override { return density; }
     void SetProgress(int p) override {
         Note("progress " + std::to_string(p));
         if (onProgress) onProgress(p);

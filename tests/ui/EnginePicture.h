@@ -24,7 +24,7 @@ inline QImage ToQImage(const PackedPicture& p) {
 // Rows 1 .. resHeight-1 and columns 1 .. resWidth-1 of the current view;
 // row 0 and column 0 stay black. cx, cy are the Julia constant to use.
 inline QImage EnginePicture(const EngineState& s, FractalKind kind, ColorMode mode, double cx, double cy,
-                            int density = kDefaultDensity) {
+                            const SmoothStyle& density = kDefaultDensity) {
     ReferenceView v{View::Of(s, kind), s.resWidth, s.resHeight};
     v.cx = cx;
     v.cy = cy;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -19,9 +20,13 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "EnginePicture.h"
+#include "engine/AutoStyle.h"
+#include "engine/Distance.h"
+#include "engine/Kernels.h"
 #include "engine/Location.h"
 #include "Fakes.h"
 #include "LocaleScope.h"
@@ -137,7 +142,7 @@ protected:
     }
     std::array<double, 4> View() const { return {s.xMin, s.xMax, s.yMin, s.yMax}; }
     // What the scalar kernels draw for the view in the state, under kind.
-    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors, int density = kDefaultDensity) const {
+    QImage Expected(FractalKind kind, ColorMode mode = ColorMode::TrueColors, const SmoothStyle& density = kDefaultDensity) const {
         return test::EnginePicture(s, kind, mode, s.juliaCx, s.juliaCy, density);
     }
     int Shown(const char* text) const {
@@ -550,7 +555,7 @@ TEST_F(Explore, SmoothColorsDensity) {
               128 * 128 / 2);
     EXPECT_EQ(w.SmoothDensity(), 3);
 
-    for (const char* bad : {"0", "4097", "2.5", "x", "", "-4"}) {
+    for (const char* bad : {"0", "4097", "0.0002", "1,000", "x", "", "-4"}) {
         density->setText(QString::fromUtf8(bad));
         w.Draw();
         ASSERT_EQ(Shown(texts::kBadDensity), 1) << bad;
@@ -685,6 +690,85 @@ TEST_F(Explore, KeysPeopleExpect) {
     w.show();
     Find<QAction>(w, "keyExit")->trigger();  // Ctrl+Q: Exit
     EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// The Colouring tab: Auto recolours the finished picture once from what the
+// render kept and writes the density chosen into the field; Distance draws
+// the shading; a bad depth or shade is refused before anything is drawn.
+TEST_F(Explore, ColouringTabAutoDensityAndDistance) {
+    Find<QRadioButton>(w, "ColSmooth")->setChecked(true);
+    Find<QLineEdit>(w, "mxIter")->setText(QStringLiteral("300"));
+    Find<QComboBox>(w, "Transfer")->setCurrentIndex(1);  // Log
+    Find<QCheckBox>(w, "chkAutoDensity")->setChecked(true);
+    Draw();
+    // The density by the rule, from the scalar orbits of the drawn pixels.
+    const int wd = s.resWidth, ht = s.resHeight;
+    std::vector<double> t0(static_cast<std::size_t>(wd) * ht, std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> de(t0.size(), std::numeric_limits<double>::quiet_NaN());
+    const double spacing = (s.yMax - s.yMin) / (ht - 1);
+    for (int y = 1; y < ht; ++y) {
+        for (int x = 1; x < wd; ++x) {
+            double m = 0, d[2];
+            const std::int32_t n = MandelbrotDerivative32(s.xMin + x * (s.xMax - s.xMin) / (wd - 1),
+                                                          s.yMin + y * (s.yMax - s.yMin) / (ht - 1), s.maxIter, m, d);
+            if (n >= s.maxIter) continue;
+            t0[static_cast<std::size_t>(y) * wd + x] = TransferValue(Transfer::Log, SmoothValue(n, m));
+            de[static_cast<std::size_t>(y) * wd + x] = DistanceEstimate(m, d[0], d[1], spacing);
+        }
+    }
+    Log2Histogram steps;
+    for (int y = 1; y < ht; ++y) {
+        const double* row = t0.data() + static_cast<std::size_t>(y) * wd + 1;
+        AddAdjacentSteps(steps, row, y > 1 ? row - wd : nullptr, wd - 1);
+    }
+    const double d = AutoDensity(steps);
+    EXPECT_EQ(w.SmoothDensity(), d);
+    EXPECT_EQ(Find<QLineEdit>(w, "Density")->text(), platform::ExactNumberText(d));
+    EXPECT_TRUE(Find<QCheckBox>(w, "chkAutoDensity")->isChecked());
+    EXPECT_EQ(test::PixelsDiffering(Surface(), Expected(FractalKind::MandelbrotSet, ColorMode::SmoothColors,
+                                                        SmoothStyle(d, Transfer::Log))),
+              0);
+
+    // Distance at a depth and shade typed, with the density Auto wrote.
+    Find<QCheckBox>(w, "chkAutoDensity")->setChecked(false);
+    Find<QCheckBox>(w, "chkDistance")->setChecked(true);
+    Find<QCheckBox>(w, "chkAutoDepth")->setChecked(false);
+    Find<QLineEdit>(w, "Depth")->setText(QStringLiteral("6"));
+    Find<QLineEdit>(w, "Shade")->setText(QStringLiteral("0.25"));
+    Draw();
+    SmoothStyle style(d, Transfer::Log);
+    style.distance = true;
+    style.depth = 6;
+    style.shade = 0.25;
+    RampPalette ramp{};
+    BuildRampPalette(ramp);
+    const QImage shaded = Surface();
+    int differing = 0;
+    for (int y = 1; y < ht; ++y)
+        for (int x = 1; x < wd; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * wd + x;
+            differing += test::Packed(shaded.pixel(x, y)) != DistanceColor(ramp, t0[i], de[i], style);
+        }
+    EXPECT_EQ(differing, 0);
+
+    for (const auto& [field, text, why] : {std::tuple{"Depth", "0", texts::kBadDepth},
+                                           std::tuple{"Depth", "65", texts::kBadDepth},
+                                           std::tuple{"Shade", "1.5", texts::kBadShade},
+                                           std::tuple{"Shade", "x", texts::kBadShade}}) {
+        Find<QLineEdit>(w, "Depth")->setText(QStringLiteral("6"));
+        Find<QLineEdit>(w, "Shade")->setText(QStringLiteral("0.25"));
+        Find<QLineEdit>(w, field)->setText(QString::fromUtf8(text));
+        f.messages.shown.clear();
+        w.Draw();
+        EXPECT_EQ(Shown(why), 1) << field << ' ' << text;
+        EXPECT_EQ(Shown(texts::kRenderComplete), 0) << "nothing drawn";
+    }
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ protected:
 
 TEST_F(LocationTab, ComesAfterTheOtherTabsWithItsNamedControlsUnclipped) {
     auto* tabs = Child<QTabWidget>("ssOnglets");
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->tabText(4), T(texts::kTabColouring));
     EXPECT_EQ(tabs->tabText(0), T(texts::kTabFractal));
     EXPECT_EQ(tabs->tabText(3), T(texts::kTabLocation));
     QWidget* page = tabs->widget(3);
@@ -462,6 +463,53 @@ TEST_F(LocationTab, ADeepPictureOpensAgainToTheDigit) {
     EXPECT_EQ(Child<QComboBox>("CxInput")->currentText(), QStringLiteral("-0.74543000000000000000000000000000007"));
     EXPECT_EQ(Line("CentreRe")->text(), QStringLiteral("0.1000000000000000000000000000000000000000000000000003"));
     EXPECT_EQ(Line("Radius")->text(), QStringLiteral("3.7E-45"));
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// A deep view in distance mode draws in the window what an export of the same
+// view and settings writes (but for row 0 and column 0, which the window
+// leaves black).
+TEST_F(LocationTab, DistanceShadingOfADeepViewIsTheExportsPicture) {
+    Child<QRadioButton>("ColSmooth")->setChecked(true);
+    Child<QCheckBox>("chkDistance")->setChecked(true);
+    Child<QCheckBox>("chkAutoDepth")->setChecked(false);
+    Line("Depth")->setText(QStringLiteral("12"));
+    Type(QStringLiteral("-1.99996619445037030418434688506350579675531241540724851511761922944801584"),
+         QStringLiteral("0.00000000000000000000000000000000030013824367909383240724973039775924987346831"),
+         QStringLiteral("1e-60"), QStringLiteral("20000"));
+    Go();
+    const View v = w.CurrentView();
+    ASSERT_TRUE(v.location);
+    picture::PictureParams p;
+    static_cast<View&>(p) = v;
+    p.mode = ColorMode::SmoothColors;
+    p.distance = true;
+    p.autoDepth = false;
+    p.depth = 12;
+    p.width = s.resWidth;
+    p.height = s.resHeight;
+    picture::RenderOptions o;
+    picture::ResolveDeep(p, o);
+    ASSERT_TRUE(o.deep);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("d.png")).toStdString();
+    ASSERT_TRUE(picture::ExportPicture(p, file, picture::PictureFormat::Png, o).Ok());
+    const QImage want(QString::fromStdString(file));
+    const QImage got = w.Render()->Image();
+    int differing = 0, colours = 0;
+    QRgb first = got.pixel(1, 1);
+    for (int y = 1; y < p.height; ++y)
+        for (int x = 1; x < p.width; ++x) {
+            differing += (got.pixel(x, y) & 0xffffff) != (want.pixel(x, y) & 0xffffff);
+            colours += got.pixel(x, y) != first;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(colours, p.width * p.height / 4) << "a picture, not one colour";
 }
 
 }  // namespace

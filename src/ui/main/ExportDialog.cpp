@@ -63,6 +63,9 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
     keepAspect_->setChecked(true);
     format_ = Named(new QComboBox(this), "exportFormat", T(texts::kExportFormat));
     for (const char* f : texts::kExportFormats) format_->addItem(T(f));
+    samples_ = Named(new QComboBox(this), "exportSamples", T(texts::kExportSamples));
+    for (int n = picture::kMinSamples; n <= picture::kMaxSamples; ++n)
+        samples_->addItem(QString::number(n) + T(texts::kExportSamplesBy) + QString::number(n));
     file_ = Named(new QLineEdit(QDir(folder).filePath(T(texts::kExportDefaultName)), this), "exportFile",
                   T(texts::kExportFile));
     file_->setMinimumWidth(320);
@@ -90,13 +93,15 @@ ExportDialog::ExportDialog(QWidget* parent, platform::Services services, const Q
     fileRow->addWidget(file_, 1);
     fileRow->addWidget(browse_);
     grid->addLayout(fileRow, 4, 1, 1, 2);
-    grid->addWidget(progress_, 5, 0, 1, 3);
-    grid->addWidget(status_, 6, 0, 1, 3);
+    label(texts::kExportSamples, samples_, 5);
+    grid->addWidget(samples_, 5, 1);
+    grid->addWidget(progress_, 6, 0, 1, 3);
+    grid->addWidget(status_, 7, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(go_);
     buttons->addWidget(cancel_);
-    grid->addLayout(buttons, 7, 0, 1, 3);
+    grid->addLayout(buttons, 8, 0, 1, 3);
 
     fileDialog_.title = T(texts::kExportTitle);
     fileDialog_.initialDir = folder;
@@ -217,6 +222,7 @@ void ExportDialog::StartExport() {
     job->params = params_;
     job->params.width = width_->value();
     job->params.height = height_->value();
+    job->params.samples = picture::kMinSamples + samples_->currentIndex();
     // The window's pixel shape; a multiple of its size keeps its view.
     if (!multiple_) picture::KeepPixelShape(job->params, params_.width, params_.height, width_->value(), height_->value());
     job->path = platform::LocalPath(name);

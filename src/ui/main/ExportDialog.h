@@ -82,6 +82,7 @@ private:
     QSpinBox* height_ = nullptr;
     QCheckBox* keepAspect_ = nullptr;
     QComboBox* format_ = nullptr;
+    QComboBox* samples_ = nullptr;  // N x N samples a pixel
     QLineEdit* file_ = nullptr;
     QPushButton* browse_ = nullptr;
     ProgressPanel* progress_ = nullptr;

@@ -17,11 +17,14 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "engine/AutoStyle.h"
+#include "engine/Distance.h"
 #include "engine/AutoLimit.h"
 #include "engine/Location.h"
 #include "engine/RowPipeline.h"
 #include "engine/View.h"
 #include "ui/main/AboutPictures.h"
+#include "ui/main/ColouringTab.h"
 #include "ui/main/OptionGroups.h"
 #include "ui/main/PictureCommands.h"
 #include "ui/main/WindowRenderHost.h"
@@ -121,15 +124,20 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     auto* location = new QWidget;
     location->setObjectName(QStringLiteral("tabLocation"));
     ui_.tabs->addTab(location, T(texts::kTabLocation));
+    auto* colouring = new QWidget;
+    colouring->setObjectName(QStringLiteral("tabColouring"));
+    ui_.tabs->addTab(colouring, T(texts::kTabColouring));
     CreateFractalTab(fractal);
     CreateAnimationTab(animation);
     CreateAboutTab(about);
     locations_ = std::make_unique<LocationCommands>(*this, state_, services_, location);
+    colouring_ = std::make_unique<ColouringTab>(colouring);
 
     ConnectHandlers();
     host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
-                                               [this] { return smoothDensity_; }, *ui_.renderProgress, *render_,
+                                               [this] { return smooth_; }, *ui_.renderProgress, *render_,
                                                services_);
+    host_->OnComplete([this] { SettleAutoColouring(); });
     // The render loop draws the window's view deep whenever it has a
     // location, and in 32-bit counts when its limit is beyond the state's
     // 16 bits: the view in force, read at the start and before every row.
@@ -216,6 +224,11 @@ void FracWindow::AutoLimitForZoom() {
 
 void FracWindow::RunRender() {
     ResolveView();
+    // Automatic colouring keeps what it is settled from, for the render
+    // window's own picture (an animation's frames keep nothing).
+    const bool autoDepth = autoDepth_ && smooth_.distance;
+    host_->KeepTransfer((autoDensity_ || autoDepth) && !state_.animating, smooth_.distance, state_.resWidth,
+                        state_.resHeight);
     shownCounts_.clear();
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
@@ -527,6 +540,9 @@ void FracWindow::DrawView() {
         render_->ClearSurface();
     }
     state_.renderStopped = false;
+    // The colouring as the fields now say, where they read well (a zoom
+    // shows no message for a field being typed).
+    ReadColouring(false);
     RunRender();
 }
 
@@ -612,9 +628,71 @@ void FracWindow::SetPalette(const std::array<PalEntry, 256>& colours, const QStr
     fileDialog_.fileName = source;
 }
 
-void FracWindow::SetSmoothDensity(int density) {
-    smoothDensity_ = density;
-    ui_.densityField->setText(platform::NumberText(density));
+void FracWindow::SetSmoothDensity(double density) {
+    smooth_.density = density;
+    ui_.densityField->setText(platform::ExactNumberText(density));
+}
+
+void FracWindow::SetSmoothSettings(const SmoothStyle& style) {
+    // A picture holds the density and depth it was drawn with: those it was
+    // coloured by are shown as typed numbers, Auto off; the others stay.
+    const bool smooth = style.distance || SelectedMode() == ColorMode::SmoothColors;
+    SmoothStyle now = style;
+    if (!style.distance) {
+        now.depth = smooth_.depth;
+        now.shade = smooth_.shade;
+    }
+    smooth_ = now;
+    if (smooth) autoDensity_ = false;
+    if (style.distance) autoDepth_ = false;
+    SetSmoothDensity(style.density);
+    ColouringChoice c = colouring_->Choice().choice.value_or(ColouringChoice{});
+    c.transfer = style.transfer;
+    c.distance = style.distance;
+    if (smooth) c.autoDensity = false;
+    if (style.distance) {
+        c.autoDepth = false;
+        c.depth = style.depth;
+        c.shade = style.shade;
+    }
+    colouring_->Show(c);
+}
+
+void FracWindow::SettleAutoColouring() {
+    const std::vector<double>& kept = host_->Kept();
+    const std::vector<double>& de = host_->KeptDistances();
+    const int w = state_.resWidth, h = state_.resHeight;
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const bool distance = smooth_.distance && de.size() == size;
+    const bool density = autoDensity_ && (smooth_.distance || SelectedMode() == ColorMode::SmoothColors);
+    const bool depth = autoDepth_ && distance;
+    if ((!density && !depth) || kept.size() != size || w < 2) return;
+    // Columns and rows from 1: the render window leaves row 0 and column 0 black.
+    if (density) {
+        Log2Histogram steps;
+        for (int y = 1; y < h; ++y) {
+            const double* row = kept.data() + static_cast<std::size_t>(y) * w + 1;
+            AddAdjacentSteps(steps, row, y > 1 ? row - w : nullptr, w - 1);
+        }
+        SetSmoothDensity(AutoDensity(steps));
+    }
+    if (depth) {
+        Log2Histogram distances;
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x) distances.Add(std::min(de[static_cast<std::size_t>(y) * w + x], 1.0));
+        smooth_.depth = veltrin::AutoDepth(distances);
+        colouring_->ShowDepth(smooth_.depth);
+    }
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(w - 1));
+    for (int y = 1; y < h; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * w + 1;
+        for (int x = 0; x < w - 1; ++x) {
+            const std::size_t i = at + static_cast<std::size_t>(x);
+            colors[static_cast<std::size_t>(x)] = distance ? DistanceColor(state_.truePalette, kept[i], de[i], smooth_)
+                                                           : RampColor(state_.truePalette, kept[i], smooth_);
+        }
+        render_->SetPixels(y, 1, colors.data(), w - 1);
+    }
 }
 
 void FracWindow::Stop() {

@@ -24,6 +24,7 @@ class WindowRenderHost;
 class ExploreCommands;
 class PictureCommands;
 class LocationCommands;
+class ColouringTab;
 
 class FracWindow : public QMainWindow, public RenderMouseHandler, public WindowPort {
     Q_OBJECT
@@ -50,8 +51,11 @@ public:
     std::int16_t SelectedZoomFactor() const override;
     void SelectKind(FractalKind kind) override;
     void SelectMode(ColorMode mode) override;
-    int SmoothDensity() const override { return smoothDensity_; }
-    void SetSmoothDensity(int density) override;
+    double SmoothDensity() const override { return smooth_.density; }
+    void SetSmoothDensity(double density) override;
+    SmoothStyle SmoothSettings() const override { return smooth_; }
+    void SetSmoothSettings(const SmoothStyle& style) override;
+    bool AutoDepth() const override { return autoDepth_; }
     QString LimitText() const override;
     void SetLimitText(const QString& text) override;
     QString CxText() const override;
@@ -105,6 +109,13 @@ private:
     void OnColorMode(ColorMode mode, bool checked);
     int Message(const QString& text, texts::MessageStyle style);
     void PrepareRenderWindow();
+    // After a render that ran to its end: the automatic density from the
+    // kept values, shown in its field, and the picture recoloured with it.
+    void SettleAutoColouring();
+    // Takes the density field and the Colouring tab into the settings the
+    // renders use; false (with a message when asked to tell) when a field is
+    // bad, the settings then as they were.
+    bool ReadColouring(bool tell);
     // "width*height": the integers before and after the first "*".
     static std::array<int, 2> ResolutionOf(const QString& entry);
     void DrawRubberBand(float u, float v);
@@ -118,7 +129,11 @@ private:
     std::unique_ptr<WindowRenderHost> host_;
     std::unique_ptr<RowPipeline> pipeline_;  // kept across renders and animation frames
     RenderActivity activity_;
-    int smoothDensity_ = kDefaultDensity;  // as last accepted by Draw
+    SmoothStyle smooth_{};  // as last accepted by Draw
+    // The Colouring tab's Auto boxes as Draw read them: the density and the
+    // depth are settled from the picture when its render completes.
+    bool autoDensity_ = false, autoDepth_ = false;
+    std::unique_ptr<ColouringTab> colouring_;
     bool pressTaken_ = false;  // the last press in the render window began a zoom
     // The deep location of the view in the engine state, whose bounds are
     // then its nearest doubles; none for a view that doubles resolve.

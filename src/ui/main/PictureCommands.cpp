@@ -49,7 +49,17 @@ picture::PictureParams PictureCommands::CurrentParams() const {
     picture::PictureParams p;
     static_cast<View&>(p) = v;
     p.mode = window_.SelectedMode();
-    if (p.mode == ColorMode::SmoothColors) p.density = window_.SmoothDensity();
+    const SmoothStyle s = window_.SmoothSettings();
+    p.distance = s.distance;
+    if (p.Smooth()) {
+        p.density = s.density;
+        p.transfer = s.transfer;
+    }
+    if (p.distance) {
+        p.depth = s.depth;
+        p.autoDepth = window_.AutoDepth();
+        p.shade = s.shade;
+    }
     p.width = state_.resWidth;
     p.height = state_.resHeight;
     if (p.mode == ColorMode::Colors256) p.palette = ColorsOf(state_.palette256);
@@ -118,7 +128,7 @@ void PictureCommands::Restore(const picture::PictureParams& p, const QString& pa
     // After the mode: choosing a mode puts its own limit into the field.
     window_.SetLimitText(QString::number(p.limit));
     // Pictures in other modes carry the default density.
-    window_.SetSmoothDensity(p.density);
+    window_.SetSmoothSettings(p.Style());
     // A deep Julia view's constant as it was written, every digit.
     if (p.location && !p.location->cre.empty() && !p.location->cim.empty())
         window_.SetConstantTexts(platform::DeepText(p.location->cre), platform::DeepText(p.location->cim));

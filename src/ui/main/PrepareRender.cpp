@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "ui/main/FracWindow.h"
+
+#include "ui/main/ColouringTab.h"
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "platform/Window.h"
@@ -80,17 +82,35 @@ void FracWindow::PrepareRender() {
     // 0 or less it draws every pixel with a count of 0.
     state_.maxIter = platform::ToInt16(*iterations);
 
-    // Smooth Colors' density, after the checks the window always made.
-    if (SelectedMode() == ColorMode::SmoothColors) {
-        const auto density = platform::ParseNumber(ui_.densityField->text());
-        if (!density || *density != std::floor(*density) || !DensityInRange(static_cast<long long>(*density))) {
-            Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
-            return;
-        }
-        smoothDensity_ = static_cast<int>(*density);
-    }
+    // Smooth Colors' density and the Colouring tab, after the checks the
+    // window always made.
+    if (!ReadColouring(true)) return;
 
     PrepareRenderWindow();
+}
+
+bool FracWindow::ReadColouring(bool tell) {
+    const ColouringTab::Read colouring = colouring_->Choice();
+    if (!colouring.choice) {
+        if (tell) Message(T(colouring.error), texts::MessageStyle::Critical);
+        return false;
+    }
+    const ColouringChoice& c = *colouring.choice;
+    if (SelectedMode() == ColorMode::SmoothColors || c.distance) {
+        const auto density = platform::ParseNumber(ui_.densityField->text());
+        if (!density || !DensityInRange(*density)) {
+            if (tell) Message(T(texts::kBadDensity), texts::MessageStyle::Critical);
+            return false;
+        }
+        smooth_.density = *density;
+    }
+    smooth_.transfer = c.transfer;
+    smooth_.distance = c.distance;
+    if (!c.autoDepth) smooth_.depth = c.depth;
+    smooth_.shade = c.shade;
+    autoDensity_ = c.autoDensity;
+    autoDepth_ = c.autoDepth;
+    return true;
 }
 
 void FracWindow::PrepareRenderWindow() {

@@ -32,8 +32,15 @@ public:
     virtual void SelectMode(ColorMode mode) = 0;
     // Smooth Colors' density: the one Draw last accepted from its field,
     // which the renders use. Setting it shows it in the field too.
-    virtual int SmoothDensity() const = 0;
-    virtual void SetSmoothDensity(int density) = 0;
+    virtual double SmoothDensity() const = 0;
+    virtual void SetSmoothDensity(double density) = 0;
+    // Everything Smooth Colors and the distance shading are drawn with, as
+    // Draw last accepted it (the density as above); setting it shows it in
+    // the fields and the Colouring tab, Auto boxes off.
+    virtual SmoothStyle SmoothSettings() const = 0;
+    virtual void SetSmoothSettings(const SmoothStyle& style) = 0;
+    // Whether the distance shading's depth is chosen from the picture.
+    virtual bool AutoDepth() const = 0;
 
     // The fields, as the user types them (in the user's locale).
     virtual QString LimitText() const = 0;

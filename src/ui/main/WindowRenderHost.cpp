@@ -1,5 +1,7 @@
 #include "ui/main/WindowRenderHost.h"
 
+#include <limits>
+
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
 #include "ui/main/ProgressPanel.h"
@@ -25,7 +27,25 @@ void WindowRenderHost::PumpEvents() { services_.pump->Pump(); }
 
 double WindowRenderHost::Seconds() { return services_.clock->Seconds(); }
 
+double* WindowRenderHost::KeptIn(std::vector<double>& v, int y, int x0, int n) {
+    if (v.empty() || y < 0 || y >= keptHeight_ || x0 < 0 || x0 + n > keptWidth_) return nullptr;
+    return v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(keptWidth_) + x0;
+}
+
+void WindowRenderHost::KeepTransfer(bool on, bool distances, int width, int height) {
+    kept_.clear();
+    keptDe_.clear();
+    keptWidth_ = keptHeight_ = 0;
+    if (!on || width < 1 || height < 1) return;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    kept_.assign(n, std::numeric_limits<double>::quiet_NaN());
+    if (distances) keptDe_.assign(n, std::numeric_limits<double>::quiet_NaN());
+    keptWidth_ = width;
+    keptHeight_ = height;
+}
+
 void WindowRenderHost::RenderComplete(double seconds) {
+    if (onComplete_) onComplete_();
     ShowDone();  // before the message, which waits for the user
     const long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
     services_.messages->Show(T(texts::kRenderComplete) + QString::number(whole) + T(texts::kSecondsSuffix),

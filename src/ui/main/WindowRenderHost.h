@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "engine/RenderFractal.h"
 #include "platform/Services.h"
@@ -17,14 +18,25 @@ class RenderWindow;
 class WindowRenderHost final : public RenderHost {
 public:
     WindowRenderHost(std::function<FractalKind()> kind, std::function<ColorMode()> mode,
-                     std::function<int()> density, ProgressPanel& progress, RenderWindow& surface,
+                     std::function<SmoothStyle()> smooth, ProgressPanel& progress, RenderWindow& surface,
                      platform::Services services)
-        : kind_(std::move(kind)), mode_(std::move(mode)), density_(std::move(density)), progress_(progress),
+        : kind_(std::move(kind)), mode_(std::move(mode)), smooth_(std::move(smooth)), progress_(progress),
           surface_(surface), services_(services) {}
 
     FractalKind Kind() override { return kind_(); }
     ColorMode Mode() override { return mode_(); }
-    int SmoothDensity() override { return density_(); }
+    SmoothStyle Smooth() override { return smooth_(); }
+    double* KeptTransfer(int y, int x0, int n) override { return KeptIn(kept_, y, x0, n); }
+    double* KeptDistance(int y, int x0, int n) override { return KeptIn(keptDe_, y, x0, n); }
+    // Keeps the transfer's values (and in distance mode the distance
+    // estimates) of every pixel of the renders to come (a width x height
+    // picture, NaN where no row put one), or none.
+    void KeepTransfer(bool on, bool distances, int width, int height);
+    // The values kept, row after row; empty when none are kept.
+    const std::vector<double>& Kept() const { return kept_; }
+    const std::vector<double>& KeptDistances() const { return keptDe_; }
+    // Called when a render ran to its end, before "Render complete.".
+    void OnComplete(std::function<void()> f) { onComplete_ = std::move(f); }
     void SetProgress(int percent) override;
     void SetPixels(int y, int x0, const std::uint32_t* colors, int n) override;
     void PumpEvents() override;
@@ -55,7 +67,11 @@ public:
 private:
     std::function<FractalKind()> kind_;
     std::function<ColorMode()> mode_;
-    std::function<int()> density_;
+    std::function<SmoothStyle()> smooth_;
+    double* KeptIn(std::vector<double>& v, int y, int x0, int n);
+    std::vector<double> kept_, keptDe_;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    std::function<void()> onComplete_;
     ProgressPanel& progress_;
     RenderWindow& surface_;
     platform::Services services_;
