@@ -381,6 +381,8 @@ TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
         const auto ref = ComputeReference(c.spec, cancel);
         ASSERT_TRUE(ref);
         EXPECT_EQ(ref->EndedAtShare(), c.atShare);
+        // An attracting cycle shrinks the spacing without end: the bits stay bounded.
+        EXPECT_LE(ref->Bits(), 4 * c.spec.bits + 1024);
         EXPECT_LE(ref->PeakBytes(), c.spec.maxBytes);
         EXPECT_LE(ref->Bytes(), c.spec.maxBytes / 2);
         const auto table = BuildBlaTable(*ref, -100, cancel);
