@@ -34,8 +34,8 @@ std::int64_t Held(const Orbit& o) {
 // exponent: their points' spacing is below 2^-900.
 constexpr std::int64_t kExtendedAboveBits = 965;
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
-// A Julia reference is computed again at most at this many times the
-// view's bits plus this many.
+// A Julia reference is computed again for a shrink of at most this many
+// times the view's bits plus this many.
 constexpr std::int64_t kMostBitsTimes = 4, kMostBitsPlus = 1024;
 
 std::atomic<std::int64_t> orbitsComputed{0};
@@ -405,12 +405,12 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
         if (!spec.julia) break;
         ref->log2Shrink_ = JuliaShrink(ref->centre_, ref->crit_, spec.limit, spec.log2StopRadius);
         // Inside a Julia set the points' spacing shrinks at every step of an
-        // attracting cycle, without end: the bits are bounded (they would
-        // reach billions at a limit of 10^8, and all such points reach the
-        // limit whatever the bits).
-        const std::int64_t need =
-            std::min(kMostBitsTimes * spec.bits + kMostBitsPlus,
-                     spec.bits + static_cast<std::int64_t>(std::min(std::ceil(-ref->log2Shrink_), 1e15)));
+        // attracting cycle, without end (by billions of bits at a limit of
+        // 10^8): no bits would be enough, and such points reach the limit
+        // whatever the bits, so the orbits stay as they are.
+        const double more = std::ceil(-ref->log2Shrink_);
+        if (!(more <= static_cast<double>(kMostBitsTimes * spec.bits + kMostBitsPlus))) break;
+        const std::int64_t need = spec.bits + static_cast<std::int64_t>(more);
         if (need <= bits || pass == 3) break;
         bits = static_cast<mpfr_prec_t>(need);
     }
