@@ -67,8 +67,10 @@ std::optional<std::vector<std::int32_t>> CountView(const View& given, int width,
         });
     } else {
         EachRow(height, threads, [&](int row) {
-            if (!stop.load(std::memory_order_relaxed))
-                CountRow(RowOf(v, width, height, row), 0, width, counts.data() + static_cast<std::size_t>(row) * width);
+            if (stop.load(std::memory_order_relaxed)) return;
+            RowParams rp = RowOf(v, width, height, row);
+            rp.stop = &stop;  // a preview at a limit of billions stops within a row too
+            CountRow(rp, 0, width, counts.data() + static_cast<std::size_t>(row) * width);
         });
     }
     if (stop.load()) return std::nullopt;

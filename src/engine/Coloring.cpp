@@ -88,8 +88,16 @@ namespace {
 // The ramp's length before it repeats; entry 2048 is the window's inside.
 constexpr int kRampCycle = kTruePaletteSize - 1;
 
-template <ColorMode M, typename Count>
-std::uint32_t ColorOf(const Palettes& s, Count n, Count limit) {
+// The engine state's palettes read in place: the render loop colours a row
+// from them, and a copy of the ramp per row would cost more than the row.
+struct StatePalettes {
+    const RampPalette& ramp;
+    const Palette256& colors;
+};
+
+// P: Palettes or StatePalettes.
+template <ColorMode M, typename Count, typename P>
+std::uint32_t ColorOf(const P& s, Count n, Count limit) {
     const bool inside = n == limit;
     if constexpr (M == ColorMode::BlackNWhite) {
         return inside ? Color16(0) : Color16(15);
@@ -112,13 +120,13 @@ std::uint32_t ColorOf(const Palettes& s, Count n, Count limit) {
     }
 }
 
-template <ColorMode M, typename Count>
-void ColorRowAs(const Palettes& s, const Count* counts, int n, Count limit, std::uint32_t* out) {
+template <ColorMode M, typename Count, typename P>
+void ColorRowAs(const P& s, const Count* counts, int n, Count limit, std::uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = ColorOf<M>(s, counts[i], limit);
 }
 
-template <typename Count>
-void ColorRowOf(const Palettes& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
+template <typename Count, typename P>
+void ColorRowOf(const P& s, ColorMode mode, const Count* counts, const double* magnitudes, int n,
                 Count limit, std::uint32_t* out, const SmoothStyle& density) {
     // One choice of mode per row, not per pixel.
     switch (mode) {
@@ -181,6 +189,12 @@ void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, con
 void ColorRow(const Palettes& s, ColorMode mode, const std::int32_t* counts, const double* magnitudes, int n,
               std::int32_t limit, std::uint32_t* out, const SmoothStyle& density) {
     ColorRowOf(s, mode, counts, magnitudes, n, limit, out, density);
+}
+
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+              std::uint32_t* out) {
+    ColorRowOf(StatePalettes{s.truePalette, s.palette256}, mode, counts, static_cast<const double*>(nullptr), n, limit,
+               out, kDefaultDensity);
 }
 
 void ColorRow(const Palettes& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,

@@ -107,6 +107,9 @@ std::uint32_t PixelColor(const Palettes& p, ColorMode mode, std::int16_t n, std:
 // PixelColor of counts[0 .. n-1] into out.
 void ColorRow(const Palettes& p, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
               std::uint32_t* out);
+// The same with the engine state's palettes, read where they are.
+void ColorRow(const EngineState& s, ColorMode mode, const std::int16_t* counts, int n, std::int16_t limit,
+              std::uint32_t* out);
 
 // The continuous escape value of an orbit that escaped after n passes with
 // x^2 + y^2 = magnitude at its final z: mu = n + 1 - log2(ln |z|), clamped at

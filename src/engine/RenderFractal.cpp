@@ -229,9 +229,6 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     // still on the stack finds the rows it had computed ahead dropped.
     const files::ScopeExit cancelOnExit([&pipeline] { pipeline.Cancel(); });
     std::vector<std::uint32_t> rowColors;
-    // The state's palettes as the pump leaves them: each row takes the one
-    // its mode reads.
-    Palettes palettes;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
         s.planeY = PixelToPlane(s.yMin, s.yMax, s.pixRow, s.resHeight);
@@ -266,8 +263,8 @@ bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                     TransferRow(now.smoothStyle.transfer, counts, pipeline.SmoothMagnitudes(s.pixRow), drawn,
                                 s.maxIter, keep);
             } else {
-                TakePalettes(palettes, s, mode);
-                ColorRow(palettes, mode, counts, drawn, s.maxIter, rowColors.data());
+                // The palette the pump leaves in the state, read in place.
+                ColorRow(s, mode, counts, drawn, s.maxIter, rowColors.data());
             }
             if (!FinishRow(s, host, rowColors.data(), span)) return false;
         }

@@ -18,6 +18,11 @@
 #include "engine/Kernels.h"
 #include "engine/RowKernels.h"
 
+namespace veltrin::detail {
+// The test hook SetStopLookHook sets; defined once, below.
+extern std::atomic<StopLookHook> gStopLookHook;
+}  // namespace veltrin::detail
+
 HWY_BEFORE_NAMESPACE();
 namespace veltrin {
 namespace HWY_NAMESPACE {
@@ -46,12 +51,21 @@ struct Pending {
 // costs more than iterating a lane a few passes too many.
 constexpr int kSweepPasses = 32;
 
+// A look at the row's stop flag, `since` iterations of the orbits in flight
+// after their previous one.
+inline bool StopSeen(const RowParams& p, std::int64_t since) {
+    if (const StopLookHook hook = detail::gStopLookHook.load(std::memory_order_relaxed)) hook(since);
+    return p.stop && p.stop->load(std::memory_order_relaxed);
+}
+
 // Counts the pending orbits with kVectors vectors of lanes. Every lane holds
 // one orbit; a lane whose orbit stops takes the next one at once. Each pass
 // tests every lane exactly as the scalar loop does (limit, then the escape
 // test on the squares of the current z) and then iterates it, so an orbit's
 // count is the passes it took here plus those it took in the sweep. With
 // kMagnitudes, an orbit that escapes also leaves x^2 + y^2 of its final z.
+// The stop flag is looked at where the limit test already leaves the hot
+// loop, so a look costs nothing on the passes between.
 template <bool kJulia, bool kMagnitudes, typename Count>
 class RowCounter {
     using D = hn::ScalableTag<double>;
@@ -77,9 +91,13 @@ class RowCounter {
 public:
     RowCounter(const RowParams& p, const Pending& pending, Count* out, double* magnitudes)
         : p_(p), src_(pending), total_(pending.size), out_(out), mag_(magnitudes), lanes_(hn::Lanes(D())),
-          left_(static_cast<double>(p.limit - pending.done)) {}
+          left_(static_cast<double>(p.limit - pending.done)),
+          // An orbit has taken the sweep's passes since the look before the
+          // sweep: the first look here comes that much sooner.
+          lookPass_(static_cast<unsigned>(kStopLookIterations - pending.done)) {}
 
-    void Run() {
+    // False when a stop was seen: the counts not yet written stay unwritten.
+    bool Run() {
         const D d;
         const V bound = hn::Set(d, kEscapeBound);
         const V two = hn::Set(d, 2.0);
@@ -95,7 +113,7 @@ public:
             }
             Refill(v, 0, 0);
         }
-        if (live_ == 0) return;
+        if (live_ == 0) return true;
         UpdateLimitPass();
 
         // Four named states rather than an array: arrays of vectors end up in
@@ -121,7 +139,13 @@ public:
                 Retire(1, c1, x1, y1, xx1, yy1, passV, pass);
                 Retire(2, c2, x2, y2, xx2, yy2, passV, pass);
                 Retire(3, c3, x3, y3, xx3, yy3, passV, pass);
-                if (live_ == 0) return;
+                if (live_ == 0) return true;
+                if (pass >= lookPass_) {
+                    const std::int64_t since = pass - lastLook_ + (lastLook_ == 0 ? src_.done : 0);
+                    if (StopSeen(p_, since)) return false;
+                    lastLook_ = pass;
+                    lookPass_ = pass + static_cast<unsigned>(kStopLookIterations);
+                }
                 draining = next_ >= total_;
                 UpdateLimitPass();
             }
@@ -186,7 +210,7 @@ private:
         for (int v = 0; v < kVectors; ++v) {
             for (std::size_t i = 0; i < lanes_; ++i) m = std::min(m, s_.deadline[v][i]);
         }
-        limitPass_ = m < 4e9 ? static_cast<unsigned>(m) : ~0u;
+        limitPass_ = std::min(m < 4e9 ? static_cast<unsigned>(m) : ~0u, lookPass_);
     }
 
     HWY_INLINE void SaveReference(int v, V x, V y) {
@@ -272,8 +296,10 @@ private:
     const std::size_t lanes_;
     int next_ = 0;
     int live_ = 0;
-    unsigned limitPass_ = 0;
+    unsigned limitPass_ = 0;  // the first pass that must leave the hot loop
     const double left_;  // passes the scalar loop still allows after the sweep
+    unsigned lookPass_;       // the pass of the next look at the stop flag
+    unsigned lastLook_ = 0;   // the pass of the last one, 0 before the first
     Lanes s_;
 };
 
@@ -374,9 +400,11 @@ void CountPart(const RowParams& p, int colBegin, int colEnd, Count* counts, doub
     const int passes = std::min<int>(kSweepPasses, p.limit);
     Pending pending;
     for (int c = colBegin; c < colEnd; c += Pending::kMax) {
+        // Each segment's orbits start after a look.
+        if (StopSeen(p, 0)) return;
         const int count = std::min(Pending::kMax, colEnd - c);
         Sweep<kJulia, kMagnitudes, Count>(p, c, count, c - colBegin, passes, counts, magnitudes, pending);
-        if (pending.size > 0) RowCounter<kJulia, kMagnitudes, Count>(p, pending, counts, magnitudes).Run();
+        if (pending.size > 0 && !RowCounter<kJulia, kMagnitudes, Count>(p, pending, counts, magnitudes).Run()) return;
     }
 }
 
@@ -424,6 +452,12 @@ namespace veltrin {
 
 HWY_EXPORT(CountRowImpl);
 HWY_EXPORT(CountRowImpl32);
+
+namespace detail {
+std::atomic<StopLookHook> gStopLookHook{nullptr};
+}  // namespace detail
+
+void SetStopLookHook(StopLookHook hook) { detail::gStopLookHook.store(hook); }
 
 void CountRow(const RowParams& p, int colBegin, int colEnd, std::int16_t* counts) {
     HWY_DYNAMIC_DISPATCH(CountRowImpl)(p, colBegin, colEnd, counts, nullptr);

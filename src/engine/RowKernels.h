@@ -1,8 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace veltrin {
+
+// Every orbit the row kernels count looks at its row's stop flag at least
+// once in this many of its iterations, so that a stop ends a row promptly
+// whatever the limit.
+constexpr std::int64_t kStopLookIterations = std::int64_t{1} << 16;
 
 // One row of the picture as the render loop maps it: column col sits on
 // planeX = xMin + col * (xMax - xMin) / (resWidth - 1), row on planeY.
@@ -18,7 +24,16 @@ struct RowParams {
     // (antialiasing samples): planeX = xMin + (col + colShift) * (xMax -
     // xMin) / (resWidth - 1). 0 adds nothing, bit for bit.
     double colShift = 0;
+    // Set from any thread: the kernel returns within kStopLookIterations
+    // iterations of each orbit in flight, the counts of the row unspecified.
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// For tests: called at every look at the stop flag, on the counting
+// thread, with the iterations the looking orbits have taken since the
+// previous look of the same call (at most kStopLookIterations). Null: none.
+using StopLookHook = void (*)(std::int64_t iterationsSinceLastLook);
+void SetStopLookHook(StopLookHook hook);
 
 // Writes the counts of columns colBegin .. colEnd - 1 to counts[0 ..]; each
 // equals MandelbrotCount / JuliaCount of that pixel exactly. Runs the best

@@ -2,6 +2,7 @@
 
 #include "engine/Distance.h"
 
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -31,8 +32,8 @@ constexpr int kMinChunkCols = 32;
 // Rows of counts and chunk edges are kept this many counts apart (one cache
 // line), so threads writing neighbouring chunks never share a line.
 constexpr int kLineCounts = 64 / sizeof(std::int16_t);
-// Columns of a wide row counted between two looks at a cancel.
-constexpr int kWidePieceCols = 16;
+// Columns of a wide row with distances counted between two looks at a cancel.
+constexpr int kDistancePieceCols = 16;
 // How long the render loop spins on its row before it sleeps.
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 
@@ -65,7 +66,7 @@ class Workers {
 public:
     explicit Workers(int) {}
     template <class F>
-    void Run(int n, F f) {
+    void Run(int n, bool, F f) {
         for (int w = 0; w < n; ++w) threads_.emplace_back(f);
     }
     void Wait() {
@@ -77,21 +78,36 @@ private:
     std::vector<std::thread> threads_;
 };
 #else
+// Two arenas, each with a slot kept for the calling thread (the window's),
+// which then never waits for a slot to spawn or cancel: one of threads - 1
+// workers for a run whose caller helps, one of `threads` workers for a deep
+// or wide run, whose caller answers events while it waits. A worker more
+// than a run has tasks for would only spin beside them. oneTBB keeps one
+// thread fewer than the cores as workers unless told otherwise, so the
+// process allows one more; once, never lowered, as the least of several such
+// controls would win.
 class Workers {
 public:
-    explicit Workers(int threads) : arena_(threads) {}
+    explicit Workers(int threads) : helped_(threads, 1), every_(threads + 1, 1) {
+        static const tbb::global_control* const allowed = new tbb::global_control(
+            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(tbb::info::default_concurrency()) + 1);
+        (void)allowed;
+    }
+    // everyThread: the caller does not help.
     template <class F>
-    void Run(int n, F f) {
-        arena_.execute([&] {
+    void Run(int n, bool everyThread, F f) {
+        active_ = everyThread ? &every_ : &helped_;
+        active_->execute([&] {
             for (int w = 0; w < n; ++w) group_.run(f);
         });
     }
     void Wait() {
-        arena_.execute([this] { group_.wait(); });
+        active_->execute([this] { group_.wait(); });
     }
 
 private:
-    tbb::task_arena arena_;
+    tbb::task_arena helped_, every_;
+    tbb::task_arena* active_ = &helped_;
     tbb::task_group group_;
 };
 #endif
@@ -208,27 +224,29 @@ struct RowPipeline::Impl {
             deep->CountRow(row, c0, c1, out, nullptr, &cancel);
             return;
         }
-        const RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        RowParams rp = RowOf(params, params.resWidth, params.resHeight, row);
+        // The kernels look at a cancel every few thousand iterations of an
+        // orbit, so even a limit of billions ends soon after one.
+        rp.stop = &cancel;
         if (wide) {
-            // A limit of millions makes a row long: it is counted in pieces,
-            // so a cancel waits for one piece at most.
-            for (int c = c0; c < c1; c += kWidePieceCols) {
-                if (cancel.load(std::memory_order_relaxed)) return;
-                const int e = std::min(c1, c + kWidePieceCols);
-                const std::size_t to = at + static_cast<std::size_t>(c - c0);
-                if (deepDistances) {
+            if (deepDistances) {
+                // The scalar loop with the derivative looks at no flag: it is
+                // counted in pieces, so a cancel waits for one piece at most.
+                for (int c = c0; c < c1; c += kDistancePieceCols) {
+                    if (cancel.load(std::memory_order_relaxed)) return;
+                    const int e = std::min(c1, c + kDistancePieceCols);
+                    const std::size_t to = at + static_cast<std::size_t>(c - c0);
                     DistanceRow(rp, c, e, (params.yMax - params.yMin) / (params.resHeight - 1), deepCounts.data() + to,
                                 deepMags.data() + to, deepDist.data() + to);
                     ToSmooth(to, static_cast<std::size_t>(e - c));
-                    continue;
                 }
-                CountRow(rp, c, e, deepCounts.data() + to, deepMagnitudes ? deepMags.data() + to : nullptr);
-                if (!deepMagnitudes) continue;
-                // The smooth channel, as the deep run's.
-                for (std::size_t i = to; i < to + static_cast<std::size_t>(e - c); ++i) {
-                    deepMags[i] = deep::SmoothFraction(deepCounts[i], deepMags[i]);
-                }
+                return;
             }
+            double* smooth = deepMagnitudes ? deepMags.data() + at : nullptr;
+            CountRow(rp, c0, c1, deepCounts.data() + at, smooth);
+            if (!smooth) return;
+            // The smooth channel, as the deep run's.
+            for (int i = 0; i < c1 - c0; ++i) smooth[i] = deep::SmoothFraction(deepCounts[at + i], smooth[i]);
             return;
         }
         if (!params.smoothRamp) {
@@ -287,6 +305,8 @@ void RowPipeline::SetThreads(int threads) {
         m.workers = std::make_unique<Workers>(m.threads);
     }
 }
+
+int RowPipeline::Threads() const { return impl_->threads; }
 
 void RowPipeline::Cancel() {
     Impl& m = *impl_;
@@ -413,8 +433,9 @@ void RowPipeline::StartRows(int resWidth, int firstRow, int lastRow) {
 
     // The calling thread helps while it waits, so one thread fewer is started;
     // but not with a deep or wide run, whose window waits for its rows answering events.
-    const int helpers = m.deep || m.wide ? m.threads : m.threads - 1;
-    m.workers->Run(std::min(helpers, m.numChunks), [&m] { m.Work(); });
+    const bool everyThread = m.deep || m.wide;
+    const int helpers = everyThread ? m.threads : m.threads - 1;
+    m.workers->Run(std::min(helpers, m.numChunks), everyThread, [&m] { m.Work(); });
     m.running = true;
 }
 

@@ -44,6 +44,10 @@ public:
     // Changes the threads for the next Start (same meaning as above); drops
     // the rows computed so far when the count changes.
     void SetThreads(int threads);
+    // The threads a run counts on: all of them for a deep or wide run, whose
+    // caller waits answering events; one fewer for the others, whose caller
+    // helps.
+    int Threads() const;
     // Drops any work in flight and starts on rows firstRow .. lastRow of p
     // (none when lastRow < firstRow).
     void Start(const CountParams& p, int firstRow, int lastRow);

@@ -305,6 +305,7 @@ private:
         RowParams rp = RowOf(p_, p_.width, p_.height, row);
         if (dy != 0) rp.planeY = p_.yMin + (row + dy) * (p_.yMax - p_.yMin) / (p_.height - 1);
         rp.colShift = dx;
+        rp.stop = o_.cancel;  // looked at every few thousand iterations of an orbit
         double* magnitudes = magnitudes_ ? b.magnitudes.data() + at : nullptr;
         std::uint32_t* colors = b.colors.data() + at;
         if (deep_ && (dx != 0 || dy != 0)) {
@@ -431,7 +432,11 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     auto count = [&](int row, std::int32_t* counts, double* mags, double* de) {
         if (p.distance) CountWithDistances(p, deep, row, 0, 0, 0, w, counts, mags, de, options.cancel);
         else if (deep) deep->CountRow(row, 0, w, counts, mags, nullptr, options.cancel);
-        else CountRow(RowOf(p, w, p.height, row), 0, w, counts, mags);
+        else {
+            RowParams rp = RowOf(p, w, p.height, row);
+            rp.stop = options.cancel;
+            CountRow(rp, 0, w, counts, mags);
+        }
     };
     auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
     if (keep) {

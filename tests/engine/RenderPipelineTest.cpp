@@ -3,18 +3,24 @@
 // run both on the same scenarios and compare the full record of host calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Coloring.h"
 #include "engine/Kernels.h"
 #include "engine/ReferencePicture.h"
 #include "engine/RenderFractal.h"
+#include "engine/RowKernels.h"
 #include "engine/RowPipeline.h"
 
 namespace veltrin {
@@ -434,6 +440,47 @@ TEST(RowPipeline, EmptyRangesAndUncoveredRows) {
         pipeline.Cancel();
         EXPECT_EQ(pipeline.Row(10), nullptr) << "after a cancel, threads " << threads;
     }
+}
+
+// The threads that have looked at the stop flag, for the test below.
+namespace lookers {
+std::mutex lock;
+std::condition_variable changed;
+std::set<std::thread::id> seen;
+void Look(std::int64_t) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (seen.insert(std::this_thread::get_id()).second) changed.notify_all();
+}
+}  // namespace lookers
+
+// A wide run counts on every thread the pipeline has, none of them the
+// caller's (the window's, which answers events meanwhile); a cancel ends its
+// endless rows at the kernels' next look.
+TEST(RowPipeline, AWideRunCountsOnEveryThreadAndEndsAtACancel) {
+    RowPipeline pipeline(0);
+    const int threads = pipeline.Threads();
+    if (threads < 2) GTEST_SKIP() << "one core";
+    // Every pixel at c = 1/4: orbits that creep up to 1/2 for about 10^8
+    // iterations, more rows than threads.
+    EngineState s = MakeState(64, 4 * threads + 2, 2048);
+    s.xMin = s.xMax = 0.25;
+    s.yMin = s.yMax = 0;
+    CountParams p = CountParams::Of(s, FractalKind::MandelbrotSet);
+    p.limit = std::numeric_limits<std::int32_t>::max();
+    lookers::seen.clear();
+    SetStopLookHook(&lookers::Look);
+    pipeline.StartWide(p, false, 1, s.resHeight - 1);
+    {
+        std::unique_lock<std::mutex> hold(lookers::lock);
+        // Not a bound on speed: a thread the arena never runs never comes.
+        lookers::changed.wait_for(hold, std::chrono::seconds(120),
+                                  [threads] { return static_cast<int>(lookers::seen.size()) >= threads; });
+    }
+    pipeline.Cancel();
+    SetStopLookHook(nullptr);
+    EXPECT_EQ(static_cast<int>(lookers::seen.size()), threads);
+    EXPECT_EQ(lookers::seen.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(pipeline.DeepRow(1), nullptr) << "a cancelled run hands out no row";
 }
 
 }  // namespace

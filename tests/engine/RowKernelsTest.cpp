@@ -2,6 +2,7 @@
 #include <hwy/highway.h>
 #include <hwy/targets.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -196,6 +197,75 @@ TEST_F(EachTarget, NoLimitGivesZeroCounts) {
                 CountRow(p, 1, 12, counts.data());
                 for (std::int16_t c : counts) EXPECT_EQ(c, 0) << limit;
             }
+        }
+    });
+}
+
+// The stop flag. The hook counts the looks, keeps the longest stretch of
+// iterations between two, and sets the flag at look number stopAt.
+namespace stop {
+std::atomic<int> looks{0}, stopAt{0};
+std::atomic<std::int64_t> longest{0};
+std::atomic<bool> flag{false};
+void Look(std::int64_t since) {
+    const int k = ++looks;
+    std::int64_t was = longest.load();
+    while (since > was && !longest.compare_exchange_weak(was, since)) {
+    }
+    if (k == stopAt.load()) flag = true;
+}
+void Reset(int at) {
+    looks = 0;
+    stopAt = at;
+    longest = 0;
+    flag = false;
+}
+struct Hooked {
+    Hooked() { SetStopLookHook(&Look); }
+    ~Hooked() { SetStopLookHook(nullptr); }
+};
+}  // namespace stop
+
+// A row of orbits that neither escape nor settle for about 10^8 iterations
+// (c = 1/4, z creeping up to 1/2; as a Julia set, z0 = 0 there) at the
+// greatest limit: a stop set at the third look ends it at that look, and no
+// orbit ran more than 2^16 iterations without looking.
+TEST_F(EachTarget, AStopEndsARowAtTheNextLookWhateverTheLimit) {
+    const stop::Hooked hooked;
+    ForEachTarget([] {
+        for (bool julia : {false, true}) {
+            for (int w : {3, 1100}) {  // part of a vector; several, and more than a segment
+                RowParams p;
+                p.julia = julia;
+                p.xMin = p.xMax = julia ? -0.25 : 0.25;
+                p.cx = 0.25;
+                p.resWidth = w;
+                p.limit = std::numeric_limits<std::int32_t>::max();
+                p.stop = &stop::flag;
+                stop::Reset(3);
+                std::vector<std::int32_t> counts(static_cast<std::size_t>(w));
+                CountRow(p, 1, w, counts.data());
+                EXPECT_EQ(stop::looks, 3) << "julia " << julia << " width " << w;
+                EXPECT_GT(stop::longest, 0);
+                EXPECT_LE(stop::longest, kStopLookIterations);
+            }
+        }
+    });
+}
+
+// Looks at a flag that is never set change no count: orbits just right of
+// the cusp, and every orbit of the Julia set just past it, escape after
+// 10^5 iterations and more, past several looks.
+TEST_F(EachTarget, LooksAtTheStopFlagChangeNoCount) {
+    const stop::Hooked hooked;
+    ForEachTarget([] {
+        const View cusp{"cusp", false, 0.25 + 1e-10, 0.25 + 1.7e-9, 0, 0};
+        const View julia{"julia past the cusp", true, -0.26, -0.24, 0, 0, 0.25 + 4e-10, 0.0};
+        for (const View& v : {cusp, julia}) {
+            stop::Reset(0);
+            const std::int32_t most = ExpectPictureMatches<std::int32_t>(v, 5, 2, 200000);
+            EXPECT_GT(most, 2 * kStopLookIterations) << v.name;
+            EXPECT_GE(stop::looks, 3) << v.name;  // the row's first, and two in the middle of its orbits
         }
     });
 }
