@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,11 @@
 #include "texts/Texts.h"
 #include "ui/main/AnimationRun.h"
 #include "ui/main/FracWindow.h"
+#include "video/Frame.h"
+#include "video/Plan.h"
+#include "video/PlanFile.h"
+#include "video/VideoFile.h"
+#include "video/WorkFolder.h"
 
 namespace {
 
@@ -202,6 +208,109 @@ View DeepSceneView(const Scene& sc) {
 
 double Median(std::vector<double> v);
 
+double SecondsSince(const std::chrono::steady_clock::time_point& t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The zoom video scene: a dive at 640 x 360, 60 fps, one octave a second,
+// from radius 2 into flake.kfr's centre at 1e-30 under its limit, the strips'
+// limits automatic, encoded to FFV1; against rendering every frame directly
+// with the same engine and threads, measured on every 60th frame and scaled.
+bool RunVideoScene(const QString& dirPath, int threads) {
+    Scene flake;
+    flake.kfr = "flake.kfr";
+    const View target = DeepSceneView(flake);
+    video::DiveSettings s;
+    s.re = target.location->re;
+    s.im = target.location->im;
+    s.radius = "1e-30";
+    s.limit = target.limit;
+    s.width = 640;
+    s.height = 360;
+    s.fps = 60;
+    s.speed = 1;
+    s.samples = 1;  // as the direct frames, which take one sample a pixel
+    s.colouring = "smooth:" + std::to_string(kDefaultDensity);
+    const std::string work = QDir(dirPath).filePath(QStringLiteral("dive.parts")).toStdString();
+    const std::atomic<bool> never{false};
+    video::Plan plan;
+    auto t = std::chrono::steady_clock::now();
+    video::Outcome o = video::WritePlan(s, work, false, never, {}, &plan);
+    const double referenceS = SecondsSince(t);
+    t = std::chrono::steady_clock::now();
+    if (o.status == 0) o = video::RenderStrips(work, std::nullopt, threads, never, {});
+    const double stripsS = SecondsSince(t);
+    if (o.status != 0) {
+        std::fprintf(stderr, "veltrin-bench: dive failed: %s\n", o.message.c_str());
+        return false;
+    }
+    video::VideoSpec spec;
+    spec.path = QDir(dirPath).filePath(QStringLiteral("dive.mkv")).toStdString();
+    spec.format = video::VideoFormat::Mkv;
+    spec.width = s.width;
+    spec.height = s.height;
+    spec.fps = s.fps;
+    spec.ffmpeg = video::FindFfmpeg();
+    if (spec.ffmpeg.empty()) {
+        std::fprintf(stderr, "veltrin-bench: scene V needs ffmpeg\n");
+        return false;
+    }
+    video::FrameAssembler frames(plan, work, video::StripPartHash(plan.strip), video::DiveColouring{}, threads);
+    video::VideoWriter writer;
+    std::string error;
+    double assembleS = 0, encodeS = 0;
+    bool ok = writer.Open(spec, error);
+    std::vector<std::uint8_t> rgb;
+    for (std::int64_t k = 0; ok && k < frames.Frames(); ++k) {
+        t = std::chrono::steady_clock::now();
+        ok = frames.Assemble(k, rgb, error);
+        assembleS += SecondsSince(t);
+        t = std::chrono::steady_clock::now();
+        ok = ok && writer.Write(k, rgb, error);
+        encodeS += SecondsSince(t);
+    }
+    t = std::chrono::steady_clock::now();
+    ok = ok && writer.Finish(error);
+    encodeS += SecondsSince(t);
+    if (!ok) {
+        std::fprintf(stderr, "veltrin-bench: video failed: %s\n", error.c_str());
+        return false;
+    }
+    // Every 60th frame rendered directly, as an export of its own view.
+    const std::string still = QDir(dirPath).filePath(QStringLiteral("frame.png")).toStdString();
+    double directS = 0;
+    std::int64_t sampled = 0;
+    for (std::int64_t k = 0; k < frames.Frames(); k += 60, ++sampled) {
+        View v = target;
+        v.location->radius = plan.frame.frameRadii[static_cast<std::size_t>(k)];
+        picture::PictureParams p;
+        static_cast<View&>(p) = v;
+        p.mode = ColorMode::SmoothColors;
+        p.width = s.width;
+        p.height = s.height;
+        picture::RenderOptions ro;
+        ro.threads = threads;
+        ro.deep = DeepJobOf(v, FractalKind::MandelbrotSet, s.width, s.height, false);
+        t = std::chrono::steady_clock::now();
+        const auto res = picture::ExportPicture(p, still, picture::PictureFormat::Png, ro);
+        directS += SecondsSince(t);
+        if (!res.Ok()) {
+            std::fprintf(stderr, "veltrin-bench: direct frame failed: %s\n", res.error.c_str());
+            return false;
+        }
+    }
+    const double directAll = directS / static_cast<double>(sampled) * static_cast<double>(frames.Frames());
+    const double dive = referenceS + stripsS + assembleS + encodeS;
+    const double texels = static_cast<double>(plan.strip.strips) * plan.strip.columns * plan.strip.rows;
+    const double pixels = static_cast<double>(frames.Frames()) * s.width * s.height;
+    std::printf("scene=V threads=%d frames=%lld strips=%d reference_s=%.2f strips_s=%.2f assemble_s=%.2f "
+                "encode_s=%.2f dive_s=%.2f texels_per_pixel=%.4f direct_s=%.1f direct_frames=%lld speedup=%.1f\n",
+                threads, static_cast<long long>(frames.Frames()), plan.strip.strips, referenceS, stripsS, assembleS,
+                encodeS, dive, texels / pixels, directAll, static_cast<long long>(sampled), directAll / dive);
+    std::fflush(stdout);
+    return true;
+}
+
 // A deep scene: the whole PNG export by the deep engine (the default,
 // approximating setting), then one instrumented pass for the stages, and the
 // exact setting's counts over the 8 x 8 pixels at the centre against the MPFR
@@ -319,7 +428,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "veltrin-bench: %s\n"
-                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|D4|D5|all] [--threads N] [--runs N] [--samples N]\n"
+                 "usage: veltrin-bench [--scene M|J|S|A|E|D1|D2|D3|D4|D5|V|all] [--threads N] [--runs N] [--samples N]\n"
                  "                     [--distance]\n"
                  "       veltrin-bench --kind mandelbrot|julia [--size WxH] [--limit N] [--view xMin,xMax,yMin,yMax]\n"
                  "                     [--c cx,cy] [--mode bw|banded|folded|256|true|smooth] [--threads N] [--runs N]\n",
@@ -461,7 +570,13 @@ Options Parse(int argc, char** argv) {
         }
         if (which == "all" || which == sc.name) o.scenes.push_back(sc);
     }
-    if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1 .. D5 or all");
+    // The zoom video takes minutes: only when asked for by name.
+    if (which == "V") {
+        Scene v;
+        v.name = "V";
+        o.scenes.push_back(v);
+    }
+    if (o.scenes.empty()) Usage("scene is M, J, S, A, E, D1 .. D5, V or all");
     return o;
 }
 
@@ -483,6 +598,10 @@ int main(int argc, char** argv) {
     bool allIdentical = true;
     for (const Scene& sc : opt.scenes) {
         QTemporaryDir dir;
+        if (sc.name == "V") {
+            allIdentical = RunVideoScene(dir.path(), threads) && allIdentical;
+            continue;
+        }
         if (!sc.kfr.empty()) {
             allIdentical = RunDeepScene(sc, dir.path(), threads, opt.runs) && allIdentical;
             continue;

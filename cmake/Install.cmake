@@ -54,5 +54,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELTRIN_HOMEPAGE})
 # loaded at run time, so nothing links them and they are named by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# Zoom videos are encoded by an ffmpeg child process; without it they are PNG frames.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, ffmpeg")
 include(CPack)

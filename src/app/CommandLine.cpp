@@ -24,7 +24,10 @@
 #include "picture/PictureRenderer.h"
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
+#include "texts/DiveTexts.h"
 #include "texts/Texts.h"
+#include "video/Plan.h"
+#include "video/WorkFolder.h"
 
 namespace veltrin::app {
 
@@ -169,6 +172,10 @@ struct Parsed {
     bool locationGiven = false;  // --location
     std::string saveLocationArg;  // "--save-location FILE" as given
     int fromWidth = 0, fromHeight = 0;  // the size the picture of --from was drawn at
+    bool sizeGiven = false;
+    // --dive-frame K --work DIR: frame K of a zoom dive's plan as a still.
+    std::optional<long long> diveFrame;
+    std::string diveFrameArg, work;
 };
 
 // One option: its name, whether a value follows it, and what it does. The
@@ -202,7 +209,16 @@ constexpr Option kOptionTable[] = {
          Check(arg, picture::CheckSize(size->first, size->second));
          s.job.params.width = size->first;
          s.job.params.height = size->second;
+         s.sizeGiven = true;
      }},
+    {"--dive-frame", true,
+     [](Parsed& s, std::string_view v, const std::string& arg) {
+         const auto n = picture::ParseInt(v);
+         if (!n || *n < 0) Bad(arg, texts::kDiveBadFrame);
+         s.diveFrame = *n;
+         s.diveFrameArg = arg;
+     }},
+    {"--work", true, [](Parsed& s, std::string_view v, const std::string&) { s.work = std::string(v); }},
     {"--kind", true,
      [](Parsed& s, std::string_view v, const std::string& arg) {
          const auto k = picture::KindFromText(v);
@@ -440,6 +456,46 @@ Job Parse(const std::vector<std::string_view>& args) {
         // Create Animation always draws the Julia set.
         if (s.kindAsked == FractalKind::MandelbrotSet) Bad("--kind mandelbrot", texts::kCliFramesJulia);
         p.kind = FractalKind::JuliaSet;
+    }
+    if (!s.work.empty() && !s.diveFrame) Bad("--work " + s.work, texts::kDiveWorkNeedsFrame);
+    if (s.diveFrame) {
+        if (s.work.empty()) Bad(s.diveFrameArg, texts::kDiveFrameNeedsWork);
+        video::Outcome why;
+        const std::optional<video::Plan> plan = video::ReadFolderPlan(s.work, why);
+        if (!plan) Bad("--work " + s.work, why.message);
+        if (*s.diveFrame >= plan->frame.frames)
+            Bad(s.diveFrameArg, std::string(texts::kDiveFrameOutside) + " " + std::to_string(plan->frame.frames - 1));
+        // The view of the frame, drawn as a still of its own: the plan's
+        // target, the frame's radius, the target's limit and the dive's colouring.
+        const video::StripPart& sp = plan->strip;
+        Location l;
+        l.re = sp.re;
+        l.im = sp.im;
+        l.radius = plan->frame.frameRadii[static_cast<std::size_t>(*s.diveFrame)];
+        if (sp.julia) {
+            l.cre = sp.cre;
+            l.cim = sp.cim;
+        }
+        p.location = l;
+        p.kind = sp.julia ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+        p.limit = sp.limit;
+        p.exact = sp.exact;
+        if (!s.sizeGiven) {
+            p.width = sp.width;
+            p.height = sp.height;
+        }
+        const std::string& c = plan->frame.colouring;
+        const std::size_t colon = c.find(':');
+        if (!s.modeAsked)
+            if (const auto m = picture::ModeFromText(c.substr(0, colon)); m && *m != ColorMode::Colors256) p.mode = *m;
+        const std::size_t second = colon == std::string::npos ? colon : c.find(':', colon + 1);
+        if (s.densityArg.empty() && colon != std::string::npos)
+            if (const auto d = picture::ParseInt(std::string_view(c).substr(colon + 1, second - colon - 1));
+                d && DensityInRange(static_cast<double>(*d)))
+                p.density = static_cast<double>(*d);
+        if (s.transferArg.empty() && second != std::string::npos)
+            if (const auto t = picture::TransferFromText(std::string_view(c).substr(second + 1))) p.transfer = *t;
+        s.locationGiven = true;
     }
     // A palette is for 256 Colors: given alone it chooses that mode.
     if (s.paletteGiven) {

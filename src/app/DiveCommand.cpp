@@ -12,12 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Coloring.h"
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "picture/PictureParams.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
 #include "video/Plan.h"
+#include "video/Frame.h"
+#include "video/PlanFile.h"
+#include "video/VideoFile.h"
 #include "video/WorkFolder.h"
 
 namespace veltrin::app {
@@ -71,6 +75,13 @@ std::pair<std::string_view, std::string_view> Pair(std::string_view v, const std
 
 struct Request {
     bool plan = false, fresh = false, quiet = false;
+    bool assemble = false, keepWork = false;
+    std::string video;  // --video FILE
+    int crf = -1;
+    std::string crfArg, audio, samplesArg;
+    ColorMode mode = ColorMode::SmoothColors;
+    int density = static_cast<int>(kDefaultDensity);
+    Transfer transfer = Transfer::Linear;
     std::optional<std::pair<int, int>> strips;
     std::string work;
     int threads = 0;
@@ -94,12 +105,40 @@ Request Parse(int argc, char** argv) {
             q.quiet = true;
         } else if (name == "--distance") {
             q.s.distance = true;
+        } else if (name == "--assemble") {
+            q.assemble = true;
+        } else if (name == "--keep-work") {
+            q.keepWork = true;
         } else if (name == "--work") {
             q.work = std::string(value());
         } else {
             const std::string_view v = value();
             const std::string arg = name + " " + std::string(v);
-            if (name == "--strips") {
+            if (name == "--video") {
+                q.video = std::string(v);
+                if (!video::VideoFormatOf(q.video)) Refuse(arg, texts::kDiveBadVideo);
+            } else if (name == "--crf") {
+                const auto n = Whole<int>(v);
+                if (!n || *n < 0 || *n > 63) Refuse(arg, texts::kDiveBadCrf);
+                q.crf = *n;
+                q.crfArg = arg;
+            } else if (name == "--audio") {
+                q.audio = std::string(v);
+            } else if (name == "--mode") {
+                const auto m = picture::ModeFromText(v);
+                // 256 Colors needs a palette file, which a dive does not record yet.
+                if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
+                q.mode = *m;
+            } else if (name == "--density") {
+                const auto n = picture::ParseInt(v);
+                if (!n) Refuse(arg, texts::kBadDensity);
+                if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
+                q.density = static_cast<int>(*n);
+            } else if (name == "--transfer") {
+                const auto t = picture::TransferFromText(v);
+                if (!t) Refuse(arg, texts::kBadTransfer);
+                q.transfer = *t;
+            } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
                 const auto b = dash == std::string_view::npos ? a : Whole<int>(v.substr(dash + 1));
@@ -126,7 +165,7 @@ Request Parse(int argc, char** argv) {
                 if (r.error != LocationError::kNone) Refuse(arg, picture::LocationErrorText(r.error));
                 q.s.radius = r.text;
                 q.radiusGiven = true;
-            } else if (name == "--start") {
+            } else if (name == "--start" || name == "--start-radius") {
                 const DecimalText r = ReadRadius(v);
                 if (r.error != LocationError::kNone) Refuse(arg, texts::kDiveBadStart);
                 q.s.radiusStart = r.text;
@@ -163,6 +202,7 @@ Request Parse(int argc, char** argv) {
                 const auto n = Whole<int>(v);
                 if (!n) Refuse(arg, name == "--samples" ? texts::kDiveBadSamples : texts::kDiveBadOversampling);
                 (name == "--samples" ? q.s.samples : q.s.oversampling) = *n;
+                if (name == "--samples") q.samplesArg = arg;
             } else if (name == "--dive-limit") {
                 if (v != "auto" && v != "fixed") Refuse(arg, texts::kDiveBadDiveLimit);
                 q.s.limitRule = v == "fixed" ? video::LimitRule::Fixed : video::LimitRule::Auto;
@@ -177,6 +217,29 @@ Request Parse(int argc, char** argv) {
                 Refuse(name, texts::kCliUnknown);
             }
         }
+    }
+    if (!q.video.empty() || q.assemble) {
+        if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};
+        if (q.assemble && (q.work.empty() || q.video.empty())) throw Bad{texts::kDiveAssembleNeeds};
+        const video::VideoFormat f = *video::VideoFormatOf(q.video);
+        if (!q.crfArg.empty() && video::MaxCrf(f) < 0) throw Bad{q.crfArg + ": " + texts::kDiveCrfLossless};
+        if (!q.crfArg.empty() && q.crf > video::MaxCrf(f)) Refuse(q.crfArg, texts::kDiveBadCrf);
+        if (!q.samplesArg.empty() && q.s.samples > 8) Refuse(q.samplesArg, texts::kDiveBadVideoSamples);
+        if (q.samplesArg.empty()) q.s.samples = 2;
+        if (q.work.empty()) {
+            std::string base = q.video;
+            while (base.size() > 1 && base.back() == '/') base.pop_back();
+            q.work = base + ".parts";
+        }
+        q.s.colouring = std::string(picture::ModeText(q.mode)) +
+                        (q.mode == ColorMode::SmoothColors
+                             ? ":" + std::to_string(q.density) + ":" + picture::TransferText(q.transfer)
+                             : "");
+        if (!q.assemble) {
+            if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
+            if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
+        }
+        return q;
     }
     if (q.plan == q.strips.has_value()) throw Bad{texts::kDivePlanOrStrips};
     if (q.work.empty()) throw Bad{texts::kDiveNeedsWork};
@@ -196,13 +259,14 @@ public:
     void Show(const video::DiveProgress& p) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
-        const bool last = p.stage == video::DiveProgress::Stage::Strips ? p.done == p.total : p.fraction >= 1;
+        const bool last = p.stage == video::DiveProgress::Stage::Reference ? p.fraction >= 1 : p.done == p.total;
         if (!last && now - shown_ < std::chrono::milliseconds(100)) return;
         shown_ = now;
         if (p.stage == video::DiveProgress::Stage::Reference) {
             std::fprintf(stderr, "\r%s %3d%%            ", texts::kCliReference, static_cast<int>(p.fraction * 100));
         } else {
-            std::fprintf(stderr, "\rstrips %d of %d", p.done, p.total);
+            std::fprintf(stderr, "\r%s %d of %d", p.stage == video::DiveProgress::Stage::Strips ? "strips" : "frames",
+                         p.done, p.total);
             if (p.secondsLeft >= 0) {
                 const long long s = static_cast<long long>(p.secondsLeft + 0.5);
                 std::fprintf(stderr, ", %lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
@@ -223,12 +287,128 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
+// The colouring a plan's frame part records ("smooth:16:linear", "true", ...).
+video::DiveColouring ColouringOf(const std::string& text) {
+    video::DiveColouring c;
+    std::vector<std::string> part;
+    for (std::size_t at = 0;;) {
+        const std::size_t colon = text.find(':', at);
+        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) c.mode = *m;
+    if (part.size() > 1)
+        if (const auto d = Whole<int>(part[1]); d && DensityInRange(*d)) c.density = *d;
+    if (part.size() > 2)
+        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
+    return c;
+}
+
+int Interrupted() {
+    std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDiveInterrupted);
+    return 128 + gSignal.load();
+}
+
+int Failed(const video::Outcome& o) {
+    std::fprintf(stderr, "%s: %s\n", texts::kCliName, o.message.c_str());
+    return o.status;
+}
+
+// --video: plan, strips, frames and the file, resuming from the work folder.
+int RunVideo(Request& q, ProgressLine& line) {
+    auto progress = [&](const video::DiveProgress& p) { line.Show(p); };
+    video::VideoSpec spec;
+    spec.path = q.video;
+    spec.format = *video::VideoFormatOf(q.video);
+    spec.crf = q.crf;
+    spec.audio = q.audio;
+    if (spec.format != video::VideoFormat::Folder) {
+        spec.ffmpeg = video::FindFfmpeg();
+        if (spec.ffmpeg.empty()) {
+            std::string base = q.video;
+            spec.path = base + ".frames";
+            spec.format = video::VideoFormat::Folder;
+            std::fprintf(stderr, "%s: %s %s/\n", texts::kCliName, texts::kDiveNoFfmpeg, spec.path.c_str());
+        } else if (!spec.audio.empty()) {
+            if (const std::string why = video::CheckAudio(spec.ffmpeg, spec.audio); !why.empty()) {
+                std::fprintf(stderr, "%s: --audio %s\n", texts::kCliName, why.c_str());
+                return 2;
+            }
+        }
+    }
+    video::Outcome o;
+    video::Plan plan;
+    if (!q.assemble) {
+        o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
+        if (o.status == 0) o = video::RenderStrips(q.work, std::nullopt, q.threads, gStop, progress);
+        line.End();
+        if (o.status == 3 || gStop.load()) return Interrupted();
+        if (o.status != 0) return Failed(o);
+    }
+    const std::optional<video::Plan> read = video::ReadFolderPlan(q.work, o);
+    if (!read) return Failed(o);
+    plan = *read;
+    const std::string hash = video::StripPartHash(plan.strip);
+    if (q.assemble) {
+        std::string missing;
+        int count = 0;
+        for (int j = 0; j < plan.strip.strips; ++j) {
+            if (video::StripKept(q.work, hash, j)) continue;
+            if (++count <= 8) missing += " " + std::to_string(j);
+        }
+        if (count > 0) {
+            if (count > 8) missing += " ...";
+            std::fprintf(stderr, "%s: %s: %d %s%s\n", texts::kCliName, q.work.c_str(), count, texts::kDiveStripsMissing,
+                         missing.c_str());
+            return 1;
+        }
+    }
+    spec.width = plan.strip.width;
+    spec.height = plan.strip.height;
+    spec.fps = plan.frame.fps;
+    video::FrameAssembler frames(plan, q.work, hash, ColouringOf(plan.frame.colouring), q.threads);
+    video::VideoWriter writer;
+    std::string error;
+    if (!writer.Open(spec, error)) return Failed({1, error});
+    std::vector<std::uint8_t> rgb;
+    const auto start = std::chrono::steady_clock::now();
+    video::DiveProgress p;
+    p.stage = video::DiveProgress::Stage::Frames;
+    p.total = static_cast<int>(frames.Frames());
+    for (std::int64_t k = 0; k < frames.Frames(); ++k) {
+        if (gStop.load()) {
+            writer.Abandon();
+            line.End();
+            return Interrupted();
+        }
+        video::ResumeTestStep();
+        if (!frames.Assemble(k, rgb, error) || !writer.Write(k, rgb, error)) {
+            writer.Abandon();
+            line.End();
+            return Failed({1, error});
+        }
+        p.done = static_cast<int>(k + 1);
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        p.secondsLeft = spent / p.done * (p.total - p.done);
+        line.Show(p);
+    }
+    line.End();
+    if (!writer.Finish(error)) return Failed({1, error});
+    if (gStop.load()) return Interrupted();
+    if (!q.keepWork && !q.assemble) {
+        if (const video::Outcome r = video::RemoveWork(q.work); r.status != 0 && !q.quiet) Failed(r);
+    }
+    if (!q.quiet) std::fprintf(stderr, "%s: %s %s\n", texts::kCliName, texts::kDiveVideoDone, spec.path.c_str());
+    return 0;
+}
+
 }  // namespace
 
 bool IsDiveCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--plan" || a == "--strips") return true;
+        if (a == "--plan" || a == "--strips" || a == "--video" || a == "--assemble") return true;
     }
     return false;
 }
@@ -249,6 +429,11 @@ int RunDive(int argc, char** argv) {
     }
     CatchSignals();
     ProgressLine line(!q.quiet && ::isatty(STDERR_FILENO));
+    if (!q.video.empty()) {
+        // A dead encoder shows as a failed write, not as a signal.
+        ::signal(SIGPIPE, SIG_IGN);
+        return RunVideo(q, line);
+    }
     auto progress = [&](const video::DiveProgress& p) { line.Show(p); };
     video::Outcome o;
     video::Plan plan;

@@ -56,18 +56,16 @@ void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row
 }
 
 // The counts of columns colBegin .. colEnd - 1 of a row of a deep picture at
-// points moved by (dx, dy) pixels: offsets RN53((col - (W - 1) / 2 + dx) sx)
-// (the sum in doubles), likewise in y, as the grid maps its pixels.
-void CountDeepShifted(const DeepPicture& pic, const deep::Mapping& map, int row, double dx, double dy, int colBegin,
-                      int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
+// sample (si, sk) of N x N: offsets RN53((col - (W - 1) / 2 + (si + 1/2) / N
+// - 1/2) sx), rounded once, likewise in y.
+void CountDeepSample(const DeepPicture& pic, const deep::Mapping& map, int row, int si, int sk, int N, int colBegin,
+                     int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
     const DeepJob& job = pic.Job();
     thread_local std::vector<deep::Point> points;
     points.resize(static_cast<std::size_t>(std::max(0, colEnd - colBegin)));
-    const double ky = (row - (job.height - 1) / 2.0) + dy;
-    const deep::Rn53 oy{ky * map.s.m, map.s.e};
+    const deep::Rn53 oy = deep::SampleOffsetOf(map.s, row, job.height, sk, N);
     for (int col = colBegin; col < colEnd; ++col) {
-        const double kx = (col - (job.width - 1) / 2.0) + dx;
-        const deep::Rn53 ox{kx * map.sx.m, map.sx.e};
+        const deep::Rn53 ox = deep::SampleOffsetOf(map.sx, col, job.width, si, N);
         deep::Point& p = points[static_cast<std::size_t>(col - colBegin)];
         p.e = std::max(ox.e, oy.e);
         p.x = std::ldexp(ox.m, static_cast<int>(ox.e - p.e));
@@ -265,7 +263,7 @@ private:
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
         const int N = p_.samples;
         if (N <= 1) {
-            ColorPiece(b, at, row, 0, 0, colBegin, colEnd);
+            ColorPiece(b, at, row, 0, 0, 1, colBegin, colEnd);
             for (int i = 0; i < n; ++i) {
                 out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
                 out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
@@ -279,7 +277,7 @@ private:
         sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
         for (int k = 0; k < N; ++k) {
             for (int i = 0; i < N; ++i) {
-                ColorPiece(b, at, row, SampleShift(i, N), SampleShift(k, N), colBegin, colEnd);
+                ColorPiece(b, at, row, i, k, N, colBegin, colEnd);
                 for (int j = 0; j < n; ++j) {
                     double* a = sum.data() + 3 * static_cast<std::size_t>(j);
                     a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
@@ -298,9 +296,10 @@ private:
     }
 
     // Counts and colours of columns colBegin .. colEnd - 1 of a row into the
-    // band at `at`, each point moved by (dx, dy) pixels.
-    void ColorPiece(Band& b, std::size_t at, int row, double dx, double dy, int colBegin, int colEnd) {
+    // band at `at`, at sample (si, sk) of N x N around each pixel's point.
+    void ColorPiece(Band& b, std::size_t at, int row, int si, int sk, int N, int colBegin, int colEnd) {
         const int n = colEnd - colBegin;
+        const double dx = N > 1 ? SampleShift(si, N) : 0, dy = N > 1 ? SampleShift(sk, N) : 0;
         // The window's mapping, operation for operation.
         RowParams rp = RowOf(p_, p_.width, p_.height, row);
         if (dy != 0) rp.planeY = p_.yMin + (row + dy) * (p_.yMax - p_.yMin) / (p_.height - 1);
@@ -319,7 +318,7 @@ private:
                 deriv.resize(2 * static_cast<std::size_t>(n));
                 out.magnitude = magnitudes;
                 out.derivative = deriv.data();
-                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                CountDeepSample(*deep_, map_, row, si, sk, N, colBegin, colEnd, out, o_.cancel);
                 double* distances = b.distances.data() + at;
                 for (int i = 0; i < n; ++i) {
                     const std::size_t k = 2 * static_cast<std::size_t>(i);
@@ -329,7 +328,7 @@ private:
                 DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, limit, style_, colors);
             } else {
                 out.smooth = magnitudes;
-                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                CountDeepSample(*deep_, map_, row, si, sk, N, colBegin, colEnd, out, o_.cancel);
                 ColorChannels(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
             }
         } else if (kept_) {

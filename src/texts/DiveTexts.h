@@ -36,9 +36,28 @@ inline constexpr const char* kDiveStripCut = "is cut short";
 
 inline constexpr const char* kDiveReplaced =
     "strip file(s) without a matching record, plan or index were rendered again";
+inline constexpr const char* kDiveNotAudio = "is not a sound file ffmpeg can read";
+inline constexpr const char* kDiveFfmpegFailed = "ffmpeg failed; the work folder is kept for a resume";
+inline constexpr const char* kDiveNoFfmpeg = "ffmpeg was not found: the frames are PNG files in";
+inline constexpr const char* kDiveBadVideo = "must end in .mp4, .mkv or .webm, or name a folder for PNG frames";
+inline constexpr const char* kDiveBadCrf = "the quality must be a whole number from 0 to 51 for .mp4 and 0 to 63 for .webm";
+inline constexpr const char* kDiveCrfLossless = "--crf is for .mp4 and .webm: .mkv is lossless";
+inline constexpr const char* kDiveBadVideoSamples = "the samples must be a whole number from 1 to 8";
+inline constexpr const char* kDiveStripsMissing = "strip(s) missing or not matching their record:";
+inline constexpr const char* kDiveAssembleNeeds = "--assemble needs --work DIR and --video FILE";
+inline constexpr const char* kDiveNeedsVideoTarget = "--video needs a target: --location FILE, or --center and --radius";
+inline constexpr const char* kDiveVideoDone = "wrote";
+inline constexpr const char* kDiveBadFrame = "not a frame number (0, 1, ...)";
+inline constexpr const char* kDiveFrameNeedsWork = "needs --work DIR, the dive's work folder";
+inline constexpr const char* kDiveWorkNeedsFrame = "is for --dive-frame K";
+inline constexpr const char* kDiveFrameOutside = "is outside the plan, whose frames are 0 to";
 inline constexpr const char* kDiveHelp =
-    "Zoom dives: a plan and its exponential-map strips (see docs/zoom-videos.md).\n"
+    "Zoom videos: a dive's plan, its exponential-map strips, and the video (see docs/zoom-videos.md).\n"
     "\n"
+    "  veltrin --video FILE (--location FILE.kfr | --center RE,IM --radius R) [settings] [video options]\n"
+    "      plans, renders the strips, assembles and encodes (.mp4, .mkv, .webm, or a folder/ of PNG frames);\n"
+    "      the same command resumes from the work folder FILE.parts (--work DIR)\n"
+    "  veltrin --assemble --work DIR --video FILE   the video from a folder whose strips are all there\n"
     "  veltrin --plan --work DIR (--location FILE.kfr | --center RE,IM --radius R) [settings]\n"
     "      writes DIR/plan.json and DIR/reference.bin and prints the number of strips J\n"
     "  veltrin --strips A-B --work DIR     renders strips A to B (or --strips K), keeping whole ones\n"
@@ -46,6 +65,9 @@ inline constexpr const char* kDiveHelp =
     "Settings: --kind mandelbrot|julia, --c RE,IM, --limit N, --start R0 (2), --size WxH (1920x1080),\n"
     "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
     "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
-    "--threads N, --quiet.\n";
+    "--threads N, --quiet.\n"
+    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D,\n"
+    "--transfer linear|log, --crf Q, "
+    "--audio FILE, --keep-work. A frame as a still: veltrin --export still.png --dive-frame K --work DIR.\n";
 
 }  // namespace veltrin::texts

@@ -161,6 +161,38 @@ std::optional<Plan> LoadPlan(const std::string& dir, Outcome& why) {
     return r.plan;
 }
 
+}  // namespace
+
+void ResumeTestStep() { Step(); }
+
+std::optional<Plan> ReadFolderPlan(const std::string& dir, Outcome& why) { return LoadPlan(dir, why); }
+
+Outcome RemoveWork(const std::string& dir) {
+    if (Outcome o = RemoveDive(dir); o.status != 0) return o;
+    // Only an emptied folder goes: anything else the user put there stays.
+    if (::rmdir(dir.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
+        return Failed(1, dir, files::ErrnoText(errno));
+    return {};
+}
+
+bool ReadStrip(const std::string& dir, const std::string& planHash, int j, StripChannels& out, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    const std::string path = StripPath(dir, j);
+    if (!ReadWhole(path, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    StripRead r = DecodeStrip(bytes.data(), bytes.size());
+    if (!r.Ok() || r.header.plan != planHash || r.header.strip != j) {
+        error = path + ": " + (r.Ok() ? std::string(texts::kDiveStripOtherPlan) : r.error);
+        return false;
+    }
+    out = std::move(*r.channels);
+    return true;
+}
+
+namespace {
+
 std::string RecordText(std::size_t bytes, const std::string& sha) {
     return nlohmann::json{{"bytes", bytes}, {"sha256", sha}}.dump() + "\n";
 }

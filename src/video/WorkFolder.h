@@ -14,11 +14,12 @@
 #include <utility>
 
 #include "video/Plan.h"
+#include "video/Strip.h"
 
 namespace veltrin::video {
 
 struct DiveProgress {
-    enum class Stage { Reference, Strips } stage = Stage::Reference;
+    enum class Stage { Reference, Strips, Frames } stage = Stage::Reference;
     double fraction = 0;   // of the reference
     int done = 0, total = 0;  // strips of this run
     double secondsLeft = -1;  // -1: not known yet
@@ -52,6 +53,19 @@ struct StripRun {
 };
 Outcome RenderStrips(const std::string& dir, std::optional<std::pair<int, int>> range, int threads,
                      const std::atomic<bool>& cancel, const DiveProgressFn& progress, StripRun* run = nullptr);
+
+// One step of a dive for the resume tests, which end the process with
+// SIGKILL at step n (VELTRIN_DIVE_KILL_AT=n); nothing otherwise.
+void ResumeTestStep();
+
+// The folder's plan, or why there is none usable (why then holds the message).
+std::optional<Plan> ReadFolderPlan(const std::string& dir, Outcome& why);
+
+// Strip j of the folder, decoded; false with the file and the reason in error.
+bool ReadStrip(const std::string& dir, const std::string& planHash, int j, StripChannels& out, std::string& error);
+
+// Removes the dive's files and then the folder itself when nothing else is in it.
+Outcome RemoveWork(const std::string& dir);
 
 // Whether strip j of the folder is whole: its file matches its record and
 // names the plan and the index.

@@ -1,0 +1,262 @@
+#include "video/Frame.h"
+
+#include <mpfr.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "video/Strip.h"
+#include "video/WorkFolder.h"
+
+namespace veltrin::video {
+
+namespace {
+
+// Sample i of n along one side of a pixel: the stills' fixed sub-pixel grid.
+double Shift(int i, int n) { return (i + 0.5) / n - 0.5; }
+
+const std::array<float, 256>& DecodeTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(SrgbToLinear(i / 255.0));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+std::uint8_t LinearToSrgb8(double l) {
+    // Linear light to 16 bits, then a table: a pow per channel per pixel
+    // would cost as much as the samples.
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(65536);
+        for (int i = 0; i < 65536; ++i) {
+            const double x = i / 65535.0;
+            const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+            t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(c * 255));
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(std::lround(std::clamp(l, 0.0, 1.0) * 65535))];
+}
+
+ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colouring, std::int32_t limit) {
+    ColouredStrip out;
+    out.columns = ch.columns;
+    out.rows = ch.rows;
+    const std::size_t u = static_cast<std::size_t>(ch.columns);
+    out.rgb.resize(u * static_cast<std::size_t>(ch.rows) * 3);
+    const auto& decode = DecodeTable();
+    tbb::parallel_for(0, ch.rows, [&](int v) {
+        std::vector<std::int32_t> counts(u);
+        std::vector<double> smooth(u);
+        std::vector<std::uint32_t> packed(u);
+        const std::size_t row = static_cast<std::size_t>(v) * u;
+        for (std::size_t i = 0; i < u; ++i) {
+            const std::uint32_t n = ch.n[row + i];
+            // A texel that reached its strip's limit is inside under the target's.
+            counts[i] = n == kInside ? limit : static_cast<std::int32_t>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(limit)));
+            smooth[i] = n == kInside ? 0.0 : ch.nf[row + i];
+        }
+        ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
+                      packed.data(), SmoothStyle(colouring.density, colouring.transfer));
+        float* o = out.rgb.data() + row * 3;
+        for (std::size_t i = 0; i < u; ++i) {
+            const std::uint32_t p = packed[i];
+            o[3 * i] = decode[p & 0xFF];
+            o[3 * i + 1] = decode[(p >> 8) & 0xFF];
+            o[3 * i + 2] = decode[(p >> 16) & 0xFF];
+        }
+    });
+    return out;
+}
+
+FrameAssembler::FrameAssembler(Plan plan, std::string dir, std::string planHash, DiveColouring colouring, int threads)
+    : plan_(std::move(plan)), dir_(std::move(dir)), hash_(std::move(planHash)), colouring_(std::move(colouring)),
+      threads_(threads) {}
+
+double FrameAssembler::Log2Radius(std::int64_t k) const {
+    mpfr_t r;
+    mpfr_init2(r, 64);
+    mpfr_set_str(r, plan_.frame.frameRadii[static_cast<std::size_t>(k)].c_str(), 10, MPFR_RNDN);
+    long e = 0;
+    const double m = mpfr_get_d_2exp(&e, r, MPFR_RNDN);
+    mpfr_clear(r);
+    return static_cast<double>(e) + std::log2(m);
+}
+
+namespace {
+
+// The geometry of one frame's samples in the strips' global row index
+// g = j V + v, g = base - V/2 log2(px^2 + py^2) with px, py in pixels.
+struct FrameRows {
+    double base = 0;
+    int n = 1;
+    double minR2 = 0, maxR2 = 0;
+};
+
+FrameRows RowsOf(const StripPart& s, int samples, double log2Radius) {
+    FrameRows f;
+    f.n = samples;
+    const double l2h = 1 + log2Radius - std::log2(static_cast<double>(s.height - 1));
+    f.base = (static_cast<double>(s.topExponent) - l2h) * s.rows;
+    auto nearest = [&](int side) {
+        double best = 1e300;
+        for (int x = side / 2 - 1; x <= side / 2; ++x)
+            for (int i = 0; i < samples; ++i) best = std::min(best, std::abs(x - (side - 1) / 2.0 + Shift(i, samples)));
+        return best;
+    };
+    const double far = 0.5 - Shift(0, samples);  // beyond the outermost pixel centre
+    const double fx = (s.width - 1) / 2.0 + far, fy = (s.height - 1) / 2.0 + far;
+    const double nx = nearest(s.width), ny = nearest(s.height);
+    f.minR2 = nx * nx + ny * ny;
+    f.maxR2 = fx * fx + fy * fy;
+    return f;
+}
+
+}  // namespace
+
+std::pair<int, int> FrameAssembler::StripsOf(std::int64_t k) const {
+    const StripPart& s = plan_.strip;
+    const FrameRows f = RowsOf(s, plan_.frame.samples, Log2Radius(k));
+    const double last = static_cast<double>(s.strips) * s.rows - 1;
+    const double g0 = std::clamp(f.base - 0.5 * s.rows * std::log2(f.maxR2), 0.0, last);
+    const double g1 = std::clamp(f.base - 0.5 * s.rows * std::log2(f.minR2) + 1, 0.0, last);
+    return {static_cast<int>(std::floor(g0)) / s.rows, static_cast<int>(std::floor(g1)) / s.rows};
+}
+
+const ColouredStrip* FrameAssembler::Strip(int j, std::string& error) {
+    if (auto it = held_.find(j); it != held_.end()) return it->second.get();
+    StripChannels ch;
+    if (!ReadStrip(dir_, hash_, j, ch, error)) return nullptr;
+    if (ch.columns != plan_.strip.columns || ch.rows != plan_.strip.rows) {
+        error = StripPath(dir_, j) + ": " + "is a strip of another plan";
+        return nullptr;
+    }
+    auto c = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit));
+    return held_.emplace(j, std::move(c)).first->second.get();
+}
+
+bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
+    const auto [first, last] = StripsOf(k);
+    // Frames go deeper as k grows: strips outside this frame's range are dropped.
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->first < first || it->first > last ? held_.erase(it) : std::next(it);
+    strips_.clear();
+    for (int j = first; j <= last; ++j) {
+        const ColouredStrip* c = Strip(j, error);
+        if (!c) return false;
+        strips_.push_back(c);
+    }
+    const StripPart& s = plan_.strip;
+    first_ = first;
+    lo_ = static_cast<long>(first) * s.rows;
+    hi_ = static_cast<long>(last + 1) * s.rows - 1;
+    base_ = RowsOf(s, Samples(), Log2Radius(k)).base;
+    rows_.clear();
+    for (long g = lo_; g <= hi_; ++g)
+        rows_.push_back(strips_[static_cast<std::size_t>(g / s.rows - first)]->rgb.data() +
+                        static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns) * 3);
+    return true;
+}
+
+int FrameAssembler::Samples() const { return std::clamp(plan_.frame.samples, 1, 8); }
+
+FrameAssembler::Geometry FrameAssembler::GeometryOf(double px, double py) const {
+    const int U = plan_.strip.columns, V = plan_.strip.rows;
+    const double uf = std::atan2(py, px) * (U / (2 * M_PI)) - 0.5;
+    const double u0f = std::floor(uf);
+    return {0.5 * V * std::log2(px * px + py * py), static_cast<std::int32_t>(((static_cast<long>(u0f) % U) + U) % U),
+            static_cast<float>(uf - u0f)};
+}
+
+void FrameAssembler::Blend(const Geometry& q, double* acc) const {
+    const int U = plan_.strip.columns;
+    const double g = std::clamp(base_ - q.log2Rows, static_cast<double>(lo_), static_cast<double>(hi_));
+    const double g0f = std::floor(g);
+    const double fu = q.fu, fg = g - g0f;
+    // u wraps; a row past the innermost one is that row.
+    const int u0 = q.u0;
+    const int u1 = u0 + 1 == U ? 0 : u0 + 1;
+    const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
+    // Rows g0 and g1 may lie in two strips: the boundary is read like any other row pair.
+    const float* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
+    const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
+    const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
+    for (int ch = 0; ch < 3; ++ch) {
+        const double top = a[ch] + (b[ch] - a[ch]) * fu;
+        const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
+        acc[ch] += top + (bottom - top) * fg;
+    }
+}
+
+void FrameAssembler::SampleAt(double px, double py, double* acc) const { Blend(GeometryOf(px, py), acc); }
+
+bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error) {
+    if (!Prepare(k, error)) return false;
+    const StripPart& s = plan_.strip;
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    SampleAt(x - (s.width - 1) / 2.0, y - (s.height - 1) / 2.0, rgb);
+    return true;
+}
+
+void FrameAssembler::GeometryRow(int y, Geometry* out) const {
+    const StripPart& s = plan_.strip;
+    const int n = Samples();
+    for (int x = 0; x < s.width; ++x)
+        for (int sy = 0; sy < n; ++sy) {
+            const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
+            for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+        }
+}
+
+bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
+    if (!Prepare(k, error)) return false;
+    const StripPart& s = plan_.strip;
+    const int n = Samples();
+    const int W = s.width, H = s.height;
+    rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
+    const std::size_t perRow = static_cast<std::size_t>(W) * static_cast<std::size_t>(n * n);
+    // Every frame's samples lie at the same angles and pixel distances; only
+    // the radius moves them along g. Their geometry is kept when it fits.
+    const bool table = perRow * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
+    auto rows = [&](int y0, int y1) {
+        std::vector<Geometry> line(table ? 0 : perRow);
+        for (int y = y0; y < y1; ++y) {
+            const Geometry* q = table ? geometry_.data() + static_cast<std::size_t>(y) * perRow : line.data();
+            if (!table) GeometryRow(y, line.data());
+            std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 3;
+            for (int x = 0; x < W; ++x) {
+                double acc[3] = {0, 0, 0};
+                for (int i = 0; i < n * n; ++i) Blend(*q++, acc);
+                const double scale = 1.0 / (n * n);
+                for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] = LinearToSrgb8(acc[ch] * scale);
+            }
+        }
+    };
+    auto run = [&] {
+        if (table && geometry_.empty()) {
+            geometry_.resize(perRow * static_cast<std::size_t>(H));
+            tbb::parallel_for(0, H, [&](int y) { GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow); });
+        }
+        tbb::parallel_for(tbb::blocked_range<int>(0, H, 8),
+                          [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
+    };
+    if (threads_ > 0) {
+        tbb::task_arena arena(threads_);
+        arena.execute(run);
+    } else {
+        run();
+    }
+    return true;
+}
+
+}  // namespace veltrin::video

@@ -1,0 +1,100 @@
+#pragma once
+
+// Frames of a dive, reprojected from its strips: every sample of a frame
+// pixel is read from the strips at its radius and angle, bilinearly in
+// linear light (across strip boundaries too), the samples averaged in
+// linear light and the pixel written in sRGB. Only the strips that cover
+// the frame are held, so memory does not grow with the dive's length.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Coloring.h"
+#include "video/Plan.h"
+#include "video/Strip.h"
+
+namespace veltrin::video {
+
+// The dive's one colouring: every texel is coloured once, as if counted
+// under the target's limit (a texel that reached its strip's limit is inside).
+struct DiveColouring {
+    Palettes palettes = Palettes::With(std::nullopt);
+    ColorMode mode = ColorMode::SmoothColors;
+    int density = static_cast<int>(kDefaultDensity);
+    Transfer transfer = Transfer::Linear;
+};
+
+// Strip j of the work folder, coloured: U x V texels of linear-light RGB.
+struct ColouredStrip {
+    int columns = 0, rows = 0;
+    std::vector<float> rgb;  // 3 per texel, row v = 0 first
+};
+
+// The frames of the plan of a work folder.
+class FrameAssembler {
+public:
+    FrameAssembler(Plan plan, std::string dir, std::string planHash, DiveColouring colouring, int threads = 0);
+
+    int Width() const { return plan_.strip.width; }
+    int Height() const { return plan_.strip.height; }
+    std::int64_t Frames() const { return plan_.frame.frames; }
+
+    // Frame k (0-based) as W x H x 3 bytes of sRGB, row 0 on the centre - r
+    // side. False with the reason in error when a strip cannot be read.
+    bool Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error);
+
+    // Frame k's colour in linear light at pixel position (x, y), fractional
+    // (one sample, no averaging).
+    bool SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error);
+
+    // The strips frame k reads: first..last inclusive.
+    std::pair<int, int> StripsOf(std::int64_t k) const;
+
+    // How many strips are held now (for the memory bound).
+    std::size_t Held() const { return held_.size(); }
+
+private:
+    const ColouredStrip* Strip(int j, std::string& error);
+    double Log2Radius(std::int64_t k) const;
+    bool Prepare(std::int64_t k, std::string& error);
+    int Samples() const;
+    // Where a sample at offset (px, py) pixels from the centre lies in every
+    // frame: V/2 log2(px^2 + py^2), its column and the fraction to the next.
+    struct Geometry {
+        double log2Rows;
+        std::int32_t u0;
+        float fu;
+    };
+    Geometry GeometryOf(double px, double py) const;
+    void GeometryRow(int y, Geometry* out) const;
+    // Adds the bilinear colour of the sample at q in this frame.
+    void Blend(const Geometry& q, double* acc) const;
+    void SampleAt(double px, double py, double* acc) const;
+    static constexpr std::size_t kMaxGeometryBytes = std::size_t{600} << 20;
+    std::vector<Geometry> geometry_;
+
+    Plan plan_;
+    std::string dir_, hash_;
+    DiveColouring colouring_;
+    int threads_;
+    std::map<int, std::shared_ptr<const ColouredStrip>> held_;
+    // The frame being made: its strips and its row index g = base - V/2 log2 |d|^2.
+    std::vector<const ColouredStrip*> strips_;
+    int first_ = 0;
+    long lo_ = 0, hi_ = 0;
+    double base_ = 0;
+    std::vector<const float*> rows_;  // row g of the strips at rows_[g - lo_]
+};
+
+// Colours a strip's channels by the colouring under the target's limit.
+ColouredStrip ColourStrip(const StripChannels& channels, const DiveColouring& colouring, std::int32_t limit);
+
+// sRGB <-> linear light, per channel in [0, 1].
+double SrgbToLinear(double c);
+std::uint8_t LinearToSrgb8(double linear);
+
+}  // namespace veltrin::video

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "DiveFixtures.h"
+#include "video/Frame.h"
+#include "video/PlanFile.h"
+#include "video/WorkFolder.h"
+
+namespace veltrin::video {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short dive at 192 x 108 with all its strips, shared by the tests.
+class DiveFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::string(
+            (fs::temp_directory_path() / ("veltrin-frames-" + std::to_string(::getpid()))).string());
+        fs::remove_all(*dir_);
+        DiveSettings s = test::DiveTo("flake.kfr", 300, 192, 108);
+        s.radius = "1e-6";
+        s.fps = 10;
+        s.samples = 2;
+        std::atomic<bool> cancel{false};
+        plan_ = new Plan;
+        ASSERT_EQ(WritePlan(s, *dir_, false, cancel, {}, plan_).status, 0);
+        ASSERT_EQ(RenderStrips(*dir_, std::nullopt, 2, cancel, {}).status, 0);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+        delete plan_;
+    }
+    FrameAssembler Assembler() const { return {*plan_, *dir_, StripPartHash(plan_->strip), DiveColouring{}, 2}; }
+
+    // Frame k's row index g of a pixel at distance d from the centre is base - V log2 d.
+    static double Base(std::int64_t k) {
+        const StripPart& s = plan_->strip;
+        const double l2r = std::log2(std::stod(plan_->frame.frameRadii[static_cast<std::size_t>(k)]));
+        return (static_cast<double>(s.topExponent) - (1 + l2r - std::log2(s.height - 1.0))) * s.rows;
+    }
+
+    static std::string* dir_;
+    static Plan* plan_;
+};
+std::string* DiveFrames::dir_ = nullptr;
+Plan* DiveFrames::plan_ = nullptr;
+
+// The mean colour difference, over the circle's angles, between texel row
+// g + 1/2 and row g - 1/2 of frame k, read through the frame's own sampling;
+// *offLine: the largest distance of the colour on the circle itself from the
+// two rows' mean (0 where the rows are interpolated across it).
+double Across(FrameAssembler& a, const StripPart& s, std::int64_t k, double base, double g, double* offLine = nullptr) {
+    double sum = 0;
+    std::string error;
+    for (int u = 0; u < s.columns; ++u) {
+        const double theta = 2 * M_PI * (u + 0.5) / s.columns;
+        double in[3], out[3], on[3];
+        for (const auto& [row, rgb] : {std::pair{g - 0.5, out}, std::pair{g + 0.5, in}, std::pair{g, on}}) {
+            const double d = std::exp2((base - row) / s.rows);
+            EXPECT_TRUE(a.SampleLinear(k, (s.width - 1) / 2.0 + d * std::cos(theta),
+                                       (s.height - 1) / 2.0 + d * std::sin(theta), rgb, error))
+                << error;
+        }
+        for (int c = 0; c < 3; ++c) {
+            sum += std::abs(in[c] - out[c]);
+            if (offLine) *offLine = std::max(*offLine, std::abs(on[c] - (in[c] + out[c]) / 2));
+        }
+    }
+    return sum / s.columns;
+}
+
+TEST_F(DiveFrames, NoSeamAtStripBoundaries) {
+    const StripPart& s = plan_->strip;
+    FrameAssembler a = Assembler();
+    int checked = 0;
+    // Every tenth frame, each boundary that lies between 3 pixels and the
+    // frame's edge. The first strips hold the whole set's edge, whose
+    // colours change from row to row more than any seam would (at strip 5,
+    // the row pair before the boundary differs as much as the boundary's):
+    // the circles are taken from strip 6 on, where the dive's views are.
+    for (std::int64_t k = 0; k < plan_->frame.frames; k += 10) {
+        const double base = Base(k);
+        for (int m = 6; m < s.strips; ++m) {
+            const double g = m * static_cast<double>(s.rows) - 0.5;  // between strip m - 1 and strip m
+            const double d = std::exp2((base - g) / s.rows);
+            if (d < 3 || d > s.height / 2.0) continue;
+            std::vector<double> near;
+            for (int i = 1; i <= 4; ++i)
+                for (const int sign : {-1, 1}) near.push_back(Across(a, s, k, base, g + sign * i));
+            std::nth_element(near.begin(), near.begin() + 4, near.end());
+            const double median = (near[4] + *std::max_element(near.begin(), near.begin() + 4)) / 2;
+            double offLine = 0;
+            EXPECT_LE(Across(a, s, k, base, g, &offLine), 1.5 * median + 1e-6) << "frame " << k << ", boundary " << m;
+            // Between the last row of one strip and the first of the next, bilinear as anywhere.
+            EXPECT_LT(offLine, 1e-4) << "frame " << k << ", boundary " << m;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5);
+}
+
+TEST_F(DiveFrames, NoFlickerAtConstantSpeed) {
+    FrameAssembler a = Assembler();
+    const DiveCurve curve = CurveOf(plan_->strip, plan_->frame);
+    std::vector<double> luma;
+    std::vector<std::uint8_t> rgb;
+    std::string error;
+    // The frames between the two ramps.
+    const auto first = static_cast<std::int64_t>(std::ceil(curve.ease * plan_->frame.fps));
+    const auto last = static_cast<std::int64_t>((curve.motion - curve.ease) * plan_->frame.fps);
+    ASSERT_GT(last - first, 20);
+    for (std::int64_t k = first; k <= last; ++k) {
+        ASSERT_TRUE(a.Assemble(k, rgb, error)) << error;
+        double y = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3)
+            y += 0.2126 * rgb[i] + 0.7152 * rgb[i + 1] + 0.0722 * rgb[i + 2];
+        luma.push_back(y / (rgb.size() / 3) / 255);
+        // Never the whole dive: the strips of one frame, log2 hypot(W, H) + 1
+        // and the two that the centre's samples and the rounding reach.
+        EXPECT_LE(a.Held(), 11u);
+    }
+    for (std::size_t i = 1; i + 1 < luma.size(); ++i)
+        EXPECT_LE(std::abs(luma[i] - (luma[i - 1] + luma[i + 1]) / 2), 0.01) << "frame " << first + i;
+}
+
+TEST_F(DiveFrames, SameFrameOnEveryRunAndThreadCount) {
+    FrameAssembler one = Assembler();
+    FrameAssembler many(*plan_, *dir_, StripPartHash(plan_->strip), DiveColouring{}, 0);
+    std::vector<std::uint8_t> a, b;
+    std::string error;
+    const std::int64_t k = plan_->frame.frames / 2;
+    ASSERT_TRUE(one.Assemble(k, a, error) && many.Assemble(k, b, error)) << error;
+    EXPECT_EQ(a, b);
+    // A damaged strip is named, not drawn.
+    const auto [first, last] = one.StripsOf(k);
+    fs::resize_file(StripPath(*dir_, first), 100);
+    FrameAssembler fresh = Assembler();
+    EXPECT_FALSE(fresh.Assemble(k, a, error));
+    EXPECT_NE(error.find(StripPath(*dir_, first)), std::string::npos) << error;
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(RenderStrips(*dir_, std::nullopt, 2, cancel, {}).status, 0);
+}
+
+}  // namespace
+}  // namespace veltrin::video
