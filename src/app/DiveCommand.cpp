@@ -16,6 +16,7 @@
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
 #include "video/Plan.h"
@@ -79,9 +80,9 @@ struct Request {
     std::string video;  // --video FILE
     int crf = -1;
     std::string crfArg, audio, samplesArg;
-    ColorMode mode = ColorMode::SmoothColors;
-    int density = static_cast<int>(kDefaultDensity);
-    Transfer transfer = Transfer::Linear;
+    video::DiveColouring colour;
+    bool autoDensity = false, autoDepth = true;
+    std::string shadingArg;
     std::optional<std::pair<int, int>> strips;
     std::string work;
     int threads = 0;
@@ -125,19 +126,39 @@ Request Parse(int argc, char** argv) {
             } else if (name == "--audio") {
                 q.audio = std::string(v);
             } else if (name == "--mode") {
-                const auto m = picture::ModeFromText(v);
+                // Distance shading is drawn over Smooth Colors' value.
+                q.colour.distance = v == "distance";
+                const auto m = q.colour.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
                 // 256 Colors needs a palette file, which a dive does not record yet.
                 if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
-                q.mode = *m;
+                q.colour.mode = *m;
             } else if (name == "--density") {
-                const auto n = picture::ParseInt(v);
-                if (!n) Refuse(arg, texts::kBadDensity);
-                if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
-                q.density = static_cast<int>(*n);
+                q.autoDensity = v == "auto";
+                if (!q.autoDensity) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDensity);
+                    if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.density = *n;
+                }
+            } else if (name == "--depth") {
+                q.autoDepth = v == "auto";
+                if (!q.autoDepth) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDepth);
+                    if (const std::string why = picture::CheckDepth(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.depth = *n;
+                }
+                q.shadingArg = arg;
+            } else if (name == "--shade") {
+                const auto n = picture::ParseNumber(v);
+                if (!n) Refuse(arg, texts::kBadShade);
+                if (const std::string why = picture::CheckShade(*n); !why.empty()) Refuse(arg, why);
+                q.colour.shade = *n;
+                q.shadingArg = arg;
             } else if (name == "--transfer") {
                 const auto t = picture::TransferFromText(v);
                 if (!t) Refuse(arg, texts::kBadTransfer);
-                q.transfer = *t;
+                q.colour.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -218,6 +239,10 @@ Request Parse(int argc, char** argv) {
             }
         }
     }
+    if (!q.shadingArg.empty() && !q.colour.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
+    // Strips carry the estimate that distance shading reads.
+    if (q.colour.distance) q.s.distance = true;
+    q.s.colouring = video::ColouringText(q.colour);
     if (!q.video.empty() || q.assemble) {
         if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};
         if (q.assemble && (q.work.empty() || q.video.empty())) throw Bad{texts::kDiveAssembleNeeds};
@@ -231,10 +256,6 @@ Request Parse(int argc, char** argv) {
             while (base.size() > 1 && base.back() == '/') base.pop_back();
             q.work = base + ".parts";
         }
-        q.s.colouring = std::string(picture::ModeText(q.mode)) +
-                        (q.mode == ColorMode::SmoothColors
-                             ? ":" + std::to_string(q.density) + ":" + picture::TransferText(q.transfer)
-                             : "");
         if (!q.assemble) {
             if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
             if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
@@ -287,22 +308,45 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-// The colouring a plan's frame part records ("smooth:16:linear", "true", ...).
-video::DiveColouring ColouringOf(const std::string& text) {
-    video::DiveColouring c;
-    std::vector<std::string> part;
-    for (std::size_t at = 0;;) {
-        const std::size_t colon = text.find(':', at);
-        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
-        if (colon == std::string::npos) break;
-        at = colon + 1;
+// An automatic density or depth, resolved once from the target view as a
+// still of it at the dive's size settles them, and recorded in the plan.
+bool ResolveAuto(Request& q) {
+    const bool density = q.autoDensity && q.colour.mode == ColorMode::SmoothColors;
+    const bool depth = q.autoDepth && q.colour.distance;
+    if (!density && !depth) return true;
+    picture::PictureParams p;
+    Location l;
+    l.re = q.s.re;
+    l.im = q.s.im;
+    l.radius = q.s.radius;
+    if (q.s.julia) {
+        l.cre = q.s.cre;
+        l.cim = q.s.cim;
     }
-    if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) c.mode = *m;
-    if (part.size() > 1)
-        if (const auto d = Whole<int>(part[1]); d && DensityInRange(*d)) c.density = *d;
-    if (part.size() > 2)
-        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
-    return c;
+    p.location = l;
+    p.kind = q.s.julia ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    p.limit = q.s.limit;
+    p.exact = q.s.exact;
+    p.width = q.s.width;
+    p.height = q.s.height;
+    p.mode = ColorMode::SmoothColors;
+    p.transfer = q.colour.transfer;
+    p.density = q.colour.density;
+    p.autoDensity = density;
+    p.distance = q.colour.distance;
+    p.depth = q.colour.depth;
+    p.autoDepth = depth;
+    p.shade = q.colour.shade;
+    picture::RenderOptions o;
+    o.threads = q.threads;
+    o.cancel = &gStop;
+    picture::ResolveDeep(p, o);
+    const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
+    if (!prepared.ok) return false;
+    q.colour.density = prepared.params.density;
+    q.colour.depth = prepared.params.depth;
+    q.s.colouring = video::ColouringText(q.colour);
+    return true;
 }
 
 int Interrupted() {
@@ -340,6 +384,7 @@ int RunVideo(Request& q, ProgressLine& line) {
     video::Outcome o;
     video::Plan plan;
     if (!q.assemble) {
+        if (!ResolveAuto(q)) return gStop.load() ? Interrupted() : Failed({1, texts::kDiveAutoFailed});
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
         if (o.status == 0) o = video::RenderStrips(q.work, std::nullopt, q.threads, gStop, progress);
         line.End();
@@ -367,7 +412,7 @@ int RunVideo(Request& q, ProgressLine& line) {
     spec.width = plan.strip.width;
     spec.height = plan.strip.height;
     spec.fps = plan.frame.fps;
-    video::FrameAssembler frames(plan, q.work, hash, ColouringOf(plan.frame.colouring), q.threads);
+    video::FrameAssembler frames(plan, q.work, hash, video::ColouringFromText(plan.frame.colouring), q.threads);
     video::VideoWriter writer;
     std::string error;
     if (!writer.Open(spec, error)) return Failed({1, error});
@@ -439,6 +484,11 @@ int RunDive(int argc, char** argv) {
     video::Plan plan;
     video::StripRun run;
     if (q.plan) {
+        if (!ResolveAuto(q)) {
+            if (gStop.load()) return Interrupted();
+            std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDiveAutoFailed);
+            return 1;
+        }
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
     } else {
         o = video::RenderStrips(q.work, q.strips, q.threads, gStop, progress, &run);

@@ -33,6 +33,7 @@ inline constexpr const char* kDiveEaseShrunk = "the dive is shorter than its two
 inline constexpr const char* kDiveStripBadFile = "is not a strip file";
 inline constexpr const char* kDiveStripOtherPlan = "is a strip of another plan";
 inline constexpr const char* kDiveStripCut = "is cut short";
+inline constexpr const char* kDiveAutoFailed = "the target view could not be drawn to settle the automatic density or depth";
 
 inline constexpr const char* kDiveReplaced =
     "strip file(s) without a matching record, plan or index were rendered again";
