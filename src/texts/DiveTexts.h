@@ -67,8 +67,9 @@ inline constexpr const char* kDiveHelp =
     "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
     "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
     "--threads N, --quiet.\n"
-    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D,\n"
-    "--transfer linear|log, --crf Q, "
+    "Colouring (for --plan and --video): --mode bw|banded|folded|true|smooth|distance, --density D|auto,\n"
+    "--transfer linear|log, --depth D|auto, --shade K (distance); auto is settled once from the target view.\n"
+    "Video options: --samples N (2, 1 to 8), --crf Q, "
     "--audio FILE, --keep-work. A frame as a still: veltrin --export still.png --dive-frame K --work DIR.\n";
 
 }  // namespace veltrin::texts

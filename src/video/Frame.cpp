@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <cmath>
 #include <limits>
@@ -56,10 +56,11 @@ std::uint8_t LinearToSrgb8(double l) {
 
 namespace {
 
+// The shortest text that reads back as the same double.
 std::string Number(double x) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", x);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct DiveColouring {
 
 // The colouring as the plan's frame part records it: the mode, and for
 // Smooth Colors ":density:transfer", for distance shading
-// "distance:density:transfer:depth:shade" (numbers to 17 digits, the
+// "distance:density:transfer:depth:shade" (numbers in their shortest exact text, the
 // automatic ones already resolved). What cannot be read keeps the default.
 std::string ColouringText(const DiveColouring& c);
 DiveColouring ColouringFromText(const std::string& text);
