@@ -17,6 +17,7 @@
 #include "picture/LocationFile.h"
 #include "picture/PictureParams.h"
 #include "picture/PictureRenderer.h"
+#include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
 #include "video/Plan.h"
@@ -283,15 +284,16 @@ public:
         const bool last = p.stage == video::DiveProgress::Stage::Reference ? p.fraction >= 1 : p.done == p.total;
         if (!last && now - shown_ < std::chrono::milliseconds(100)) return;
         shown_ = now;
+        // The stage's name and the time left in the words of every other
+        // progress display (picture/StagedProgress.h).
         if (p.stage == video::DiveProgress::Stage::Reference) {
-            std::fprintf(stderr, "\r%s %3d%%            ", texts::kCliReference, static_cast<int>(p.fraction * 100));
+            std::fprintf(stderr, "\r%s %3d%%            ", picture::StageName(DeepStage::Reference).c_str(),
+                         static_cast<int>(p.fraction * 100));
         } else {
             std::fprintf(stderr, "\r%s %d of %d", p.stage == video::DiveProgress::Stage::Strips ? "strips" : "frames",
                          p.done, p.total);
-            if (p.secondsLeft >= 0) {
-                const long long s = static_cast<long long>(p.secondsLeft + 0.5);
-                std::fprintf(stderr, ", %lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
-            }
+            if (p.secondsLeft >= 0)
+                std::fprintf(stderr, "%s%s", texts::kProgressParts, picture::TimeLeftText(p.secondsLeft).c_str());
             std::fputs("          ", stderr);
         }
         std::fflush(stderr);
