@@ -128,8 +128,8 @@ Request Parse(int argc, char** argv) {
                 q.audio = std::string(v);
             } else if (name == "--mode") {
                 // Distance shading is drawn over Smooth Colors' value.
-                q.colour.distance = v == "distance";
-                const auto m = q.colour.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
+                q.colour.style.distance = v == "distance";
+                const auto m = q.colour.style.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
                 // 256 Colors needs a palette file, which a dive does not record yet.
                 if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
                 q.colour.mode = *m;
@@ -139,7 +139,7 @@ Request Parse(int argc, char** argv) {
                     const auto n = picture::ParseNumber(v);
                     if (!n) Refuse(arg, texts::kBadDensity);
                     if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
-                    q.colour.density = *n;
+                    q.colour.style.density = *n;
                 }
             } else if (name == "--depth") {
                 q.autoDepth = v == "auto";
@@ -147,19 +147,19 @@ Request Parse(int argc, char** argv) {
                     const auto n = picture::ParseNumber(v);
                     if (!n) Refuse(arg, texts::kBadDepth);
                     if (const std::string why = picture::CheckDepth(*n); !why.empty()) Refuse(arg, why);
-                    q.colour.depth = *n;
+                    q.colour.style.depth = *n;
                 }
                 q.shadingArg = arg;
             } else if (name == "--shade") {
                 const auto n = picture::ParseNumber(v);
                 if (!n) Refuse(arg, texts::kBadShade);
                 if (const std::string why = picture::CheckShade(*n); !why.empty()) Refuse(arg, why);
-                q.colour.shade = *n;
+                q.colour.style.shade = *n;
                 q.shadingArg = arg;
             } else if (name == "--transfer") {
                 const auto t = picture::TransferFromText(v);
                 if (!t) Refuse(arg, texts::kBadTransfer);
-                q.colour.transfer = *t;
+                q.colour.style.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -240,9 +240,9 @@ Request Parse(int argc, char** argv) {
             }
         }
     }
-    if (!q.shadingArg.empty() && !q.colour.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
+    if (!q.shadingArg.empty() && !q.colour.style.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
     // Strips carry the estimate that distance shading reads.
-    if (q.colour.distance) q.s.distance = true;
+    if (q.colour.style.distance) q.s.distance = true;
     q.s.colouring = video::ColouringText(q.colour);
     if (!q.video.empty() || q.assemble) {
         if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};
@@ -314,7 +314,7 @@ private:
 // still of it at the dive's size settles them, and recorded in the plan.
 bool ResolveAuto(Request& q) {
     const bool density = q.autoDensity && q.colour.mode == ColorMode::SmoothColors;
-    const bool depth = q.autoDepth && q.colour.distance;
+    const bool depth = q.autoDepth && q.colour.style.distance;
     if (!density && !depth) return true;
     picture::PictureParams p;
     Location l;
@@ -332,21 +332,21 @@ bool ResolveAuto(Request& q) {
     p.width = q.s.width;
     p.height = q.s.height;
     p.mode = ColorMode::SmoothColors;
-    p.transfer = q.colour.transfer;
-    p.density = q.colour.density;
+    p.transfer = q.colour.style.transfer;
+    p.density = q.colour.style.density;
     p.autoDensity = density;
-    p.distance = q.colour.distance;
-    p.depth = q.colour.depth;
+    p.distance = q.colour.style.distance;
+    p.depth = q.colour.style.depth;
     p.autoDepth = depth;
-    p.shade = q.colour.shade;
+    p.shade = q.colour.style.shade;
     picture::RenderOptions o;
     o.threads = q.threads;
     o.cancel = &gStop;
     picture::ResolveDeep(p, o);
     const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
     if (!prepared.ok) return false;
-    q.colour.density = prepared.params.density;
-    q.colour.depth = prepared.params.depth;
+    q.colour.style.density = prepared.params.density;
+    q.colour.style.depth = prepared.params.depth;
     q.s.colouring = video::ColouringText(q.colour);
     return true;
 }
