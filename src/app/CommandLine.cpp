@@ -28,6 +28,7 @@
 #include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
+#include "video/Frame.h"
 #include "video/Plan.h"
 #include "video/WorkFolder.h"
 
@@ -486,17 +487,22 @@ Job Parse(const std::vector<std::string_view>& args) {
             p.width = sp.width;
             p.height = sp.height;
         }
-        const std::string& c = plan->frame.colouring;
-        const std::size_t colon = c.find(':');
-        if (!s.modeAsked)
-            if (const auto m = picture::ModeFromText(c.substr(0, colon)); m && *m != ColorMode::Colors256) p.mode = *m;
-        const std::size_t second = colon == std::string::npos ? colon : c.find(':', colon + 1);
-        if (s.densityArg.empty() && colon != std::string::npos)
-            if (const auto d = picture::ParseInt(std::string_view(c).substr(colon + 1, second - colon - 1));
-                d && DensityInRange(static_cast<double>(*d)))
-                p.density = static_cast<double>(*d);
-        if (s.transferArg.empty() && second != std::string::npos)
-            if (const auto t = picture::TransferFromText(std::string_view(c).substr(second + 1))) p.transfer = *t;
+        // The plan holds its automatic density and depth already resolved.
+        const video::DiveColouring c = video::ColouringFromText(plan->frame.colouring);
+        if (!s.modeAsked) {
+            p.mode = c.mode;
+            p.distance = c.style.distance;
+        }
+        if (s.densityArg.empty()) {
+            p.density = c.style.density;
+            p.autoDensity = false;
+        }
+        if (s.transferArg.empty()) p.transfer = c.style.transfer;
+        if (s.shadingArg.empty() && c.style.distance) {
+            p.depth = c.style.depth;
+            p.autoDepth = false;
+            p.shade = c.style.shade;
+        }
         s.locationGiven = true;
     }
     // A palette is for 256 Colors: given alone it chooses that mode.

@@ -16,6 +16,7 @@
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
 #include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
@@ -80,9 +81,9 @@ struct Request {
     std::string video;  // --video FILE
     int crf = -1;
     std::string crfArg, audio, samplesArg;
-    ColorMode mode = ColorMode::SmoothColors;
-    int density = static_cast<int>(kDefaultDensity);
-    Transfer transfer = Transfer::Linear;
+    video::DiveColouring colour;
+    bool autoDensity = false, autoDepth = true;
+    std::string shadingArg;
     std::optional<std::pair<int, int>> strips;
     std::string work;
     int threads = 0;
@@ -126,19 +127,39 @@ Request Parse(int argc, char** argv) {
             } else if (name == "--audio") {
                 q.audio = std::string(v);
             } else if (name == "--mode") {
-                const auto m = picture::ModeFromText(v);
+                // Distance shading is drawn over Smooth Colors' value.
+                q.colour.style.distance = v == "distance";
+                const auto m = q.colour.style.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
                 // 256 Colors needs a palette file, which a dive does not record yet.
                 if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
-                q.mode = *m;
+                q.colour.mode = *m;
             } else if (name == "--density") {
-                const auto n = picture::ParseInt(v);
-                if (!n) Refuse(arg, texts::kBadDensity);
-                if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
-                q.density = static_cast<int>(*n);
+                q.autoDensity = v == "auto";
+                if (!q.autoDensity) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDensity);
+                    if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.style.density = *n;
+                }
+            } else if (name == "--depth") {
+                q.autoDepth = v == "auto";
+                if (!q.autoDepth) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDepth);
+                    if (const std::string why = picture::CheckDepth(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.style.depth = *n;
+                }
+                q.shadingArg = arg;
+            } else if (name == "--shade") {
+                const auto n = picture::ParseNumber(v);
+                if (!n) Refuse(arg, texts::kBadShade);
+                if (const std::string why = picture::CheckShade(*n); !why.empty()) Refuse(arg, why);
+                q.colour.style.shade = *n;
+                q.shadingArg = arg;
             } else if (name == "--transfer") {
                 const auto t = picture::TransferFromText(v);
                 if (!t) Refuse(arg, texts::kBadTransfer);
-                q.transfer = *t;
+                q.colour.style.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -219,6 +240,10 @@ Request Parse(int argc, char** argv) {
             }
         }
     }
+    if (!q.shadingArg.empty() && !q.colour.style.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
+    // Strips carry the estimate that distance shading reads.
+    if (q.colour.style.distance) q.s.distance = true;
+    q.s.colouring = video::ColouringText(q.colour);
     if (!q.video.empty() || q.assemble) {
         if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};
         if (q.assemble && (q.work.empty() || q.video.empty())) throw Bad{texts::kDiveAssembleNeeds};
@@ -232,10 +257,6 @@ Request Parse(int argc, char** argv) {
             while (base.size() > 1 && base.back() == '/') base.pop_back();
             q.work = base + ".parts";
         }
-        q.s.colouring = std::string(picture::ModeText(q.mode)) +
-                        (q.mode == ColorMode::SmoothColors
-                             ? ":" + std::to_string(q.density) + ":" + picture::TransferText(q.transfer)
-                             : "");
         if (!q.assemble) {
             if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
             if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
@@ -289,22 +310,45 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-// The colouring a plan's frame part records ("smooth:16:linear", "true", ...).
-video::DiveColouring ColouringOf(const std::string& text) {
-    video::DiveColouring c;
-    std::vector<std::string> part;
-    for (std::size_t at = 0;;) {
-        const std::size_t colon = text.find(':', at);
-        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
-        if (colon == std::string::npos) break;
-        at = colon + 1;
+// An automatic density or depth, resolved once from the target view as a
+// still of it at the dive's size settles them, and recorded in the plan.
+bool ResolveAuto(Request& q) {
+    const bool density = q.autoDensity && q.colour.mode == ColorMode::SmoothColors;
+    const bool depth = q.autoDepth && q.colour.style.distance;
+    if (!density && !depth) return true;
+    picture::PictureParams p;
+    Location l;
+    l.re = q.s.re;
+    l.im = q.s.im;
+    l.radius = q.s.radius;
+    if (q.s.julia) {
+        l.cre = q.s.cre;
+        l.cim = q.s.cim;
     }
-    if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) c.mode = *m;
-    if (part.size() > 1)
-        if (const auto d = Whole<int>(part[1]); d && DensityInRange(*d)) c.density = *d;
-    if (part.size() > 2)
-        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
-    return c;
+    p.location = l;
+    p.kind = q.s.julia ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    p.limit = q.s.limit;
+    p.exact = q.s.exact;
+    p.width = q.s.width;
+    p.height = q.s.height;
+    p.mode = ColorMode::SmoothColors;
+    p.transfer = q.colour.style.transfer;
+    p.density = q.colour.style.density;
+    p.autoDensity = density;
+    p.distance = q.colour.style.distance;
+    p.depth = q.colour.style.depth;
+    p.autoDepth = depth;
+    p.shade = q.colour.style.shade;
+    picture::RenderOptions o;
+    o.threads = q.threads;
+    o.cancel = &gStop;
+    picture::ResolveDeep(p, o);
+    const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
+    if (!prepared.ok) return false;
+    q.colour.style.density = prepared.params.density;
+    q.colour.style.depth = prepared.params.depth;
+    q.s.colouring = video::ColouringText(q.colour);
+    return true;
 }
 
 int Interrupted() {
@@ -342,6 +386,7 @@ int RunVideo(Request& q, ProgressLine& line) {
     video::Outcome o;
     video::Plan plan;
     if (!q.assemble) {
+        if (!ResolveAuto(q)) return gStop.load() ? Interrupted() : Failed({1, texts::kDiveAutoFailed});
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
         if (o.status == 0) o = video::RenderStrips(q.work, std::nullopt, q.threads, gStop, progress);
         line.End();
@@ -369,7 +414,7 @@ int RunVideo(Request& q, ProgressLine& line) {
     spec.width = plan.strip.width;
     spec.height = plan.strip.height;
     spec.fps = plan.frame.fps;
-    video::FrameAssembler frames(plan, q.work, hash, ColouringOf(plan.frame.colouring), q.threads);
+    video::FrameAssembler frames(plan, q.work, hash, video::ColouringFromText(plan.frame.colouring), q.threads);
     video::VideoWriter writer;
     std::string error;
     if (!writer.Open(spec, error)) return Failed({1, error});
@@ -441,6 +486,11 @@ int RunDive(int argc, char** argv) {
     video::Plan plan;
     video::StripRun run;
     if (q.plan) {
+        if (!ResolveAuto(q)) {
+            if (gStop.load()) return Interrupted();
+            std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDiveAutoFailed);
+            return 1;
+        }
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
     } else {
         o = video::RenderStrips(q.work, q.strips, q.threads, gStop, progress, &run);
