@@ -83,7 +83,7 @@ std::int32_t CountWithDerivative(const Counter& c, const typename Z::Dc& dcIn, b
         double wx, wy;
         const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
         const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-        if (!(test < kEscape)) {
+        if (!(test < kEscapeBound)) {
             mag = wx * wx + wy * wy;
             d.Write(deriv);
             steps += taken;

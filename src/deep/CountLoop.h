@@ -18,12 +18,12 @@
 #include "deep/FloatExp.h"
 #include "deep/Point.h"
 #include "deep/Reference.h"
+#include "deep/EscapeBound.h"
 
 namespace veltrin::deep {
 
 namespace {
 
-constexpr double kEscape = 100000.0;  // the kernels' escape bound
 // Differences above 2^-890 are held in plain doubles even in a deep view;
 // below 2^-900 they take the extended exponent (the gap keeps a difference
 // near the edge from switching at every step).
@@ -254,7 +254,7 @@ struct Counter {
             double wx, wy;
             const typename Z::Sum w = z.Plus(*o, static_cast<std::size_t>(m), wx, wy);
             const double test = kJulia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-            if (!(test < kEscape)) {
+            if (!(test < kEscapeBound)) {
                 mag = wx * wx + wy * wy;
                 steps += taken;
                 return static_cast<std::int32_t>(n);

@@ -15,13 +15,13 @@
 #include <cstdint>
 
 #include "deep/DeepKernels.h"
+#include "deep/EscapeBound.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace veltrin::deep {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-constexpr double kEscape = 100000.0;
 constexpr double kParkedN = -1e300;  // a parked lane never reaches the limit
 
 class LaneCounter {
@@ -47,7 +47,7 @@ public:
             for (std::size_t i = 0; i < lanes_; ++i) Refill(v, i);
             Load(v, s_[v]);
         }
-        const V bound = hn::Set(d, kEscape);
+        const V bound = hn::Set(d, kEscapeBound);
         const V limit = hn::Set(d, static_cast<double>(o_.limit));
         const V critEnd = hn::Set(d, static_cast<double>(o_.critLen));
         const V two = hn::Set(d, 2.0);
@@ -141,7 +141,7 @@ private:
             counts_[q] = static_cast<std::int32_t>(o_.limit);
         } else {
             const double test = o_.julia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-            if (test < kEscape) return;
+            if (test < kEscapeBound) return;
             counts_[q] = static_cast<std::int32_t>(n);
             if (mags_) mags_[q] = wx * wx + wy * wy;
         }

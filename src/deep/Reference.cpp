@@ -11,12 +11,12 @@
 #include <tuple>
 
 #include "deep/DeepMapping.h"
+#include "deep/EscapeBound.h"
 
 namespace veltrin::deep {
 
 namespace {
 
-constexpr double kEscape = 100000.0;  // the kernels' escape bound
 // Values below this are held as 0 in the double copy of an orbit.
 constexpr double kFlush = 0x1p-1000;
 // What an orbit holds per iteration: its doubles, its extended values, and
@@ -241,7 +241,7 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         const bool stop = n > 0 && BelowLog2(c, log2Radius + ld);
         const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
         // (A helper's square still under way ends with its thread.)
-        if (stop || !(sum < kEscape) || n >= limit) break;
+        if (stop || !(sum < kEscapeBound) || n >= limit) break;
         if (n >= maxLength) {
             atShare = true;
             break;

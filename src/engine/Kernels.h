@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "deep/EscapeBound.h"
+
 namespace veltrin {
 
 // Escape-time counts of z <- z^2 + c, capped at limit (0 when limit <= 0).
@@ -16,7 +18,6 @@ std::int16_t MandelbrotCount(double px, double py, std::int16_t limit);
 // z starts at the point plus c; escapes when |x| + |y| reaches 100000.
 std::int16_t JuliaCount(double cx, double cy, double px, double py, std::int16_t limit);
 
-constexpr double kEscapeBound = 100000.0;
 
 // The same loops, also giving x^2 + y^2 of z where the loop stopped (for an
 // escaped orbit, the z that failed the escape test). The reference for the
