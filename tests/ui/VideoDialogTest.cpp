@@ -187,11 +187,9 @@ TEST_F(VideoDialog, CancelKeepsTheWorkAndStartResumes) {
 }
 
 TEST_F(VideoDialog, AsksBeforeReplacingAVideo) {
-    ui::VideoDialog* d = OpenTiny();
-    auto* format = Find<QComboBox>(d, "videoFormat");
-    format->setCurrentIndex(1);
-    emit format->activated(1);
+    ui::VideoDialog* d = OpenTiny();  // a folder of frames, until a video's name is typed
     const QString path = Path("dive.mkv");
+    Find<QLineEdit>(d, "videoFile")->setText(path);
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -206,6 +204,8 @@ TEST_F(VideoDialog, AsksBeforeReplacingAVideo) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
     EXPECT_FALSE(QFileInfo::exists(Path("dive.mkv.parts")));
+    EXPECT_EQ(Find<QComboBox>(d, "videoFormat")->currentIndex(), 1);
+    EXPECT_EQ(Find<QLineEdit>(d, "videoFile")->text(), path);
 }
 
 }  // namespace

@@ -290,6 +290,11 @@ void VideoDialog::StartVideo() {
         services_.messages->Show(T(texts::kCannotMakeVideo) + T(texts::kNoFileName), texts::MessageStyle::Critical);
         return;
     }
+    // A name that ends as a video does chooses the format; any other gets
+    // the format's ending.
+    for (int f = 0; f < format_->count(); ++f)
+        if (*kEndings[f] && name.endsWith(QString::fromLatin1(kEndings[f]), Qt::CaseInsensitive))
+            format_->setCurrentIndex(f);
     name = NameForFormat(name);
     file_->setText(name);
     auto fault = [&](const QString& why) {
