@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,10 @@
 #include "picture/PictureRenderer.h"
 #include "picture/PixelShape.h"
 #include "picture/PngParams.h"
+#include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
+#include "video/Frame.h"
 #include "video/Plan.h"
 #include "video/WorkFolder.h"
 
@@ -484,17 +487,22 @@ Job Parse(const std::vector<std::string_view>& args) {
             p.width = sp.width;
             p.height = sp.height;
         }
-        const std::string& c = plan->frame.colouring;
-        const std::size_t colon = c.find(':');
-        if (!s.modeAsked)
-            if (const auto m = picture::ModeFromText(c.substr(0, colon)); m && *m != ColorMode::Colors256) p.mode = *m;
-        const std::size_t second = colon == std::string::npos ? colon : c.find(':', colon + 1);
-        if (s.densityArg.empty() && colon != std::string::npos)
-            if (const auto d = picture::ParseInt(std::string_view(c).substr(colon + 1, second - colon - 1));
-                d && DensityInRange(static_cast<double>(*d)))
-                p.density = static_cast<double>(*d);
-        if (s.transferArg.empty() && second != std::string::npos)
-            if (const auto t = picture::TransferFromText(std::string_view(c).substr(second + 1))) p.transfer = *t;
+        // The plan holds its automatic density and depth already resolved.
+        const video::DiveColouring c = video::ColouringFromText(plan->frame.colouring);
+        if (!s.modeAsked) {
+            p.mode = c.mode;
+            p.distance = c.distance;
+        }
+        if (s.densityArg.empty()) {
+            p.density = c.density;
+            p.autoDensity = false;
+        }
+        if (s.transferArg.empty()) p.transfer = c.transfer;
+        if (s.shadingArg.empty() && c.distance) {
+            p.depth = c.depth;
+            p.autoDepth = false;
+            p.shade = c.shade;
+        }
         s.locationGiven = true;
     }
     // A palette is for 256 Colors: given alone it chooses that mode.
@@ -577,40 +585,27 @@ Job Parse(const std::vector<std::string_view>& args) {
     return job;
 }
 
-// A one-line bar on a terminal, redrawn at most ten times a second.
+// A one-line bar on a terminal, redrawn at most ten times a second: the
+// staged progress of the window and the export dialog, the rows done, and
+// the time left once a stage has run two seconds.
 class ProgressBar {
 public:
-    ProgressBar(bool on, long long rows) : on_(on), rows_(rows), start_(Clock::now()) {}
+    ProgressBar(bool on, long long rows) : on_(on), rows_(rows) { staged_.Start(); }
     void Show(long long done, const std::string& prefix) {
         if (!on_) return;
-        const auto now = Clock::now();
-        if (done < rows_ && now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        const double elapsed = std::chrono::duration<double>(now - start_).count();
-        const double left = done > 0 ? elapsed * static_cast<double>(rows_ - done) / static_cast<double>(done) : 0;
-        constexpr int kWidth = 30;
-        const int filled = rows_ > 0 ? static_cast<int>(kWidth * done / rows_) : kWidth;
-        const long long secs = static_cast<long long>(left + 0.5);
-        std::fprintf(stderr, "\r%s[%s%s] %lld/%lld %s, %lld:%02lld %s ", prefix.c_str(), std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, '.').c_str(), done, rows_, texts::kExportRows, secs / 60, secs % 60,
-                     texts::kCliRowsLeft);
-        std::fflush(stderr);
-        drawn_ = true;
+        const double now = Now();
+        staged_.Report(DeepStage::Pixels, rows_ > 0 ? static_cast<double>(done) / static_cast<double>(rows_) : 1, now);
+        if (done < rows_ && now - last_ < 0.1) return;
+        Draw(prefix, std::to_string(done) + '/' + std::to_string(rows_) + ' ' + texts::kExportRows +
+                         staged_.TimeLeftSuffix(now));
     }
     // A deep view's reference orbit or approximation table, before its rows.
     void Stage(DeepStage stage, double fraction, const std::string& prefix) {
         if (!on_ || stage == DeepStage::Pixels) return;
-        const auto now = Clock::now();
-        if (fraction < 1 && now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        constexpr int kWidth = 30;
-        const int filled = std::clamp(static_cast<int>(kWidth * fraction), 0, kWidth);
-        std::fprintf(stderr, "\r%s[%s%s] %s %3d%%                 ", prefix.c_str(), std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, '.').c_str(),
-                     stage == DeepStage::Reference ? texts::kCliReference : texts::kCliTable,
-                     static_cast<int>(fraction * 100));
-        std::fflush(stderr);
-        drawn_ = true;
+        const double now = Now();
+        staged_.Report(stage, fraction, now);
+        if (fraction < 1 && now - last_ < 0.1) return;
+        Draw(prefix, staged_.Caption(now));
     }
     void End() {
         if (on_ && drawn_) std::fputc('\n', stderr);
@@ -618,10 +613,23 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    static double Now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void Draw(const std::string& prefix, const std::string& text) {
+        last_ = Now();
+        constexpr int kWidth = 30;
+        const int filled = std::clamp(static_cast<int>(kWidth * staged_.Fraction()), 0, kWidth);
+        // Spaces after it clear what a longer line before it left.
+        std::fprintf(stderr, "\r%s[%s%s] %s          ", prefix.c_str(), std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, '.').c_str(), text.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
     bool on_;
     long long rows_;
-    Clock::time_point start_, last_{};
+    picture::StagedProgress staged_;
+    double last_ = -1;
     bool drawn_ = false;
 };
 
@@ -689,6 +697,11 @@ int Run(const Job& job) {
         if (r.outcome == picture::RenderOutcome::Cancelled) {
             bar.End();
             return EndedBySignal(i > 1);
+        }
+        if (picture::OutcomeText(r.outcome)) {
+            bar.End();
+            std::fprintf(stderr, "%s: %s %s: %s\n", texts::kCliName, texts::kCliCannotDraw, path.c_str(), r.error.c_str());
+            return 3;
         }
         if (!r.Ok()) {
             bar.End();
@@ -811,6 +824,14 @@ int RunCommandLine(int argc, char** argv) {
     } catch (const BadArgument& b) {
         std::fprintf(stderr, "%s: %s\n", texts::kCliName, b.what.c_str());
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside the render (which reports its own): the
+        // temporary file went with the stack that held it.
+        std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDrawOutOfMemory);
+        return 3;
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDrawFailed);
+        return 3;
     }
 }
 

@@ -16,6 +16,8 @@
 #include "engine/Location.h"
 #include "picture/LocationFile.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
+#include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
 #include "video/DiveVideo.h"
@@ -78,9 +80,9 @@ struct Request {
     std::string video;  // --video FILE
     int crf = -1;
     std::string crfArg, audio, samplesArg;
-    ColorMode mode = ColorMode::SmoothColors;
-    int density = static_cast<int>(kDefaultDensity);
-    Transfer transfer = Transfer::Linear;
+    video::DiveColouring colour;
+    bool autoDensity = false, autoDepth = true;
+    std::string shadingArg;
     std::optional<std::pair<int, int>> strips;
     std::string work;
     int threads = 0;
@@ -124,19 +126,39 @@ Request Parse(int argc, char** argv) {
             } else if (name == "--audio") {
                 q.audio = std::string(v);
             } else if (name == "--mode") {
-                const auto m = picture::ModeFromText(v);
+                // Distance shading is drawn over Smooth Colors' value.
+                q.colour.distance = v == "distance";
+                const auto m = q.colour.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
                 // 256 Colors needs a palette file, which a dive does not record yet.
                 if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
-                q.mode = *m;
+                q.colour.mode = *m;
             } else if (name == "--density") {
-                const auto n = picture::ParseInt(v);
-                if (!n) Refuse(arg, texts::kBadDensity);
-                if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
-                q.density = static_cast<int>(*n);
+                q.autoDensity = v == "auto";
+                if (!q.autoDensity) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDensity);
+                    if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.density = *n;
+                }
+            } else if (name == "--depth") {
+                q.autoDepth = v == "auto";
+                if (!q.autoDepth) {
+                    const auto n = picture::ParseNumber(v);
+                    if (!n) Refuse(arg, texts::kBadDepth);
+                    if (const std::string why = picture::CheckDepth(*n); !why.empty()) Refuse(arg, why);
+                    q.colour.depth = *n;
+                }
+                q.shadingArg = arg;
+            } else if (name == "--shade") {
+                const auto n = picture::ParseNumber(v);
+                if (!n) Refuse(arg, texts::kBadShade);
+                if (const std::string why = picture::CheckShade(*n); !why.empty()) Refuse(arg, why);
+                q.colour.shade = *n;
+                q.shadingArg = arg;
             } else if (name == "--transfer") {
                 const auto t = picture::TransferFromText(v);
                 if (!t) Refuse(arg, texts::kBadTransfer);
-                q.transfer = *t;
+                q.colour.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -217,6 +239,10 @@ Request Parse(int argc, char** argv) {
             }
         }
     }
+    if (!q.shadingArg.empty() && !q.colour.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
+    // Strips carry the estimate that distance shading reads.
+    if (q.colour.distance) q.s.distance = true;
+    q.s.colouring = video::ColouringText(q.colour);
     if (!q.video.empty() || q.assemble) {
         if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};
         if (q.assemble && (q.work.empty() || q.video.empty())) throw Bad{texts::kDiveAssembleNeeds};
@@ -226,10 +252,6 @@ Request Parse(int argc, char** argv) {
         if (!q.samplesArg.empty() && q.s.samples > 8) Refuse(q.samplesArg, texts::kDiveBadVideoSamples);
         if (q.samplesArg.empty()) q.s.samples = 2;
         if (q.work.empty()) q.work = video::DefaultWorkFolder(q.video);
-        q.s.colouring = std::string(picture::ModeText(q.mode)) +
-                        (q.mode == ColorMode::SmoothColors
-                             ? ":" + std::to_string(q.density) + ":" + picture::TransferText(q.transfer)
-                             : "");
         if (!q.assemble) {
             if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
             if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
@@ -257,15 +279,16 @@ public:
         const bool last = p.stage == video::DiveProgress::Stage::Reference ? p.fraction >= 1 : p.done == p.total;
         if (!last && now - shown_ < std::chrono::milliseconds(100)) return;
         shown_ = now;
+        // The stage's name and the time left in the words of every other
+        // progress display (picture/StagedProgress.h).
         if (p.stage == video::DiveProgress::Stage::Reference) {
-            std::fprintf(stderr, "\r%s %3d%%            ", texts::kCliReference, static_cast<int>(p.fraction * 100));
+            std::fprintf(stderr, "\r%s %3d%%            ", picture::StageName(DeepStage::Reference).c_str(),
+                         static_cast<int>(p.fraction * 100));
         } else {
             std::fprintf(stderr, "\r%s %d of %d", p.stage == video::DiveProgress::Stage::Strips ? "strips" : "frames",
                          p.done, p.total);
-            if (p.secondsLeft >= 0) {
-                const long long s = static_cast<long long>(p.secondsLeft + 0.5);
-                std::fprintf(stderr, ", %lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
-            }
+            if (p.secondsLeft >= 0)
+                std::fprintf(stderr, "%s%s", texts::kProgressParts, picture::TimeLeftText(p.secondsLeft).c_str());
             std::fputs("          ", stderr);
         }
         std::fflush(stderr);
@@ -281,6 +304,12 @@ private:
     bool drawn_ = false;
     std::chrono::steady_clock::time_point shown_{};
 };
+
+// An automatic density or depth, resolved once from the target view as a
+// still of it at the dive's size settles them, and recorded in the plan.
+bool ResolveAuto(Request& q) {
+    return video::ResolveAutoColouring(q.s, q.colour, q.autoDensity, q.autoDepth, q.threads, gStop);
+}
 
 int Interrupted() {
     std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDiveInterrupted);
@@ -304,6 +333,9 @@ int RunVideo(Request& q, ProgressLine& line) {
     job.keepWork = q.keepWork;
     job.assembleOnly = q.assemble;
     job.threads = q.threads;
+    job.colour = q.colour;
+    job.autoDensity = q.autoDensity;
+    job.autoDepth = q.autoDepth;
     video::DiveVideoEvents events;
     events.progress = [&](const video::DiveProgress& p) { line.Show(p); };
     events.note = [&](const std::string& text) {
@@ -355,6 +387,11 @@ int RunDive(int argc, char** argv) {
     video::Plan plan;
     video::StripRun run;
     if (q.plan) {
+        if (!ResolveAuto(q)) {
+            if (gStop.load()) return Interrupted();
+            std::fprintf(stderr, "%s: %s\n", texts::kCliName, texts::kDiveAutoFailed);
+            return 1;
+        }
         o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
     } else {
         o = video::RenderStrips(q.work, q.strips, q.threads, gStop, progress, &run);

@@ -1,4 +1,6 @@
 // The deep counts with the derivative, for distance estimation.
+#include <type_traits>
+
 #include "deep/CountLoop.h"
 
 namespace veltrin::deep {
@@ -44,8 +46,10 @@ struct ExtendedDerivative {
     using H = CE;
     CE d;
     static ExtendedDerivative Start(const H& h, bool julia) { return julia ? ExtendedDerivative{h} : ExtendedDerivative{}; }
-    void Iterate(double wx, double wy, const H& h, bool julia) {
-        d = Mul(FromDouble(2 * wx, 2 * wy), d);
+    // w: the full z with its own exponent. Near a deep period's return z
+    // passes below the doubles' range, and its doubles (0) would wipe d.
+    void Iterate(const CE& w, const H& h, bool julia) {
+        d = Mul(Scale2(w), d);
         if (!julia) d = Add(d, h);
     }
     void Apply(const BlaStep& b, const H& h, bool julia) {
@@ -103,7 +107,11 @@ std::int32_t CountWithDerivative(const Counter& c, const typename Z::Dc& dcIn, b
             }
         }
         // (wx, wy): the full z of this step, a rebase leaving it as it is.
-        d.Iterate(wx, wy, h, kJulia);
+        if constexpr (std::is_same_v<D, ExtendedDerivative>) {
+            d.Iterate(z.big ? FromDouble(wx, wy) : w.e, h, kJulia);
+        } else {
+            d.Iterate(wx, wy, h, kJulia);
+        }
         z.template Step<kJulia>(*o, static_cast<std::size_t>(m), dc);
         ++m;
         ++n;

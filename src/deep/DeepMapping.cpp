@@ -21,6 +21,21 @@ Rn53 Rounded(const mpfr_t x) {
 }
 }  // namespace
 
+Rn53 SampleOffsetOf(const Rn53& spacing, int i, int n, int sub, int N) {
+    // The position is q / (2N) with q an integer of at most 25 bits.
+    const long q = 2L * N * i - static_cast<long>(N) * (n - 1) + 2L * sub + 1 - N;
+    if ((N & (N - 1)) == 0) return {static_cast<double>(q) / (2 * N) * spacing.m, spacing.e};  // q / 2N is exact
+    mpfr_t t, r;
+    mpfr_init2(t, 128);  // q m exactly
+    mpfr_init2(r, 53);
+    mpfr_set_si(t, q, MPFR_RNDN);
+    mpfr_mul_d(t, t, spacing.m, MPFR_RNDN);
+    mpfr_div_ui(r, t, static_cast<unsigned long>(2 * N), MPFR_RNDN);
+    const double m = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_clears(t, r, static_cast<mpfr_ptr>(nullptr));
+    return {m, spacing.e};
+}
+
 bool MapOf(const DeepJob& job, Mapping& map) {
     if (job.width < 2 || job.height < 2) return false;
     // 2 r / (H - 1), rounded once: wide enough that the one rounding to 53

@@ -33,6 +33,11 @@ inline Rn53 OffsetOf(const Rn53& spacing, int i, int n) {
     return {k * spacing.m, spacing.e};
 }
 
+// The offset of sample `sub` of N along an axis of pixel i of n:
+// RN53((i - (n - 1) / 2 + (sub + 1/2) / N - 1/2) spacing), rounded once
+// (the sum itself is not a double for N other than a power of two).
+Rn53 SampleOffsetOf(const Rn53& spacing, int i, int n, int sub, int N);
+
 // The Julia constant at the given precision: the texts when there are, the doubles otherwise.
 bool ReadConstant(const std::string& re, const std::string& im, double x, double y, mpfr_t cre, mpfr_t cim);
 inline bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim) {

@@ -39,7 +39,10 @@ inline CE Normalize(double x, double y, std::int64_t e) {
         return {std::ldexp(x, 1 - k), std::ldexp(y, 1 - k), e + k - 1};
     }
     const int k = biased - 1023;
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - k) << 52);
+    // 2^-k is a normal double for k up to 1022; for the top binade it is the
+    // subnormal 2^-1023, still exact, and the product lands in [1, 2).
+    const double scale =
+        k < 1023 ? std::bit_cast<double>(static_cast<std::uint64_t>(1023 - k) << 52) : 0x1p-1023;
     return {x * scale, y * scale, e + k};
 }
 

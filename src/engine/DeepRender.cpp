@@ -1,5 +1,7 @@
 #include "engine/DeepRender.h"
 
+#include <new>
+
 namespace veltrin {
 
 DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool exact) {
@@ -26,16 +28,34 @@ DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool e
     return j;
 }
 
-DeepPreparation::DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache) : job_(job) {
-    worker_ = std::thread([this, cache] {
-        auto pic = PrepareDeep(
+DeepOutcome PrepareCaught(const DeepJob& job, const std::atomic<bool>& cancel,
+                          const std::function<void(DeepStage, double)>& progress,
+                          std::shared_ptr<const DeepPicture>* out, deep::ReferenceCache* cache,
+                          const DeepPreparer& prepare) {
+    out->reset();
+    try {
+        *out = prepare ? prepare(job, cancel, progress) : PrepareDeep(job, cancel, progress, cache);
+    } catch (const std::bad_alloc&) {
+        return DeepOutcome::OutOfMemory;
+    } catch (...) {
+        return DeepOutcome::Failed;
+    }
+    if (*out && !cancel.load()) return DeepOutcome::Ready;
+    const bool cancelled = cancel.load();
+    out->reset();
+    return cancelled ? DeepOutcome::Cancelled : DeepOutcome::Refused;
+}
+
+DeepPreparation::DeepPreparation(const DeepJob& job, deep::ReferenceCache* cache, DeepPreparer prepare)
+    : job_(job), cache_(cache), prepare_(std::move(prepare)) {
+    worker_ = std::thread([this] {
+        outcome_ = PrepareCaught(
             job_, cancel_,
             [this](DeepStage stage, double f) {
                 stage_.store(static_cast<int>(stage), std::memory_order_relaxed);
                 fraction_.store(f, std::memory_order_relaxed);
             },
-            cache);
-        result_ = std::move(pic);
+            &result_, cache_, prepare_);
         done_.store(true, std::memory_order_release);
     });
 }

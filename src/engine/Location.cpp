@@ -95,7 +95,7 @@ LocationError RadiusFault(const Scan& s) {
     if (s.error != LocationError::kNone) return s.error;
     if (s.zero || s.neg) return LocationError::kRadiusRange;
     if (s.order > 2 || (s.order == 2 && !(s.digits[s.lead] == '1' && RestZero(s)))) return LocationError::kRadiusRange;
-    if (s.order - 1 < kDeepestRadiusExp10) return LocationError::kRadiusTooDeep;
+    if (s.order - 1 < kDeepestRadiusExponent) return LocationError::kRadiusTooDeep;
     return LocationError::kNone;
 }
 
@@ -200,20 +200,33 @@ mpq_class RoundPlaces(const mpq_class& q, std::int64_t d) {
     return r;
 }
 
+// How the denominator of a rational splits into 2^twos 5^fives and the
+// rest: its decimal text ends exactly when nothing is left.
+struct DecimalEnd {
+    std::int64_t twos = 0, fives = 0;
+    bool ends = false;
+};
+
+DecimalEnd EndOf(const mpq_class& q) {
+    DecimalEnd d;
+    const mpz_class& den = q.get_den();
+    d.twos = static_cast<std::int64_t>(mpz_scan1(den.get_mpz_t(), 0));
+    mpz_class rest = den >> static_cast<mp_bitcnt_t>(d.twos);
+    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) {
+        mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
+        ++d.fives;
+    }
+    d.ends = rest == 1;
+    return d;
+}
+
 // Exact decimal text of q (its denominator of the form 2^a 5^b): positional
 // from 1e-5 to 1e21, scientific otherwise, no trailing zeros.
 std::string Text(const mpq_class& q) {
     if (q == 0) return "0";
-    mpz_class den = q.get_den();
-    const std::int64_t a = static_cast<std::int64_t>(mpz_scan1(den.get_mpz_t(), 0));
-    mpz_class five = den >> a;
-    std::int64_t b = 0;
-    while (five > 1) {
-        mpz_divexact_ui(five.get_mpz_t(), five.get_mpz_t(), 5);
-        ++b;
-    }
-    const std::int64_t k = std::max(a, b);
-    mpz_class n = abs(q.get_num()) * (Pow10(k) / den);
+    const DecimalEnd end = EndOf(q);
+    const std::int64_t k = std::max(end.twos, end.fives);
+    mpz_class n = abs(q.get_num()) * (Pow10(k) / q.get_den());
     std::string digits = n.get_str();
     std::int64_t scale = -k;
     // Trailing zeros go into the scale.
@@ -520,15 +533,12 @@ DecimalText RadiusOfZoom(std::string_view zoom) {
     if (z.zero || z.neg) return {{}, LocationError::kZoomNotPositive};
     // Radii deeper or wider than any location may have are refused before
     // the division, whose operands could be millions of digits long.
-    if (z.order - 1 > -kDeepestRadiusExp10 + 1) return {{}, LocationError::kZoomTooDeep};
+    if (z.order - 1 > -kDeepestRadiusExponent + 1) return {{}, LocationError::kZoomTooDeep};
     if (z.order < -1) return {{}, LocationError::kZoomTooSmall};
     const mpq_class radius = 2 / Exact(z);
-    mpz_class den = radius.get_den();
-    mpz_class rest = den >> mpz_scan1(den.get_mpz_t(), 0);
-    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
     // Exact when it ends soon; otherwise to 30 significant digits, far below
     // what the pixel spacing (53 bits) can tell apart.
-    const bool ends = rest == 1 && mpz_sizeinbase(radius.get_num_mpz_t(), 10) < 64;
+    const bool ends = EndOf(radius).ends && mpz_sizeinbase(radius.get_num_mpz_t(), 10) < 64;
     DecimalText r = ReadRadius(ends ? Text(radius) : SignificantText(radius, 30));
     if (r.error == LocationError::kRadiusRange) r.error = LocationError::kZoomTooSmall;
     if (r.error == LocationError::kRadiusTooDeep) r.error = LocationError::kZoomTooDeep;

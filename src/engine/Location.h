@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "deep/DeepPicture.h"
 #include "engine/View.h"
 
 // Deep locations as exact decimal text: reading and checking them, the exact
@@ -20,8 +21,6 @@ constexpr std::size_t kMaxLocationText = 1000000;
 // Exponents beyond this are refused as overflowing: with the digits above
 // they bound every exact value to about 2,000,000 decimal places.
 constexpr std::int64_t kMaxLocationExponent = 1000000;
-// The deepest radius the engine draws is 10^kDeepestRadiusExp10.
-constexpr int kDeepestRadiusExp10 = -10000;
 // The widest radius a location may have; Zoom Out and the wheel stop there.
 constexpr int kWidestRadius = 10;
 // Iteration limits of deep views: counts are 32-bit.
@@ -35,11 +34,11 @@ enum class LocationError {
     kExponent,       // an exponent beyond kMaxLocationExponent
     kCentreRange,    // a centre outside -4 .. 4
     kRadiusRange,    // a radius of 0, negative or above 10
-    kRadiusTooDeep,  // a radius below 10^kDeepestRadiusExp10
+    kRadiusTooDeep,  // a radius below 10^kDeepestRadiusExponent (deep/DeepPicture.h)
     kLimitRange,     // a limit outside 1 .. kMaxDeepLimit
     kZoomNotPositive,  // a zoom of 0 or below
     kZoomTooSmall,     // a zoom below 0.2: a radius above 10
-    kZoomTooDeep,      // a zoom beyond 2e10000: a radius below 10^kDeepestRadiusExp10
+    kZoomTooDeep,      // a zoom beyond 2e10000: a radius below 10^kDeepestRadiusExponent
 };
 
 // Reads a decimal text: an optional sign, digits with at most one decimal

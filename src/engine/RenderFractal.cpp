@@ -8,6 +8,8 @@
 #include <thread>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/DeepRender.h"
@@ -88,33 +90,42 @@ bool Complete(EngineState& s, RenderHost& host, double t0) {
 
 // Makes the pipeline's kept deep picture the one of job, preparing it on a
 // worker while this thread pumps events. False when the render was stopped
-// meanwhile (the worker is cancelled) or the job cannot be drawn.
+// meanwhile (the worker is cancelled) or the job could not be prepared: the
+// host is told why, and the render ends as a stop ends it.
 bool EnsureDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline, const DeepJob& job) {
     std::shared_ptr<const DeepPicture>& kept = pipeline.KeptDeep();
     if (kept && kept->Job() == job) return true;
     kept.reset();
     pipeline.Cancel();
-    DeepPreparation prep(job, &pipeline.References());
+    const auto failed = [&](DeepOutcome outcome) {
+        s.renderStopped = true;
+        host.DeepFailed(outcome);
+        return false;
+    };
+    std::unique_ptr<DeepPreparation> prep;
+    try {
+        prep = std::make_unique<DeepPreparation>(job, &pipeline.References());
+    } catch (const std::bad_alloc&) {
+        return failed(DeepOutcome::OutOfMemory);
+    } catch (...) {
+        return failed(DeepOutcome::Failed);  // no thread to prepare on
+    }
     for (;;) {
-        const bool done = prep.Done();
-        host.DeepProgress(prep.Stage(), prep.Fraction());
+        const bool done = prep->Done();
+        host.DeepProgress(prep->Stage(), prep->Fraction());
         if (done) break;
         host.PumpEvents();
         if (s.renderStopped) return false;
-        if (!prep.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        if (!prep->Done()) std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
-    pipeline.KeptDeep() = prep.Result();
-    return pipeline.KeptDeep() != nullptr;
+    const DeepOutcome outcome = prep->Outcome();
+    if (outcome != DeepOutcome::Ready) return outcome == DeepOutcome::Cancelled ? false : failed(outcome);
+    pipeline.KeptDeep() = prep->Result();
+    return true;
 }
 
 // How long a wide row is waited for before the wait answers events.
 constexpr auto kWideRowPatience = std::chrono::milliseconds(250);
-
-// Whether the host's view is drawn by the 32-bit loop: a deep one, or one of
-// doubles whose limit 16-bit counts cannot hold.
-bool DrawnWide(const View* v) {
-    return v && (v->location || v->limit > std::numeric_limits<std::int16_t>::max());
-}
 
 bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     double t0 = 0;
@@ -173,7 +184,12 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
             // A deep row may take seconds: wait for it answering events, so
             // that Stop and Esc end it at once. A wide row does so only once
             // it is slow (a limit of millions), so that rows of a usual
-            // picture pump once each, as the 16-bit loop does.
+            // picture pump once each, as the 16-bit loop does. A stop set by
+            // the progress call itself still shows the row's first pixel, as
+            // the pixel-by-pixel loop does, so only a stop that comes while
+            // waiting ends the wait: how long the row takes never changes
+            // what is shown.
+            const bool stoppedByProgress = s.renderStopped;
             const auto waitFrom = std::chrono::steady_clock::now();
             while (!pipeline.DeepRowReady(s.pixRow)) {
                 if (!deepRun && std::chrono::steady_clock::now() - waitFrom < kWideRowPatience) {
@@ -185,7 +201,7 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
                 const bool covered = (deepRun ? pipeline.CoversDeep(pic.get(), magnitudes, s.pixRow)
                                               : pipeline.CoversWide(now, magnitudes, s.pixRow)) &&
                                      pipeline.Distances() == distance;
-                if (s.renderStopped || !covered) {
+                if ((s.renderStopped && !stoppedByProgress) || !covered) {
                     pipeline.Cancel();
                     host.SetPixels(s.pixRow, 1, rowColors.data(), 0);
                     return false;
@@ -218,6 +234,10 @@ bool RenderDeep(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
 }
 
 }  // namespace
+
+bool DrawnWide(const View* v) {
+    return v && (v->location || v->limit > std::numeric_limits<std::int16_t>::max());
+}
 
 bool RenderFractal(EngineState& s, RenderHost& host, RowPipeline& pipeline) {
     if (DrawnWide(host.DeepView()) || host.Smooth().distance) return RenderDeep(s, host, pipeline);

@@ -6,6 +6,7 @@
 #include "engine/EngineState.h"
 #include "engine/View.h"
 #include "deep/DeepPicture.h"
+#include "engine/DeepRender.h"
 
 namespace veltrin {
 
@@ -72,7 +73,15 @@ public:
         (void)stage;
         SetProgress(static_cast<int>(fraction * 100));
     }
+    // A deep view that could not be prepared: refused or failed (never
+    // Ready or Cancelled). The render then ends as a stop ends it, with
+    // renderStopped set; the host tells the user why.
+    virtual void DeepFailed(DeepOutcome outcome) { (void)outcome; }
 };
+
+// Whether the render loop draws this host view with its 32-bit loop: a deep
+// view, or one of doubles whose limit 16-bit counts cannot hold.
+bool DrawnWide(const View* v);
 
 // Draws rows 1 .. resHeight-1, columns 1 .. resWidth-1, pumping events after
 // every row. The loop counters are the state's pixRow and pixCol, so a render

@@ -8,9 +8,7 @@
 
 namespace veltrin {
 
-namespace {
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-}  // namespace
 
 View View::Of(const EngineState& s, FractalKind kind) {
     View v;

@@ -35,6 +35,9 @@ struct Location {
 // resolve is its bounds; a deep one also carries its location, which is then
 // what is drawn (the bounds are its nearest doubles, for display).
 // Value-initialised it is the program's start-up view.
+// Whether two doubles are the same bits (a NaN equals itself, 0 and -0 differ).
+bool SameBits(double a, double b);
+
 struct View {
     FractalKind kind = FractalKind::MandelbrotSet;
     double xMin = -1.5, xMax = 0.5, yMin = -1.0, yMax = 1.0;

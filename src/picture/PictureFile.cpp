@@ -213,8 +213,9 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
     // that the parameters written hold the density and depth drawn with.
     const PreparedPicture prepared = PreparePicture(p, options);
     if (!prepared.ok) {
-        result.outcome = RenderOutcome::Cancelled;
-        return result;
+        result.outcome = prepared.outcome;
+        if (const char* why = OutcomeText(prepared.outcome)) result.error = why;
+        return result;  // the temporary file goes with `out`
     }
     result.drawn = prepared.params;
     RenderOutcome outcome = RenderOutcome::Done;
@@ -231,6 +232,11 @@ ExportResult ExportPicture(const PictureParams& p, const std::string& path, Pict
     if (outcome == RenderOutcome::Cancelled) {
         result.outcome = outcome;
         return result;  // the temporary file goes with `out`
+    }
+    if (const char* why = OutcomeText(outcome)) {
+        result.outcome = outcome;
+        result.error = why;
+        return result;
     }
     if (outcome == RenderOutcome::SinkFailed) return fail(out.Error().empty() ? texts::kCannotEncode : out.Error());
     if (!out.Commit()) return fail(out.Error());

@@ -26,7 +26,9 @@ constexpr int kDefaultPngLevel = 1;
 
 struct ExportResult {
     RenderOutcome outcome = RenderOutcome::Done;
-    std::string error;  // why the file could not be written
+    // Why the file could not be written, or the picture drawn (OutcomeText);
+    // empty when cancelled.
+    std::string error;
     // The parameters drawn, their automatic density and depth settled.
     std::optional<PictureParams> drawn;
     bool Ok() const { return outcome == RenderOutcome::Done; }

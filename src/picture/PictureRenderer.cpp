@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -27,6 +28,7 @@
 #include "engine/Coloring.h"
 #include "engine/View.h"
 #include "engine/RowKernels.h"
+#include "texts/Texts.h"
 
 namespace veltrin::picture {
 
@@ -56,18 +58,16 @@ void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row
 }
 
 // The counts of columns colBegin .. colEnd - 1 of a row of a deep picture at
-// points moved by (dx, dy) pixels: offsets RN53((col - (W - 1) / 2 + dx) sx)
-// (the sum in doubles), likewise in y, as the grid maps its pixels.
-void CountDeepShifted(const DeepPicture& pic, const deep::Mapping& map, int row, double dx, double dy, int colBegin,
-                      int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
+// sample (si, sk) of N x N: offsets RN53((col - (W - 1) / 2 + (si + 1/2) / N
+// - 1/2) sx), rounded once, likewise in y.
+void CountDeepSample(const DeepPicture& pic, const deep::Mapping& map, int row, int si, int sk, int N, int colBegin,
+                     int colEnd, const deep::Channels& out, const std::atomic<bool>* cancel) {
     const DeepJob& job = pic.Job();
     thread_local std::vector<deep::Point> points;
     points.resize(static_cast<std::size_t>(std::max(0, colEnd - colBegin)));
-    const double ky = (row - (job.height - 1) / 2.0) + dy;
-    const deep::Rn53 oy{ky * map.s.m, map.s.e};
+    const deep::Rn53 oy = deep::SampleOffsetOf(map.s, row, job.height, sk, N);
     for (int col = colBegin; col < colEnd; ++col) {
-        const double kx = (col - (job.width - 1) / 2.0) + dx;
-        const deep::Rn53 ox{kx * map.sx.m, map.sx.e};
+        const deep::Rn53 ox = deep::SampleOffsetOf(map.sx, col, job.width, si, N);
         deep::Point& p = points[static_cast<std::size_t>(col - colBegin)];
         p.e = std::max(ox.e, oy.e);
         p.x = std::ldexp(ox.m, static_cast<int>(ox.e - p.e));
@@ -136,6 +136,7 @@ public:
                                                }) &
                 tbb::make_filter<Band*, void>(tbb::filter_mode::serial_in_order, [&](Band* b) { Deliver(b); }));
 #endif
+        if (failure_ != static_cast<int>(RenderOutcome::Done)) return static_cast<RenderOutcome>(failure_.load());
         if (sinkFailed_) return RenderOutcome::SinkFailed;
         if (Cancelled() || done_ < p_.height) return RenderOutcome::Cancelled;
         return RenderOutcome::Done;
@@ -143,7 +144,7 @@ public:
 
 private:
     bool Cancelled() const { return o_.cancel && o_.cancel->load(std::memory_order_relaxed); }
-    bool Stopped() const { return sinkFailed_ || Cancelled(); }
+    bool Stopped() const { return sinkFailed_ || failure_ != static_cast<int>(RenderOutcome::Done) || Cancelled(); }
 
     // The next band in the sink's order, or none when all are out or the
     // render stops. Called by one thread at a time.
@@ -163,12 +164,14 @@ private:
     // the order Take gave them out.
     void Deliver(Band* b) {
         if (!Stopped()) {
-            if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
-                sinkFailed_ = true;
-            } else {
-                done_ += b->rows;
-                if (o_.progress) o_.progress(done_);
-            }
+            Guarded([&] {
+                if (!sink_.Rows(b->firstRow, b->rows, b->pixels.data())) {
+                    sinkFailed_ = true;
+                } else {
+                    done_ += b->rows;
+                    if (o_.progress) o_.progress(done_);
+                }
+            });
         }
         // At most `live` bands are in flight, so Take always finds one free.
         Release(b);
@@ -222,7 +225,29 @@ private:
         free_.push_back(b);
     }
 
+    // Whatever a band's work throws stops the picture and becomes its
+    // outcome: no exception leaves a worker (on plain threads it would end
+    // the program), and the first one is the one reported.
+    template <class F>
+    void Guarded(F f) {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            Fail(RenderOutcome::OutOfMemory);
+        } catch (...) {
+            Fail(RenderOutcome::Failed);
+        }
+    }
+    void Fail(RenderOutcome outcome) {
+        int none = static_cast<int>(RenderOutcome::Done);
+        failure_.compare_exchange_strong(none, static_cast<int>(outcome));
+    }
+
     void Compute(Band& b) {
+        Guarded([&] { ComputeBand(b); });
+    }
+
+    void ComputeBand(Band& b) {
         const std::size_t w = static_cast<std::size_t>(p_.width);
         const std::size_t n = w * static_cast<std::size_t>(b.rows);
         if (wide_) {
@@ -265,7 +290,7 @@ private:
         const int r0 = bgr_ ? 16 : 0, b0 = bgr_ ? 0 : 16;
         const int N = p_.samples;
         if (N <= 1) {
-            ColorPiece(b, at, row, 0, 0, colBegin, colEnd);
+            ColorPiece(b, at, row, 0, 0, 1, colBegin, colEnd);
             for (int i = 0; i < n; ++i) {
                 out[3 * i] = static_cast<std::uint8_t>(c[i] >> r0);
                 out[3 * i + 1] = static_cast<std::uint8_t>(c[i] >> 8);
@@ -279,7 +304,7 @@ private:
         sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
         for (int k = 0; k < N; ++k) {
             for (int i = 0; i < N; ++i) {
-                ColorPiece(b, at, row, SampleShift(i, N), SampleShift(k, N), colBegin, colEnd);
+                ColorPiece(b, at, row, i, k, N, colBegin, colEnd);
                 for (int j = 0; j < n; ++j) {
                     double* a = sum.data() + 3 * static_cast<std::size_t>(j);
                     a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
@@ -298,9 +323,10 @@ private:
     }
 
     // Counts and colours of columns colBegin .. colEnd - 1 of a row into the
-    // band at `at`, each point moved by (dx, dy) pixels.
-    void ColorPiece(Band& b, std::size_t at, int row, double dx, double dy, int colBegin, int colEnd) {
+    // band at `at`, at sample (si, sk) of N x N around each pixel's point.
+    void ColorPiece(Band& b, std::size_t at, int row, int si, int sk, int N, int colBegin, int colEnd) {
         const int n = colEnd - colBegin;
+        const double dx = N > 1 ? SampleShift(si, N) : 0, dy = N > 1 ? SampleShift(sk, N) : 0;
         // The window's mapping, operation for operation.
         RowParams rp = RowOf(p_, p_.width, p_.height, row);
         if (dy != 0) rp.planeY = p_.yMin + (row + dy) * (p_.yMax - p_.yMin) / (p_.height - 1);
@@ -319,7 +345,7 @@ private:
                 deriv.resize(2 * static_cast<std::size_t>(n));
                 out.magnitude = magnitudes;
                 out.derivative = deriv.data();
-                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                CountDeepSample(*deep_, map_, row, si, sk, N, colBegin, colEnd, out, o_.cancel);
                 double* distances = b.distances.data() + at;
                 for (int i = 0; i < n; ++i) {
                     const std::size_t k = 2 * static_cast<std::size_t>(i);
@@ -329,7 +355,7 @@ private:
                 DistanceColorRow(palettes_.ramp, counts, magnitudes, distances, n, limit, style_, colors);
             } else {
                 out.smooth = magnitudes;
-                CountDeepShifted(*deep_, map_, row, dx, dy, colBegin, colEnd, out, o_.cancel);
+                CountDeepSample(*deep_, map_, row, si, sk, N, colBegin, colEnd, out, o_.cancel);
                 ColorChannels(palettes_, mode_, counts, magnitudes, n, limit, colors, style_);
             }
         } else if (kept_) {
@@ -390,6 +416,7 @@ private:
     std::vector<Band*> free_;
     std::mutex freeLock_;
     std::atomic<bool> sinkFailed_{false};
+    std::atomic<int> failure_{static_cast<int>(RenderOutcome::Done)};  // OutOfMemory or Failed once one is thrown
     int next_ = 0;  // the next band Take gives out
     long long done_ = 0;
 };
@@ -507,7 +534,8 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     return a;
 }
 
-PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options) {
+namespace {
+PreparedPicture PrepareGuarded(const PictureParams& p, const RenderOptions& options) {
     PreparedPicture out;
     out.params = p;
     if (options.deep) {
@@ -515,9 +543,15 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
         DeepJob job = *options.deep;
         // Samples lie up to half a pixel beyond the grid.
         if (p.samples > 1) job.margin = 0.5;
-        out.deep = PrepareDeep(job, options.cancel ? *options.cancel : never, options.deepProgress,
-                               options.references);
-        if (!out.deep || out.deep->Job().width != p.width || out.deep->Job().height != p.height) return out;
+        const std::atomic<bool>& cancel = options.cancel ? *options.cancel : never;
+        const DeepOutcome prepared = PrepareCaught(job, cancel, options.deepProgress, &out.deep, options.references);
+        out.outcome = OutcomeOf(prepared);
+        if (prepared != DeepOutcome::Ready) return out;
+        if (out.deep->Job().width != p.width || out.deep->Job().height != p.height) {
+            out.outcome = RenderOutcome::Refused;
+            return out;
+        }
+        out.outcome = RenderOutcome::Cancelled;  // until the settings are settled
     }
     PictureParams& q = out.params;
     const bool density = q.autoDensity && q.Smooth(), depth = q.autoDepth && q.distance;
@@ -535,19 +569,68 @@ PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& opti
     q.autoDensity = false;
     q.autoDepth = !q.distance && q.autoDepth;
     out.ok = true;
+    out.outcome = RenderOutcome::Done;
     return out;
+}
+}  // namespace
+
+PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options) {
+    // Whatever the preparation or the automatic settings throw is the
+    // picture's outcome, never the caller's.
+    try {
+        return PrepareGuarded(p, options);
+    } catch (const std::bad_alloc&) {
+        PreparedPicture out;
+        out.outcome = RenderOutcome::OutOfMemory;
+        return out;
+    } catch (...) {
+        PreparedPicture out;
+        out.outcome = RenderOutcome::Failed;
+        return out;
+    }
 }
 
 RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options) {
-    if (!prepared.ok) return RenderOutcome::Cancelled;
-    Renderer r(prepared.params, sink, options, prepared.deep, prepared.kept);
-    RenderOutcome out = RenderOutcome::Done;
-    InArena(options, [&](int threads) { out = r.Run(threads); });
-    return out;
+    if (!prepared.ok) return prepared.outcome;
+    // The bands' own work is guarded inside; this is for what is set up
+    // around it (the bands, the threads).
+    try {
+        Renderer r(prepared.params, sink, options, prepared.deep, prepared.kept);
+        RenderOutcome out = RenderOutcome::Done;
+        InArena(options, [&](int threads) { out = r.Run(threads); });
+        return out;
+    } catch (const std::bad_alloc&) {
+        return RenderOutcome::OutOfMemory;
+    } catch (...) {
+        return RenderOutcome::Failed;
+    }
 }
 
 RenderOutcome RenderPicture(const PictureParams& p, RowSink& sink, const RenderOptions& options) {
     return RenderPrepared(PreparePicture(p, options), sink, options);
+}
+
+const char* OutcomeText(RenderOutcome outcome) {
+    switch (outcome) {
+        case RenderOutcome::Refused: return texts::kDrawRefused;
+        case RenderOutcome::OutOfMemory: return texts::kDrawOutOfMemory;
+        case RenderOutcome::Failed: return texts::kDrawFailed;
+        case RenderOutcome::Done:
+        case RenderOutcome::Cancelled:
+        case RenderOutcome::SinkFailed: break;
+    }
+    return nullptr;
+}
+
+RenderOutcome OutcomeOf(DeepOutcome outcome) {
+    switch (outcome) {
+        case DeepOutcome::Ready: return RenderOutcome::Done;
+        case DeepOutcome::Cancelled: return RenderOutcome::Cancelled;
+        case DeepOutcome::Refused: return RenderOutcome::Refused;
+        case DeepOutcome::OutOfMemory: return RenderOutcome::OutOfMemory;
+        case DeepOutcome::Failed: break;
+    }
+    return RenderOutcome::Failed;
 }
 
 Palettes PalettesOf(const PictureParams& p) { return Palettes::With(p.palette); }

@@ -10,6 +10,7 @@
 #include "deep/DeepPicture.h"
 
 #include "engine/Coloring.h"
+#include "engine/DeepRender.h"
 #include "engine/ReferencePicture.h"
 #include "picture/PictureParams.h"
 
@@ -39,7 +40,7 @@ struct RenderOptions {
     // and height, made by DeepJobOf) instead of p's double view, with p's
     // colouring. Its reference orbit and table are prepared first on the
     // calling thread, cancelled by `cancel` like the rows; a job the engine
-    // refuses (DeepSupported) renders as Cancelled.
+    // refuses (DeepSupported) renders as Refused.
     std::optional<DeepJob> deep;
     // While the reference and table are prepared: the stage and its fraction.
     std::function<void(DeepStage, double)> deepProgress;
@@ -48,7 +49,16 @@ struct RenderOptions {
     deep::ReferenceCache* references = nullptr;
 };
 
-enum class RenderOutcome { Done, Cancelled, SinkFailed };
+// How a picture's render ended. Whatever the work throws ends it as
+// OutOfMemory (std::bad_alloc) or Failed, never past the caller.
+enum class RenderOutcome { Done, Cancelled, SinkFailed, Refused, OutOfMemory, Failed };
+
+// The reason of an outcome that is a refusal or a failure of the drawing
+// (Refused, OutOfMemory, Failed), from the text catalogue; nullptr for the
+// others (a sink's failure has its own reason).
+const char* OutcomeText(RenderOutcome outcome);
+// The same outcome for a deep view's preparation.
+RenderOutcome OutcomeOf(DeepOutcome outcome);
 
 // The view of p as it is drawn at its size (engine/Location.h's Resolve: a
 // location that doubles resolve becomes its double view, a double view
@@ -79,7 +89,10 @@ struct PreparedPicture {
     PictureParams params;  // autoDensity and autoDepth resolved and cleared
     std::shared_ptr<const DeepPicture> deep;
     std::shared_ptr<const KeptChannels> kept;  // null: counted as it is drawn
-    bool ok = false;  // false: cancelled, or a deep job the engine refused
+    bool ok = false;  // false: see outcome
+    // Done when ok; else Cancelled, Refused (a deep job the engine does not
+    // draw), OutOfMemory or Failed.
+    RenderOutcome outcome = RenderOutcome::Cancelled;
 };
 PreparedPicture PreparePicture(const PictureParams& p, const RenderOptions& options = {});
 RenderOutcome RenderPrepared(const PreparedPicture& prepared, RowSink& sink, const RenderOptions& options = {});

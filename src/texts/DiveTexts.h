@@ -33,6 +33,7 @@ inline constexpr const char* kDiveEaseShrunk = "the dive is shorter than its two
 inline constexpr const char* kDiveStripBadFile = "is not a strip file";
 inline constexpr const char* kDiveStripOtherPlan = "is a strip of another plan";
 inline constexpr const char* kDiveStripCut = "is cut short";
+inline constexpr const char* kDiveAutoFailed = "the target view could not be drawn to settle the automatic density or depth";
 
 inline constexpr const char* kDiveReplaced =
     "strip file(s) without a matching record, plan or index were rendered again";
@@ -66,8 +67,9 @@ inline constexpr const char* kDiveHelp =
     "--fps F (60), --speed S (1 octave/s), --ease E (1 s), --hold H (2 s), --oversampling Q (1),\n"
     "--samples N (1), --dive-limit auto|fixed (auto), --approx exact|fast (fast), --distance, --fresh,\n"
     "--threads N, --quiet.\n"
-    "Video options: --samples N (2, 1 to 8), --mode bw|banded|folded|true|smooth, --density D,\n"
-    "--transfer linear|log, --crf Q, "
+    "Colouring (for --plan and --video): --mode bw|banded|folded|true|smooth|distance, --density D|auto,\n"
+    "--transfer linear|log, --depth D|auto, --shade K (distance); auto is settled once from the target view.\n"
+    "Video options: --samples N (2, 1 to 8), --crf Q, "
     "--audio FILE, --keep-work. A frame as a still: veltrin --export still.png --dive-frame K --work DIR.\n";
 
 }  // namespace veltrin::texts

@@ -152,6 +152,25 @@ inline constexpr const char* kCannotOpenLink = "The web page could not be opened
 inline constexpr const char* kRenderComplete = "Render complete.\rElapsed time: ";
 inline constexpr const char* kSecondsSuffix = " seconds.";
 
+// Why a picture could not be drawn, in the window, the export dialog and
+// the command line alike (a cancel says nothing of its own).
+inline constexpr const char* kDrawRefused =
+    "Veltrin does not draw this view: a deep view needs a radius of at least 1e-10000, a limit of at least 1 and "
+    "2 \u00d7 2 pixels.";
+inline constexpr const char* kDrawOutOfMemory =
+    "There is not enough memory to draw this view: draw a smaller picture, or give a lower limit.";
+inline constexpr const char* kDrawFailed = "The view could not be drawn: an unexpected fault ended the work.";
+
+// One staged progress: the stage before the pixels, the percentage, and the
+// time left once a stage has run for 2 seconds.
+inline constexpr const char* kStageReference = "Orbit";
+inline constexpr const char* kStageTable = "Table";
+inline constexpr const char* kProgressParts = ", ";  // between the percentage and the time left
+inline constexpr const char* kTimeLeft = "%1 left";
+inline constexpr const char* kTimeHours = "%1 h %2 min";
+inline constexpr const char* kTimeMinutes = "%1 min %2 s";
+inline constexpr const char* kTimeSeconds = "%1 s";
+
 // Messages of render preparation
 inline constexpr const char* kChooseResolution = "Please choose a resolution.";
 inline constexpr const char* kChoosePalette = "Please choose a palette.";
@@ -401,10 +420,7 @@ inline constexpr const char* kCliCannotRead = "cannot read";
 inline constexpr const char* kCliInterrupted = "interrupted; no file was left";
 inline constexpr const char* kCliInterruptedFramesKept =
     "interrupted; the frames written before it are kept, and no partial file was left";
-inline constexpr const char* kCliRowsLeft = "left";
-// The stages of a deep view before its rows, in the progress bar.
-inline constexpr const char* kCliReference = "reference orbit";
-inline constexpr const char* kCliTable = "approximation table";
+inline constexpr const char* kCliCannotDraw = "cannot draw";
 inline constexpr const char* kCliBadCenter = "must be two numbers re,im written with a dot";
 inline constexpr const char* kCliCenterNeedsRadius = "--center needs --radius";
 inline constexpr const char* kCliRadiusNeedsCenter = "--radius needs --center";
@@ -495,8 +511,9 @@ inline constexpr const char* kCliHelp =
     "  --version              the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or a\n"
-    "picture that cannot be read, 128 + N ended by signal N (130 Ctrl+C, 129 the\n"
-    "terminal closed), leaving no partial file.\n";
+    "picture that cannot be read, 3 a view that cannot be drawn (not enough\n"
+    "memory), 128 + N ended by signal N (130 Ctrl+C, 129 the terminal closed),\n"
+    "leaving no partial file in every case.\n";
 
 // Message box styles and results
 // The values are the classic message-box codes, so logs and tests read alike.

@@ -1,11 +1,11 @@
 #include "video/DiveVideo.h"
 
-#include <charconv>
 #include <chrono>
 #include <string_view>
 
 #include "engine/Coloring.h"
 #include "picture/PictureParams.h"
+#include "picture/PictureRenderer.h"
 #include "texts/DiveTexts.h"
 #include "video/PlanFile.h"
 #include "video/VideoFile.h"
@@ -13,14 +13,6 @@
 namespace veltrin::video {
 
 namespace {
-
-template <class T>
-std::optional<T> Whole(std::string_view s) {
-    T v{};
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 DiveVideoResult Failure(Outcome o) {
     DiveVideoResult r;
@@ -37,21 +29,44 @@ std::string DefaultWorkFolder(std::string video) {
     return video + ".parts";
 }
 
-DiveColouring ColouringOf(const std::string& text) {
-    DiveColouring c;
-    std::vector<std::string> part;
-    for (std::size_t at = 0;;) {
-        const std::size_t colon = text.find(':', at);
-        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
-        if (colon == std::string::npos) break;
-        at = colon + 1;
+bool ResolveAutoColouring(DiveSettings& s, DiveColouring& c, bool autoDensity, bool autoDepth, int threads,
+                          const std::atomic<bool>& cancel) {
+    const bool density = autoDensity && c.mode == ColorMode::SmoothColors;
+    const bool depth = autoDepth && c.distance;
+    if (!density && !depth) return true;
+    picture::PictureParams p;
+    Location l;
+    l.re = s.re;
+    l.im = s.im;
+    l.radius = s.radius;
+    if (s.julia) {
+        l.cre = s.cre;
+        l.cim = s.cim;
     }
-    if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) c.mode = *m;
-    if (part.size() > 1)
-        if (const auto d = Whole<int>(part[1]); d && DensityInRange(*d)) c.density = *d;
-    if (part.size() > 2)
-        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
-    return c;
+    p.location = l;
+    p.kind = s.julia ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
+    p.limit = s.limit;
+    p.exact = s.exact;
+    p.width = s.width;
+    p.height = s.height;
+    p.mode = ColorMode::SmoothColors;
+    p.transfer = c.transfer;
+    p.density = c.density;
+    p.autoDensity = density;
+    p.distance = c.distance;
+    p.depth = c.depth;
+    p.autoDepth = depth;
+    p.shade = c.shade;
+    picture::RenderOptions o;
+    o.threads = threads;
+    o.cancel = &cancel;
+    picture::ResolveDeep(p, o);
+    const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
+    if (!prepared.ok) return false;
+    c.density = prepared.params.density;
+    c.depth = prepared.params.depth;
+    s.colouring = ColouringText(c);
+    return true;
 }
 
 DiveEstimate EstimateDive(const DiveSettings& s) {
@@ -93,7 +108,11 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     Outcome o;
     Plan plan;
     if (!job.assembleOnly) {
-        o = WritePlan(job.settings, job.work, job.fresh, cancel, progress, &plan);
+        DiveSettings settings = job.settings;
+        DiveColouring colour = job.colour;
+        if (!ResolveAutoColouring(settings, colour, job.autoDensity, job.autoDepth, job.threads, cancel))
+            return cancel.load() ? Cancelled() : Failure({1, texts::kDiveAutoFailed});
+        o = WritePlan(settings, job.work, job.fresh, cancel, progress, &plan);
         if (o.status == 0) o = RenderStrips(job.work, std::nullopt, job.threads, cancel, progress);
         if (o.status == 3 || cancel.load()) return Cancelled();
         if (o.status != 0) return Failure(o);
@@ -117,7 +136,7 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     spec.width = plan.strip.width;
     spec.height = plan.strip.height;
     spec.fps = plan.frame.fps;
-    FrameAssembler frames(plan, job.work, hash, ColouringOf(plan.frame.colouring), job.threads);
+    FrameAssembler frames(plan, job.work, hash, ColouringFromText(plan.frame.colouring), job.threads);
     VideoWriter writer;
     std::string error;
     if (!writer.Open(spec, error)) return Failure({1, error});

@@ -27,6 +27,10 @@ struct DiveVideoJob {
     bool keepWork = false;  // else the folder goes once the video is whole
     bool assembleOnly = false;  // the strips are there: check them and encode
     int threads = 0;
+    // The colouring of settings.colouring; an automatic density or depth is
+    // settled from the target view before the plan is written.
+    DiveColouring colour;
+    bool autoDensity = false, autoDepth = false;
 };
 
 struct DiveVideoEvents {
@@ -51,8 +55,12 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
 // The default work folder beside a video: dive.mp4.parts.
 std::string DefaultWorkFolder(std::string video);
 
-// The colouring a plan's frame part records ("smooth:16:linear", "true", ...).
-DiveColouring ColouringOf(const std::string& text);
+// Settles an automatic density (Smooth Colors) or depth (distance shading)
+// from a still of the target view at the dive's size, and records the
+// colouring in s.colouring. False when the view could not be drawn (or was
+// cancelled); true at once when nothing is automatic.
+bool ResolveAutoColouring(DiveSettings& s, DiveColouring& c, bool autoDensity, bool autoDepth, int threads,
+                          const std::atomic<bool>& cancel);
 
 // What the settings come to before anything is rendered: the video's
 // length, the strips, and the bytes the work folder takes at most.

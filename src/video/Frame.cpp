@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string>
 #include <cmath>
+#include <limits>
 #include <utility>
+
+#include "engine/Distance.h"
+#include "picture/PictureParams.h"
 
 #include "video/Strip.h"
 #include "video/WorkFolder.h"
@@ -48,6 +54,52 @@ std::uint8_t LinearToSrgb8(double l) {
     return table[static_cast<std::size_t>(std::lround(std::clamp(l, 0.0, 1.0) * 65535))];
 }
 
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string Number(double x) {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string ColouringText(const DiveColouring& c) {
+    if (c.distance)
+        return "distance:" + Number(c.density) + ":" + picture::TransferText(c.transfer) + ":" + Number(c.depth) + ":" +
+               Number(c.shade);
+    std::string t = picture::ModeText(c.mode);
+    if (c.mode == ColorMode::SmoothColors) t += ":" + Number(c.density) + ":" + picture::TransferText(c.transfer);
+    return t;
+}
+
+DiveColouring ColouringFromText(const std::string& text) {
+    DiveColouring c;
+    std::vector<std::string> part;
+    for (std::size_t at = 0;;) {
+        const std::size_t colon = text.find(':', at);
+        part.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    c.distance = part[0] == "distance";
+    if (c.distance) {
+        c.mode = ColorMode::SmoothColors;
+    } else if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) {
+        c.mode = *m;
+    }
+    if (part.size() > 1)
+        if (const auto d = picture::ParseNumber(part[1]); d && DensityInRange(*d)) c.density = *d;
+    if (part.size() > 2)
+        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
+    if (part.size() > 3)
+        if (const auto d = picture::ParseNumber(part[3]); d && picture::CheckDepth(*d).empty()) c.depth = *d;
+    if (part.size() > 4)
+        if (const auto k = picture::ParseNumber(part[4]); k && picture::CheckShade(*k).empty()) c.shade = *k;
+    return c;
+}
+
 ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colouring, std::int32_t limit) {
     ColouredStrip out;
     out.columns = ch.columns;
@@ -55,6 +107,8 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     const std::size_t u = static_cast<std::size_t>(ch.columns);
     out.rgb.resize(u * static_cast<std::size_t>(ch.rows) * 3);
     const auto& decode = DecodeTable();
+    const SmoothStyle style = colouring.Style();
+    if (colouring.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
     tbb::parallel_for(0, ch.rows, [&](int v) {
         std::vector<std::int32_t> counts(u);
         std::vector<double> smooth(u);
@@ -66,8 +120,16 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             counts[i] = n == kInside ? limit : static_cast<std::int32_t>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(limit)));
             smooth[i] = n == kInside ? 0.0 : ch.nf[row + i];
         }
-        ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
-                      packed.data(), SmoothStyle(colouring.density, colouring.transfer));
+        if (colouring.distance) {
+            // The shade's mix at full brightness; the brightness is the sample's.
+            const std::vector<double> none(u, std::numeric_limits<double>::quiet_NaN());
+            DistanceChannelsRow(colouring.palettes.ramp, counts.data(), smooth.data(), none.data(), static_cast<int>(u),
+                                limit, style, packed.data());
+            for (std::size_t i = 0; i < u; ++i) out.de[row + i] = ch.n[row + i] == kInside ? 0.0f : ch.de[row + i];
+        } else {
+            ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
+                          packed.data(), style);
+        }
         float* o = out.rgb.data() + row * 3;
         for (std::size_t i = 0; i < u; ++i) {
             const std::uint32_t p = packed[i];
@@ -162,9 +224,13 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     hi_ = static_cast<long>(last + 1) * s.rows - 1;
     base_ = RowsOf(s, Samples(), Log2Radius(k)).base;
     rows_.clear();
-    for (long g = lo_; g <= hi_; ++g)
-        rows_.push_back(strips_[static_cast<std::size_t>(g / s.rows - first)]->rgb.data() +
-                        static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns) * 3);
+    deRows_.clear();
+    for (long g = lo_; g <= hi_; ++g) {
+        const ColouredStrip* c = strips_[static_cast<std::size_t>(g / s.rows - first)];
+        const std::size_t at = static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns);
+        rows_.push_back(c->rgb.data() + at * 3);
+        if (colouring_.distance) deRows_.push_back(c->de.data() + at);
+    }
     return true;
 }
 
@@ -191,10 +257,20 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const float* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
     const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
     const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
+    double brightness = 1;
+    if (colouring_.distance) {
+        const float* e0 = deRows_[static_cast<std::size_t>(g0 - lo_)];
+        const float* e1 = deRows_[static_cast<std::size_t>(g1 - lo_)];
+        const double top = e0[u0] + (e0[u1] - e0[u0]) * fu;
+        const double de = top + (e1[u0] + (e1[u1] - e1[u0]) * fu - top) * fg;
+        // Texel units to the frame's pixels: h / s_k = 2 pi |d| / U, |d| the
+        // sample's distance from the centre in pixels.
+        brightness = DistanceShade(de * (2 * M_PI / U) * std::exp2(q.log2Rows / plan_.strip.rows), colouring_.depth);
+    }
     for (int ch = 0; ch < 3; ++ch) {
         const double top = a[ch] + (b[ch] - a[ch]) * fu;
         const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
-        acc[ch] += top + (bottom - top) * fg;
+        acc[ch] += brightness * (top + (bottom - top) * fg);
     }
 }
 

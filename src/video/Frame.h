@@ -24,14 +24,36 @@ namespace veltrin::video {
 struct DiveColouring {
     Palettes palettes = Palettes::With(std::nullopt);
     ColorMode mode = ColorMode::SmoothColors;
-    int density = static_cast<int>(kDefaultDensity);
+    double density = kDefaultDensity;
     Transfer transfer = Transfer::Linear;
+    // Distance shading over Smooth Colors: each sample's brightness from the
+    // interpolated estimate in the frame's own pixels.
+    bool distance = false;
+    double depth = 8, shade = kDefaultShade;
+
+    SmoothStyle Style() const {
+        SmoothStyle s(density, transfer);
+        s.distance = distance;
+        s.depth = depth;
+        s.shade = shade;
+        return s;
+    }
 };
+
+// The colouring as the plan's frame part records it: the mode, and for
+// Smooth Colors ":density:transfer", for distance shading
+// "distance:density:transfer:depth:shade" (numbers in their shortest exact text, the
+// automatic ones already resolved). What cannot be read keeps the default.
+std::string ColouringText(const DiveColouring& c);
+DiveColouring ColouringFromText(const std::string& text);
 
 // Strip j of the work folder, coloured: U x V texels of linear-light RGB.
 struct ColouredStrip {
     int columns = 0, rows = 0;
     std::vector<float> rgb;  // 3 per texel, row v = 0 first
+    // Distance shading: the estimate in texel units (0 inside), and rgb the
+    // shade's mix before the brightness.
+    std::vector<float> de;
 };
 
 // The frames of the plan of a work folder.
@@ -88,6 +110,7 @@ private:
     long lo_ = 0, hi_ = 0;
     double base_ = 0;
     std::vector<const float*> rows_;  // row g of the strips at rows_[g - lo_]
+    std::vector<const float*> deRows_;  // the same of the estimates (distance shading)
 };
 
 // Colours a strip's channels by the colouring under the target's limit.

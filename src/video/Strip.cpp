@@ -15,59 +15,17 @@
 
 #include "deep/CountPoints.h"
 #include "deep/FloatExp.h"
+#include "engine/Distance.h"
 
 namespace veltrin::video {
 
-using deep::CE;
 
 namespace {
 
-constexpr double kEscape = 100000.0;
 
 double Rounded(mpfr_t x) { return mpfr_get_d(x, MPFR_RNDN); }
 
 constexpr int kOctavesPerTable = 4;
-
-deep::CE OrbitAt(const deep::Orbit& o, std::int64_t m) {
-    const std::size_t i = static_cast<std::size_t>(m);
-    return o.fe.empty() ? deep::FromDouble(o.x[i], o.y[i]) : o.fe[i];
-}
-
-// The distance estimate of one texel, log2 of 2 |z| ln |z| / |dz| at its
-// escape, with every iteration taken and the difference from the reference
-// held with the extended exponent; -infinity when it does not escape.
-double Log2Distance(const deep::Reference& ref, const CE& dc0, std::int64_t limit, const std::atomic<bool>* cancel) {
-    const bool julia = ref.Spec().julia;
-    const deep::Orbit* o = julia ? &ref.Centre() : &ref.Critical();
-    const CE dc = julia ? CE{} : dc0;
-    CE z = julia ? dc0 : CE{};
-    CE d = julia ? deep::FromDouble(1, 0) : CE{};
-    const CE one = deep::FromDouble(1, 0);
-    std::int64_t m = 0;
-    for (std::int64_t n = 0; n < limit; ++n) {
-        if ((n & 0xFFFF) == 0xFFFF && cancel && cancel->load(std::memory_order_relaxed)) break;
-        const CE w = deep::Add(OrbitAt(*o, m), z);
-        double wx, wy;
-        deep::ToDouble(w, wx, wy);
-        const double test = julia ? std::fabs(wx) + std::fabs(wy) : wx * wx + wy * wy;
-        if (!(test < kEscape)) {
-            const double mag = wx * wx + wy * wy;
-            return 1 + 0.5 * std::log2(mag) + std::log2(0.5 * std::log(mag)) - deep::Log2Abs(d);
-        }
-        d = deep::Scale2(deep::Mul(w, d));
-        if (!julia) d = deep::Add(d, one);
-        if (m == o->len || deep::Smaller(w, z)) {
-            z = w;
-            o = &ref.Critical();
-            m = 0;
-        }
-        CE v = deep::Mul(deep::Add(deep::Scale2(OrbitAt(*o, m)), z), z);
-        if (!julia) v = deep::Add(v, dc);
-        z = v;
-        ++m;
-    }
-    return -std::numeric_limits<double>::infinity();
-}
 
 }  // namespace
 
@@ -145,9 +103,18 @@ bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelM
         }
         std::vector<std::int32_t> counts(static_cast<std::size_t>(U));
         std::vector<double> smooth(static_cast<std::size_t>(U));
+        std::vector<double> magnitudes, derivatives;
         deep::Channels channels;
         channels.count = counts.data();
         channels.smooth = smooth.data();
+        if (plan.distance) {
+            // The engine's derivative channel carries each texel's own h, so
+            // the estimate comes out in texel units.
+            magnitudes.resize(static_cast<std::size_t>(U));
+            derivatives.resize(2 * static_cast<std::size_t>(U));
+            channels.magnitude = magnitudes.data();
+            channels.derivative = derivatives.data();
+        }
         deep::CountPoints(ref, table, points, limit, channels, nullptr, cancel);
         for (int u = 0; u < U; ++u) {
             const std::int32_t c = counts[static_cast<std::size_t>(u)];
@@ -159,11 +126,11 @@ bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelM
             out.n[i] = static_cast<std::uint32_t>(c);
             out.nf[i] = static_cast<float>(smooth[static_cast<std::size_t>(u)]);
             if (plan.distance) {
-                const deep::Point& p = points[static_cast<std::size_t>(u)];
-                const double l = Log2Distance(ref, deep::Normalize(p.x, p.y, p.e), limit, cancel);
-                const deep::Rn53& h = scales[static_cast<std::size_t>(v)];
-                // In units of the texel's scale.
-                if (std::isfinite(l)) out.de[i] = static_cast<float>(std::exp2(l - std::log2(h.m) - static_cast<double>(h.e)));
+                const std::size_t k = 2 * static_cast<std::size_t>(u);
+                const double de = DistanceEstimate(magnitudes[static_cast<std::size_t>(u)], derivatives[k],
+                                                   derivatives[k + 1], 1);
+                // Finite and positive, so that the file holds no NaN or infinity.
+                if (de > 0) out.de[i] = static_cast<float>(std::min(de, static_cast<double>(std::numeric_limits<float>::max())));
             }
         }
     };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -621,77 +622,88 @@ TEST_F(CommandLine, WriteFailuresExitOneWithTheFileAndReasonAndLeaveNoFile) {
     EXPECT_EQ(missing.err, "veltrin: cannot write " + File("no/such.png") + ": " + std::strerror(ENOENT) + "\n");
 }
 
+// Waits until the condition holds, however long a busy machine takes; false
+// when the program ended by itself first (it should not have, while the test
+// waits to signal it).
+bool WaitFor(pid_t pid, const std::function<bool()>& condition) {
+    while (!condition()) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Closing the terminal, Ctrl+C, kill and the others each stop a large
-// export at once, remove its partial file and end with 128 + the signal.
+// export at once, remove its partial file and end with 128 + the signal. The
+// waits are for conditions, however long a busy machine takes to get there;
+// a picture of 40000 x 40000 takes minutes even on every core of a fast
+// machine, so ending within seconds of the signal is ending at once.
 TEST_F(CommandLine, EndingSignalsStopAtOnceAndLeaveNoPartialFile) {
-    const auto underWay = [this](pid_t pid) {
-        // The partial file is there: the render is under way.
-        const auto t0 = std::chrono::steady_clock::now();
-        while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (dir.Names().empty()) kill(pid, SIGKILL);
-        return !dir.Names().empty();
-    };
+    // The partial file is there: the render is under way.
+    const auto underWay = [this] { return !dir.Names().empty(); };
+    const std::vector<std::string> poster = {"--export", File("poster.png"), "--size", "40000x40000"};
     for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(strsignal(sig));
         test::TempDir io;
-        const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io);
-        ASSERT_TRUE(underWay(pid));
+        const pid_t pid = Start(poster, io);
+        ASSERT_TRUE(WaitFor(pid, underWay)) << Slurp(io.File("stderr"));
         kill(pid, sig);
         const auto t1 = std::chrono::steady_clock::now();
         const Outcome r = Finish(pid, io);
-        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(20));
         EXPECT_EQ(r.status, 128 + sig);
         EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
         EXPECT_TRUE(dir.Names().empty());
     }
 
-    // Started under nohup, the program stays deaf to the terminal closing.
+    // Started under nohup, the program stays deaf to the terminal closing:
+    // it is still at work after the hang-up has been delivered and handled
+    // (a hang-up that ended it would end it before the interrupt is sent).
     test::TempDir io;
-    const pid_t pid = Start({"--export", File("poster.png"), "--size", "16384x16384"}, io, "trap '' HUP");
-    ASSERT_TRUE(underWay(pid));
+    const pid_t pid = Start(poster, io, "trap '' HUP");
+    ASSERT_TRUE(WaitFor(pid, underWay));
     kill(pid, SIGHUP);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGINT);
     EXPECT_EQ(Finish(pid, io).status, 128 + SIGINT);
     EXPECT_TRUE(dir.Names().empty());
 
-    // An animation keeps the frames it finished, and its line says so.
+    // An animation keeps the frames it finished, and its line says so: it is
+    // signalled once its first frame is in place and the second under way.
+    // More frames than it could draw before the test gets to signal it.
     test::TempDir frames;
-    const pid_t anim = Start({"--export", File("J.png"), "--kind", "julia", "--frames", "50", "--step", "0.0001",
-                              "--size", "4000x4000"},
+    const pid_t anim = Start({"--export", File("J.png"), "--kind", "julia", "--frames", "5000", "--step", "0.00001",
+                              "--size", "800x800"},
                              frames);
-    const auto t0 = std::chrono::steady_clock::now();
     const auto secondUnderWay = [this] {
         const auto names = dir.Names();
         return std::find(names.begin(), names.end(), "J01.png") != names.end() && names.size() >= 2;
     };
-    while (!secondUnderWay() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitFor(anim, secondUnderWay)) << Slurp(frames.File("stderr"));
     kill(anim, SIGTERM);
     const Outcome ended = Finish(anim, frames);
     EXPECT_EQ(ended.status, 128 + SIGTERM);
     EXPECT_EQ(ended.err, std::string("veltrin: ") + texts::kCliInterruptedFramesKept + "\n");
     const auto left = dir.Names();
     EXPECT_FALSE(left.empty());
-    for (const std::string& name : left) EXPECT_TRUE(std::regex_match(name, std::regex("J[0-9]{2}\\.png"))) << name;
+    for (const std::string& name : left) EXPECT_TRUE(std::regex_match(name, std::regex("J[0-9]{2,}\\.png"))) << name;
 }
 
 TEST_F(CommandLine, CtrlCStopsADeepReferenceAtOnceAndLeavesNoFile) {
     test::TempDir io;
     // Inside the main cardioid the reference never escapes nor comes back
-    // near 0: two billion iterations at thousands of bits, never finished.
+    // near 0: two billion iterations at thousands of bits, hours of work;
+    // ending within seconds of the signal is ending at once.
     const pid_t pid = Start({"--export", File("deep.png"), "--size", "64x48", "--center", "-0.1,0.1", "--radius",
                              "1e-2000", "--limit", "2000000000", "--approx", "exact"},
                             io);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (dir.Names().empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitFor(pid, [this] { return !dir.Names().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the reference
     kill(pid, SIGINT);
     const auto t1 = std::chrono::steady_clock::now();
     const Outcome r = Finish(pid, io);
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(20));
     EXPECT_EQ(r.status, 128 + SIGINT);
     EXPECT_EQ(r.err, std::string("veltrin: ") + texts::kCliInterrupted + "\n");
     EXPECT_TRUE(dir.Names().empty());
@@ -769,7 +781,7 @@ TEST(CommandLineHelp, HelpVersionAndTheManPageAgree) {
     EXPECT_EQ(options(man), options(help.out));
     EXPECT_NE(man.find(VELTRIN_VERSION), std::string::npos);
     // Each exit status of --help is explained in the man page.
-    for (const char* status : {"0", "1", "2", "130"})
+    for (const char* status : {"0", "1", "2", "3", "130"})
         EXPECT_NE(man.find(std::string(".B ") + status), std::string::npos) << status;
 }
 

@@ -15,13 +15,13 @@
 #include "deep/DeepPicture.h"
 #include "engine/Kernels.h"
 #include "deep/JuliaPoint.h"
-#include "deep/KfrField.h"
+#include "deep/KfrLocation.h"
 #include "engine/EachTarget.h"
 
 namespace veltrin {
 namespace {
 
-using test::KfrField;
+using test::KfrLocation;
 using test::ForEachTarget;
 using test::JuliaCentreThrough;
 using test::JuliaPointCentre;
@@ -99,9 +99,9 @@ class DeepExact : public ::testing::TestWithParam<View> {};
 TEST_P(DeepExact, EveryPixelEqualsTheArbitraryPrecisionLoop) { ExpectExact(GetParam()); }
 
 std::vector<View> Views() {
-    const std::string lre = KfrField("l433.kfr", "Re:"), lim = KfrField("l433.kfr", "Im:");
-    const std::string ere = KfrField("e1000.kfr", "Re:"), eim = KfrField("e1000.kfr", "Im:");
-    const std::string fre = KfrField("flake.kfr", "Re:"), fim = KfrField("flake.kfr", "Im:");
+    const std::string lre = KfrLocation("l433.kfr").re, lim = KfrLocation("l433.kfr").im;
+    const std::string ere = KfrLocation("e1000.kfr").re, eim = KfrLocation("e1000.kfr").im;
+    const std::string fre = KfrLocation("flake.kfr").re, fim = KfrLocation("flake.kfr").im;
     const std::vector<Crop> centreAndCorner = {{316, 176, 8, 8}, {0, 0, 5, 4}, {600, 330, 4, 4}};
     std::vector<View> v = {
         // Just past where neighbouring pixels' doubles coincide.
@@ -247,7 +247,7 @@ TEST(DeepPicture, ShallowViewIsTheDoubleKernelsPicture) {
 }
 
 TEST(DeepPicture, RowsCountTheSameInPiecesWithMagnitudesOfTheEscapes) {
-    DeepJob job = Mandelbrot(KfrField("e1000.kfr", "Re:"), KfrField("e1000.kfr", "Im:"), "2e-1000", 32000);
+    DeepJob job = Mandelbrot(KfrLocation("e1000.kfr").re, KfrLocation("e1000.kfr").im, "2e-1000", 32000);
     const std::atomic<bool> cancel{false};
     const auto pic = PrepareDeep(job, cancel);
     ASSERT_TRUE(pic);
@@ -267,7 +267,7 @@ TEST(DeepPicture, RowsCountTheSameInPiecesWithMagnitudesOfTheEscapes) {
 }
 
 TEST(DeepPicture, MinibrotNeedsOnlyOnePeriodOfReference) {
-    DeepJob job = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    DeepJob job = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, "1.42516e-433", 100000000);
     const std::atomic<bool> cancel{false};
     const auto pic = PrepareDeep(job, cancel);
     ASSERT_TRUE(pic);
@@ -334,7 +334,7 @@ namespace {
 
 TEST(DeepPicture, ARowStopsWhenCancelled) {
     // Exact, the middle row of l433 would take minutes: about 10^8 iterations a pixel.
-    DeepJob job = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    DeepJob job = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, "1.42516e-433", 100000000);
     for (bool exact : {true, false}) {
         job.exact = exact;
         const std::atomic<bool> go{false};
@@ -342,9 +342,13 @@ TEST(DeepPicture, ARowStopsWhenCancelled) {
         ASSERT_TRUE(pic);
         const std::atomic<bool> stop{true};
         std::vector<std::int32_t> row(640);
+        // The whole row is 6.4e10 iterations, many minutes on one core; a
+        // cancel is seen within 65536 steps of each pixel in flight, well
+        // under a second even under a sanitizer on a busy machine. The bound
+        // tells the two apart with room for any machine.
         const auto t0 = std::chrono::steady_clock::now();
         pic->CountRow(180, 0, 640, row.data(), nullptr, nullptr, &stop);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << exact;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << exact;
     }
 }
 

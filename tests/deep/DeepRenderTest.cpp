@@ -4,6 +4,10 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <tuple>
+#include <new>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "deep/DeepPicture.h"
@@ -12,12 +16,13 @@
 #include "engine/RenderFractal.h"
 #include "engine/RowPipeline.h"
 #include "picture/PictureRenderer.h"
-#include "deep/KfrField.h"
+#include "texts/Texts.h"
+#include "deep/KfrLocation.h"
 
 namespace veltrin {
 namespace {
 
-using test::KfrField;
+using test::KfrLocation;
 using Clock = std::chrono::steady_clock;
 
 class DeepHost : public RenderHost {
@@ -42,6 +47,8 @@ public:
     void RenderComplete(double) override { ++completions; }
     const View* DeepView() override { return &view; }
     void DeepProgress(DeepStage stage, double) override { stages.push_back(stage); }
+    std::vector<DeepOutcome> failures;
+    void DeepFailed(DeepOutcome outcome) override { failures.push_back(outcome); }
     bool exact = false;
     bool DeepExact() override { return exact; }
     RowPipeline pipeline{4};
@@ -151,7 +158,7 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     // window must keep answering while it waits for one, so that Stop and Esc
     // are seen at once.
     DeepHost host;
-    host.view = DeepViewOf(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), "1.42516e-433", 100000000);
+    host.view = DeepViewOf(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, "1.42516e-433", 100000000);
     host.exact = true;
     EngineState s = StateOf(40, 24);
     s.renderStopped = false;
@@ -164,6 +171,69 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     EXPECT_LT(stopped - t0, std::chrono::milliseconds(500));
     EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
     EXPECT_EQ(host.completions, 0);
+}
+
+// A preparation that gives no picture says why: cancelled, refused by the
+// engine, or failed (memory ran out, or something else was thrown); nothing
+// it throws leaves its thread.
+TEST(DeepRender, PreparationsTellCancelledRefusedAndFailedApart) {
+    using Picture = std::unique_ptr<const DeepPicture>;
+    const DeepJob job = DeepJobOf(DeepViewOf("-1.75", "0", "1e-40", 100), FractalKind::MandelbrotSet, 8, 6, false);
+    struct Case {
+        const char* what;
+        DeepPreparer prepare;
+        DeepOutcome outcome;
+    };
+    const Case cases[] = {
+        {"prepared", {}, DeepOutcome::Ready},  // PrepareDeep itself
+        {"refused", [](auto&&...) { return Picture(); }, DeepOutcome::Refused},
+        {"out of memory", [](auto&&...) -> Picture { throw std::bad_alloc(); }, DeepOutcome::OutOfMemory},
+        {"another fault", [](auto&&...) -> Picture { throw std::runtime_error("no"); }, DeepOutcome::Failed},
+        {"something not an exception", [](auto&&...) -> Picture { throw 7; }, DeepOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        DeepPreparation prep(job, nullptr, c.prepare);
+        while (!prep.Done()) std::this_thread::yield();
+        EXPECT_EQ(prep.Outcome(), c.outcome) << c.what;
+        EXPECT_EQ(prep.Result() != nullptr, c.outcome == DeepOutcome::Ready) << c.what;
+    }
+    // Cancelled: a preparation that runs until it is told to stop.
+    DeepPreparation waiting(job, nullptr, [](const DeepJob&, const std::atomic<bool>& cancel, auto&&) {
+        while (!cancel.load()) std::this_thread::yield();
+        return Picture();
+    });
+    waiting.Cancel();
+    EXPECT_EQ(waiting.Outcome(), DeepOutcome::Cancelled);
+    // The engine's own refusals: deeper than it draws, no limit, too few pixels.
+    for (const auto& [radius, limit, w] : {std::tuple{"1e-20000", 100, 8}, std::tuple{"1e-40", 0, 8},
+                                           std::tuple{"1e-40", 100, 1}}) {
+        const std::atomic<bool> cancel{false};
+        std::shared_ptr<const DeepPicture> out;
+        const DeepJob bad = DeepJobOf(DeepViewOf("-1.75", "0", radius, limit), FractalKind::MandelbrotSet, w, 6, false);
+        EXPECT_EQ(PrepareCaught(bad, cancel, {}, &out), DeepOutcome::Refused) << radius << " " << limit << " " << w;
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+// A view the engine refuses ends the render as a stop does (the window is
+// not left busy) and the host is told why.
+TEST(DeepRender, AViewThatCannotBePreparedEndsTheRenderAndSaysWhy) {
+    DeepHost host;
+    host.view = DeepViewOf("0", "0", "1e-20000", 100);
+    EngineState s = StateOf(16, 12);
+    s.renderStopped = false;
+    EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
+    EXPECT_TRUE(s.renderStopped);
+    EXPECT_EQ(host.failures, std::vector<DeepOutcome>{DeepOutcome::Refused});
+    EXPECT_TRUE(host.pixels.empty());
+    EXPECT_EQ(host.completions, 0);
+    // A stop during the preparation is no failure.
+    host.failures.clear();
+    host.view = DeepViewOf("0.1", "0", "1e-10000", 2147483647);
+    s.renderStopped = false;
+    host.onPump = [&s] { s.renderStopped = true; };
+    EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
+    EXPECT_TRUE(host.failures.empty());
 }
 
 class Collect : public picture::RowSink {
@@ -209,6 +279,12 @@ TEST(DeepRender, ExportsDrawEveryRowAndColumnOfTheDeepView) {
     Collect none;
     none.width = p.width;
     EXPECT_EQ(picture::RenderPicture(p, none, o), picture::RenderOutcome::Cancelled);
+    EXPECT_TRUE(none.rgb.empty());
+    // One the engine does not draw is refused, not cancelled.
+    o.cancel = nullptr;
+    o.deep = DeepJobOf(DeepViewOf("0", "0", "1e-20000", 100), FractalKind::MandelbrotSet, p.width, p.height, false);
+    EXPECT_EQ(picture::RenderPicture(p, none, o), picture::RenderOutcome::Refused);
+    EXPECT_STREQ(picture::OutcomeText(picture::RenderOutcome::Refused), texts::kDrawRefused);
     EXPECT_TRUE(none.rgb.empty());
 }
 

@@ -1,5 +1,6 @@
 // The derivative the deep counts carry for distance estimation, against the
 // derivative of an arbitrary-precision loop on small crops.
+#include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -12,7 +13,7 @@
 #include "deep/Channels.h"
 #include "deep/DeepMapping.h"
 #include "deep/DeepPicture.h"
-#include "deep/KfrField.h"
+#include "deep/KfrLocation.h"
 #include "deep/DeepOracle.h"
 #include "engine/Distance.h"
 #include "engine/Location.h"
@@ -111,7 +112,7 @@ DeepJob Job(bool julia, std::string re, std::string im, std::string radius, std:
 // Both settings, in doubles (1e-30) and with extended exponents (1e-300),
 // for both kinds: where the counts agree the derivative is within 1e-6.
 TEST(DeepDistance, DerivativeMatchesTheArbitraryPrecisionLoop) {
-    const std::string re = test::KfrField("l433.kfr", "Re:"), im = test::KfrField("l433.kfr", "Im:");
+    const std::string re = test::KfrLocation("l433.kfr").re, im = test::KfrLocation("l433.kfr").im;
     struct Case {
         const char* what;
         DeepJob job;
@@ -188,7 +189,7 @@ namespace {
 // linear-light mean of the arbitrary-precision loop's counts at the pixel's
 // point moved by (+-1/4, +-1/4) pixels, in True Colors.
 TEST(DeepSamples, EachSampleIsTheLoopAtItsSubPixelPoint) {
-    const std::string re = test::KfrField("l433.kfr", "Re:"), im = test::KfrField("l433.kfr", "Im:");
+    const std::string re = test::KfrLocation("l433.kfr").re, im = test::KfrLocation("l433.kfr").im;
     picture::PictureParams p;
     p.mode = ColorMode::TrueColors;
     p.width = 16;
@@ -227,6 +228,55 @@ TEST(DeepSamples, EachSampleIsTheLoopAtItsSubPixelPoint) {
     }
     // The sum in doubles may move an ill-conditioned sample's count.
     EXPECT_GE(equal, p.width * p.height - 3);
+}
+
+}  // namespace
+}  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// A sample's deep offset is its position times the spacing rounded once: the
+// position (i - (n - 1) / 2 + (s + 1/2) / N - 1/2) is summed here exactly, as a
+// rational, where a sum in doubles first rounds it for N = 3, 5, 6 and 7 (and
+// ties, which exact products meet, must round to even).
+TEST(DeepSamples, OffsetsAreRoundedOnce) {
+    int roundedTwiceDiffers = 0;
+    mpq_t pos, t;
+    mpq_inits(pos, t, nullptr);
+    mpfr_t r;
+    mpfr_init2(r, 53);
+    for (const double m : {0.5, 0.7071067811865476, 0.9999999999999999, 0.6180339887498949}) {
+        const deep::Rn53 spacing{m, -3000};
+        for (const int N : {2, 3, 5, 6, 7, 8}) {
+            for (const int n : {360, 1081, 7680}) {
+                for (int i = 0; i < n; i += 37) {
+                    for (int s = 0; s < N; ++s) {
+                        mpq_set_si(pos, 2 * i - (n - 1), 2);
+                        mpq_canonicalize(pos);
+                        mpq_set_si(t, 2 * s + 1, static_cast<unsigned long>(2 * N));
+                        mpq_canonicalize(t);
+                        mpq_add(pos, pos, t);
+                        mpq_set_si(t, -1, 2);
+                        mpq_add(pos, pos, t);
+                        mpq_set_d(t, m);
+                        mpq_mul(pos, pos, t);
+                        mpfr_set_q(r, pos, MPFR_RNDN);
+                        const double want = mpfr_get_d(r, MPFR_RNDN);
+                        const deep::Rn53 got = deep::SampleOffsetOf(spacing, i, n, s, N);
+                        ASSERT_EQ(got.e, spacing.e);
+                        ASSERT_EQ(got.m, want) << "N " << N << " n " << n << " i " << i << " s " << s;
+                        const double twice = (i - (n - 1) / 2.0 + ((s + 0.5) / N - 0.5)) * m;
+                        roundedTwiceDiffers += twice != want;
+                    }
+                }
+            }
+        }
+    }
+    mpfr_clear(r);
+    mpq_clears(pos, t, nullptr);
+    // The cases hold offsets that a sum in doubles would get wrong.
+    EXPECT_GT(roundedTwiceDiffers, 0);
 }
 
 }  // namespace

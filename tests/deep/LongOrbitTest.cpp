@@ -15,18 +15,18 @@
 #include "deep/DeepMapping.h"
 #include "deep/DeepOracle.h"
 #include "deep/DeepPicture.h"
-#include "deep/KfrField.h"
+#include "deep/KfrLocation.h"
 #include "deep/Reference.h"
 
 namespace veltrin::deep {
 namespace {
 
-using test::KfrField;
+using test::KfrLocation;
 
 DeepJob Job(const char* kfr, std::string radius, std::int32_t limit) {
     DeepJob j;
-    j.re = KfrField(kfr, "Re:");
-    j.im = KfrField(kfr, "Im:");
+    j.re = KfrLocation(kfr).re;
+    j.im = KfrLocation(kfr).im;
     j.radius = std::move(radius);
     j.limit = limit;
     j.width = 640;
@@ -72,8 +72,8 @@ void ExpectThePlainLoops(const ReferenceSpec& spec) {
 // double.
 TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
     ReferenceSpec spec;
-    spec.re = KfrField("e1000.kfr", "Re:");
-    spec.im = KfrField("e1000.kfr", "Im:");
+    spec.re = KfrLocation("e1000.kfr").re;
+    spec.im = KfrLocation("e1000.kfr").im;
     spec.limit = 32000;
     spec.log2StopRadius = -3300;
     for (std::int64_t bits : {3400, 6100}) {

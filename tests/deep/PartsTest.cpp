@@ -16,7 +16,7 @@
 #include "deep/DeepOracle.h"
 #include "deep/DeepPicture.h"
 #include "deep/JuliaPoint.h"
-#include "deep/KfrField.h"
+#include "deep/KfrLocation.h"
 #include "deep/Reference.h"
 #include "engine/EachTarget.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using test::ForEachTarget;
 using test::JuliaPointCentre;
-using test::KfrField;
+using test::KfrLocation;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -175,8 +175,8 @@ TEST_P(Parts, EveryPointEqualsTheArbitraryPrecisionLoop) {
 }
 
 std::vector<Case> Cases() {
-    const std::string lre = KfrField("l433.kfr", "Re:"), lim = KfrField("l433.kfr", "Im:");
-    const std::string ere = KfrField("e1000.kfr", "Re:"), eim = KfrField("e1000.kfr", "Im:");
+    const std::string lre = KfrLocation("l433.kfr").re, lim = KfrLocation("l433.kfr").im;
+    const std::string ere = KfrLocation("e1000.kfr").re, eim = KfrLocation("e1000.kfr").im;
     ReferenceSpec dendrite;
     dendrite.julia = true;
     std::tie(dendrite.re, dendrite.im) = JuliaPointCentre(0, 1);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Points, Parts, ::testing::ValuesIn(Cases()),
 // asked, |z|^2 at the escape, mu - n that adds back to mu bit for bit, and
 // the derivative's room (not yet filled).
 TEST(Channels, HoldWhatTheColouringNeeds) {
-    ReferenceSpec spec = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), 3000);
+    ReferenceSpec spec = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 3000);
     const std::vector<Point> points = Joined({Ring(-60, 5), Ring(-70, 5)});
     spec.bits = Finest(points);
     spec.log2StopRadius = Largest(points);
@@ -249,7 +249,7 @@ TEST(Channels, SmoothFractionAddsBackExactly) {
 
 // The table is the same on one thread as on many.
 TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
-    ReferenceSpec spec = Mandelbrot(KfrField("l433.kfr", "Re:"), KfrField("l433.kfr", "Im:"), 20000);
+    ReferenceSpec spec = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 20000);
     spec.bits = 400;
     spec.log2StopRadius = -330;
     const std::atomic<bool> cancel{false};
@@ -278,8 +278,8 @@ TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
 
 DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
     DeepJob j;
-    j.re = KfrField("l433.kfr", "Re:");
-    j.im = KfrField("l433.kfr", "Im:");
+    j.re = KfrLocation("l433.kfr").re;
+    j.im = KfrLocation("l433.kfr").im;
     j.radius = std::move(radius);
     j.width = width;
     j.height = height;

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include "PictureFixtures.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureRenderer.h"
+#include "engine/DeepRender.h"
 #include "texts/Texts.h"
 
 namespace veltrin {
@@ -87,6 +90,55 @@ TEST(PictureRenderer, HandsRowsInOrderTopDownOrBottomUp) {
         ASSERT_EQ(r.rows.size(), 101u);
         for (int i = 0; i < 101; ++i) EXPECT_EQ(r.rows[static_cast<std::size_t>(i)], up ? 100 - i : i);
     }
+}
+
+// Whatever the work throws ends the picture with its outcome, on every
+// thread count (on plain threads it would end the program), and an export
+// then leaves no file and gives the reason.
+TEST(PictureRenderer, WhatTheWorkThrowsBecomesItsOutcome) {
+    struct Throwing : picture::RowSink {
+        int rows = 0;
+        std::function<void()> fault;
+        bool Rows(int, int count, const std::uint8_t*) override {
+            if ((rows += count) > 40) fault();
+            return true;
+        }
+    };
+    const PictureParams p = Small(FractalKind::MandelbrotSet, ColorMode::TrueColors, 300, 400, 32);
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        picture::RenderOutcome outcome;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, picture::RenderOutcome::OutOfMemory},
+        {"another fault", [] { throw std::runtime_error("no"); }, picture::RenderOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        for (int threads : {1, 4}) {
+            Throwing sink;
+            sink.fault = c.fault;
+            picture::RenderOptions o;
+            o.threads = threads;
+            EXPECT_EQ(picture::RenderPicture(p, sink, o), c.outcome) << c.what << ", threads " << threads;
+        }
+    }
+    EXPECT_STREQ(picture::OutcomeText(picture::RenderOutcome::OutOfMemory), texts::kDrawOutOfMemory);
+    EXPECT_STREQ(picture::OutcomeText(picture::RenderOutcome::Failed), texts::kDrawFailed);
+    for (const auto o : {picture::RenderOutcome::Done, picture::RenderOutcome::Cancelled, picture::RenderOutcome::SinkFailed})
+        EXPECT_EQ(picture::OutcomeText(o), nullptr);
+
+    // An export whose deep view the engine refuses: the reason, and no file.
+    test::TempDir dir;
+    PictureParams deep = p;
+    picture::RenderOptions o;
+    o.deep = DeepJobOf(deep, FractalKind::MandelbrotSet, p.width, p.height, false);
+    o.deep->re = o.deep->im = "0";
+    o.deep->radius = "1e-20000";
+    const auto r = picture::ExportPicture(deep, dir.File("deep.png"), PictureFormat::Png, o);
+    EXPECT_EQ(r.outcome, picture::RenderOutcome::Refused);
+    EXPECT_EQ(r.error, texts::kDrawRefused);
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST(PictureExport, CancelLeavesNoFileAndAnExistingFileUntouched) {

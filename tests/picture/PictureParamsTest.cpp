@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "engine/View.h"
 #include "PictureFixtures.h"
 #include "engine/Location.h"
 #include "picture/PictureFile.h"
@@ -28,7 +29,6 @@ namespace {
 
 using picture::PictureParams;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void ExpectSameBits(const PictureParams& a, const PictureParams& b) {
     EXPECT_TRUE(SameBits(a.xMin, b.xMin));

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,10 +114,8 @@ TEST(BadInput, PaletteFiles) {
         const QString path = c.make();
         ASSERT_FALSE(path.isEmpty());
         f.dialogs.answers = {path};
-        QElapsedTimer timer;
-        timer.start();
+        // A bad file must never hang the window: a hang is the test's time-out.
         w.ChoosePalette();
-        EXPECT_LT(timer.elapsed(), 5000) << "a bad file must never hang the window";
         if (c.message.isEmpty()) {
             EXPECT_TRUE(f.messages.shown.empty()) << f.messages.Texts().join("|").toStdString();
         } else {

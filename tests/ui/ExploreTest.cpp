@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -34,6 +35,7 @@
 #include "platform/LocaleNumbers.h"
 #include "texts/Texts.h"
 #include "ui/main/FracWindow.h"
+#include "ui/main/ProgressPanel.h"
 #include "ui/main/ViewHistory.h"
 
 namespace veltrin {
@@ -495,6 +497,44 @@ TEST_F(Explore, TheDeepestViewSaysSoAndZoomsNoFurther) {
     w.RenderMouseUp(1, 64, 64);
     EXPECT_EQ(Shown(texts::kDeepestView), 1);
     EXPECT_EQ(w.CurrentView().location->radius, "1.5e-10000");
+}
+
+// A deep view shows its stage in the progress panel while its reference is
+// prepared, and the time left once that has run two seconds; a view the
+// engine does not draw says why and leaves the window free.
+TEST_F(Explore, DeepViewsShowTheirStageAndSayWhyOneCannotBeDrawn) {
+    Draw();
+    f.clock.step = 0.5;  // every reading of the clock half a second later
+    veltrin::View v = w.CurrentView();
+    // Inside the cardioid: a reference that runs until it is stopped.
+    v.location = Location{"-0.1", "0.1", "1e-300", 1, {}, {}};
+    v.limit = 2000000000;
+    w.SelectView(v);
+    auto* panel = Find<ui::ProgressPanel>(w, "drawProgress");
+    QStringList captions;
+    f.pump.onPump = [&](int) {
+        captions << panel->Caption();
+        if (captions.last().endsWith(QStringLiteral(" left"))) s.renderStopped = true;
+    };
+    w.DrawView();
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.first(), T(texts::kStageReference) + QStringLiteral(" 0%"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Orbit \\d+%, [0-9hmins ]+ left$")).match(captions.last()).hasMatch())
+        << captions.last().toStdString();
+    EXPECT_TRUE(f.messages.shown.empty());
+    // The longest caption of a day's work fits the panel.
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(QStringLiteral("Table 99%, 23 h 59 min left")),
+              panel->width() - 4);
+
+    f.pump.onPump = nullptr;
+    v.location->radius = "1e-20000";
+    v.limit = 100;
+    w.SelectView(v);
+    w.DrawView();
+    EXPECT_TRUE(s.renderStopped);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kDrawRefused), texts::MessageStyle::Critical));
+    Draw();  // nothing is left running
 }
 
 TEST_F(Explore, SmoothColorsBelowTrueColors) {

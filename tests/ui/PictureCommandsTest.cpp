@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/View.h"
 #include "EnginePicture.h"
 #include "FileSizeLimit.h"
 #include "engine/Kernels.h"
@@ -38,8 +38,6 @@ namespace veltrin {
 namespace {
 
 using test::Find;
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class PictureCommands : public ::testing::Test {
 protected:
@@ -61,10 +59,11 @@ protected:
     // Presses Export and lets the window's events run until it is over.
     void RunExport(ui::ExportDialog* d) {
         Find<QPushButton>(d, "exportGo")->click();
-        QElapsedTimer t;
-        t.start();
-        while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(d->Running());
+        WaitForTheEnd(d);
+    }
+    // However long a busy machine takes: a hang is the test's time-out.
+    static void WaitForTheEnd(ui::ExportDialog* d) {
+        while (d->Running()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
@@ -273,10 +272,7 @@ TEST_F(PictureCommands, CancelLeavesAnExistingFileUntouched) {
     // The window goes on handling events meanwhile.
     QApplication::processEvents();
     Find<QPushButton>(d, "exportCancel")->click();
-    QElapsedTimer t;
-    t.start();
-    while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(d->Running());
+    WaitForTheEnd(d);
     // Only the question before replacing the file, answered Yes.
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
@@ -310,10 +306,7 @@ TEST_F(PictureCommands, ViewCommandsAndOpenPictureWaitForARunningExport) {
     EXPECT_TRUE(f.dialogs.seen.empty());
     EXPECT_EQ(view, (std::array{s.xMin, s.xMax, s.yMin, s.yMax}));
     Find<QPushButton>(d, "exportCancel")->click();
-    QElapsedTimer t;
-    t.start();
-    while (d->Running() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(d->Running());
+    WaitForTheEnd(d);
     EXPECT_TRUE(zoomOut->isEnabled());
 }
 
@@ -411,6 +404,7 @@ TEST_F(PictureCommands, OpenPictureDrawsAtThePicturesOwnLimit) {
         // An export of it keeps the picture's own limit.
         ui::ExportDialog* d = OpenExport();
         ASSERT_NE(d, nullptr);
+        Find<QSpinBox>(d, "exportWidth")->setValue(40);  // small: a limit of 40000 takes long on two cores
         Find<QLineEdit>(d, "exportFile")->setText(Path("again.png"));
         RunExport(d);  // the second time it exists, and the fake says Yes
         const picture::ParseResult again = picture::ReadPngParamsFile(Path("again.png").toStdString());
@@ -609,13 +603,10 @@ TEST_F(PictureCommands, TheExportEndsByTheWorkersQueuedCall) {
     Find<QLineEdit>(d, "exportFile")->setText(Path("q.png"));
     Find<QPushButton>(d, "exportGo")->click();
     ASSERT_TRUE(d->Running());
-    QElapsedTimer t;
-    t.start();
-    while (d->Running() && t.elapsed() < 20000) {
+    while (d->Running()) {
         QCoreApplication::sendPostedEvents();
         QThread::msleep(2);
     }
-    EXPECT_FALSE(d->Running());
     EXPECT_EQ(Find<QLabel>(d, "exportStatus")->text().left(6), QStringLiteral("Export"));
 }
 

@@ -11,6 +11,14 @@
 #include <random>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <cstddef>
+// The sanitizers' allocator interface (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "Fakes.h"
 #include "MainWindowRig.h"
 #include "ui/main/FracWindow.h"
@@ -18,11 +26,17 @@
 namespace veltrin {
 namespace {
 
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// The bytes the program holds on its heap now. Resident memory would count
+// what the allocator keeps for reuse, and under the sanitizers their own
+// caches and quarantine, which grow with how the threads happen to run; the
+// bytes held are what a leak or a growing cache of the program's own adds to.
+long HeldKiB() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+#endif
 }
 
 // Many renders, zooms and Stops at random rows in one process: nothing
@@ -52,18 +66,12 @@ TEST(Soak, RendersZoomsAndStopsKeepMemoryFlat) {
         }
         EXPECT_TRUE(s.renderStopped) << "render " << i;
         EXPECT_TRUE(stopRow < 0 || s.pixRow <= stopRow + 1) << "render " << i;
-        if (i == 9) baseline = ResidentKiB();
+        if (i == 9) baseline = HeldKiB();
         f.messages.shown.clear();
     }
-    const long growth = ResidentKiB() - baseline;
-    RecordProperty("resident_growth_kib", std::to_string(growth));
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer keeps freed memory in quarantine, so resident
-    // memory grows by design there; its leak checker watches this build.
-    (void)growth;
-#else
-    EXPECT_LT(growth, 5 * 1024) << "resident memory grew by " << growth << " KiB";
-#endif
+    const long growth = HeldKiB() - baseline;
+    RecordProperty("heap_growth_kib", std::to_string(growth));
+    EXPECT_LT(growth, 5 * 1024) << "the heap grew by " << growth << " KiB";
 }
 
 // Draw pressed from inside the event pump of a running render, 100 times:

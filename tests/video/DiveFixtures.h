@@ -30,13 +30,15 @@ inline video::DiveSettings DiveTo(const std::string& kfr, std::int32_t limit, in
 
 // The kernels' loop at texel (u, v) of strip j in arbitrary precision, no
 // perturbation: the point C + delta at `bits`, moved by (nx, ny) texel
-// scales; escapes at |z|^2 >= 1e5 (|x| + |y| for a Julia set).
+// scales; escapes at |z|^2 >= 1e5 (|x| + |y| for a Julia set). With de,
+// also the distance estimate |z| ln |z| / |dz/dc| (dz/dz0 for a Julia set)
+// in units of the texel's scale, from the derivative carried beside z.
 inline std::uint32_t OracleTexel(const video::StripPart& p, const video::TexelMap& map, int j, int u, int v,
-                                 long extraBits = 0, double nx = 0, double ny = 0) {
+                                 long extraBits = 0, double nx = 0, double ny = 0, double* de = nullptr) {
     const mpfr_prec_t bits = p.referenceBits + extraBits;
     const std::int64_t limit = p.limits.empty() ? p.limit : p.limits[static_cast<std::size_t>(j)];
-    mpfr_t cr, ci, zr, zi, x2, y2, t, u2;
-    mpfr_inits2(bits, cr, ci, zr, zi, x2, y2, t, u2, static_cast<mpfr_ptr>(nullptr));
+    mpfr_t cr, ci, zr, zi, x2, y2, t, u2, dr, di;
+    mpfr_inits2(bits, cr, ci, zr, zi, x2, y2, t, u2, dr, di, static_cast<mpfr_ptr>(nullptr));
     // The texel's point from its definition, on its own: c_u, s_u and m_v
     // correctly rounded, their products rounded once, times 2^(e0 - j).
     mpfr_t r;
@@ -85,10 +87,13 @@ inline std::uint32_t OracleTexel(const video::StripPart& p, const video::TexelMa
         mpfr_strtofr(ci, p.cim.c_str(), nullptr, 10, MPFR_RNDN);
         mpfr_add(zr, zr, cr, MPFR_RNDN);
         mpfr_add(zi, zi, ci, MPFR_RNDN);
+        mpfr_set_ui(dr, 1, MPFR_RNDN);
     } else {
         mpfr_set_zero(zr, 1);
         mpfr_set_zero(zi, 1);
+        mpfr_set_zero(dr, 1);
     }
+    mpfr_set_zero(di, 1);
     std::int64_t n = 0;
     for (; n < limit; ++n) {
         mpfr_sqr(x2, zr, MPFR_RNDN);
@@ -101,13 +106,36 @@ inline std::uint32_t OracleTexel(const video::StripPart& p, const video::TexelMa
             mpfr_add(t, x2, y2, MPFR_RNDN);
         }
         if (mpfr_cmp_d(t, 100000.0) >= 0) break;
+        if (de) {
+            // d <- 2 z d (+ 1), from the z before this pass.
+            mpfr_mul(t, zr, dr, MPFR_RNDN);
+            mpfr_mul(u2, zi, di, MPFR_RNDN);
+            mpfr_sub(t, t, u2, MPFR_RNDN);
+            mpfr_mul(u2, zr, di, MPFR_RNDN);
+            mpfr_fma(di, zi, dr, u2, MPFR_RNDN);
+            mpfr_mul_2ui(di, di, 1, MPFR_RNDN);
+            mpfr_mul_2ui(dr, t, 1, MPFR_RNDN);
+            if (!p.julia) mpfr_add_ui(dr, dr, 1, MPFR_RNDN);
+        }
         mpfr_mul(t, zr, zi, MPFR_RNDN);
         mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
         mpfr_add(zi, t, ci, MPFR_RNDN);
         mpfr_sub(zr, x2, y2, MPFR_RNDN);
         mpfr_add(zr, zr, cr, MPFR_RNDN);
     }
-    mpfr_clears(cr, ci, zr, zi, x2, y2, t, u2, static_cast<mpfr_ptr>(nullptr));
+    if (de && n < limit) {
+        // |z| ln |z| / (|d| h), h = 2 pi m_v 2^e / U.
+        mpfr_add(x2, x2, y2, MPFR_RNDN);
+        mpfr_sqrt(x2, x2, MPFR_RNDN);
+        mpfr_log(t, x2, MPFR_RNDN);
+        mpfr_mul(x2, x2, t, MPFR_RNDN);
+        mpfr_hypot(t, dr, di, MPFR_RNDN);
+        mpfr_div(x2, x2, t, MPFR_RNDN);
+        mpfr_div_d(x2, x2, h, MPFR_RNDN);
+        mpfr_div_2si(x2, x2, static_cast<long>(o.e), MPFR_RNDN);
+        *de = mpfr_get_d(x2, MPFR_RNDN);
+    }
+    mpfr_clears(cr, ci, zr, zi, x2, y2, t, u2, dr, di, static_cast<mpfr_ptr>(nullptr));
     return n >= limit ? video::kInside : static_cast<std::uint32_t>(n);
 }
 

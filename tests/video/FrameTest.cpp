@@ -77,6 +77,33 @@ double Across(FrameAssembler& a, const StripPart& s, std::int64_t k, double base
     return sum / s.columns;
 }
 
+TEST(DiveColouring, PlanTextReadsBackWhatWasResolved) {
+    DiveColouring d;
+    d.distance = true;
+    d.density = 392.67379144728477;  // an automatic density, not a whole number
+    d.transfer = Transfer::Log;
+    d.depth = 1.0078125;
+    d.shade = 0.7;
+    const DiveColouring back = ColouringFromText(ColouringText(d));
+    EXPECT_TRUE(back.distance);
+    EXPECT_EQ(back.mode, ColorMode::SmoothColors);
+    EXPECT_EQ(back.density, d.density);
+    EXPECT_EQ(back.transfer, d.transfer);
+    EXPECT_EQ(back.depth, d.depth);
+    EXPECT_EQ(back.shade, d.shade);
+    // Plans written before the distance shading, and parts that cannot be
+    // read (they keep the defaults rather than failing the frames).
+    const DiveColouring older = ColouringFromText("smooth:16:log");
+    EXPECT_FALSE(older.distance);
+    EXPECT_EQ(older.density, 16);
+    EXPECT_EQ(older.transfer, Transfer::Log);
+    const DiveColouring bad = ColouringFromText("distance:0:sideways:-1:7");
+    EXPECT_EQ(bad.density, DiveColouring{}.density);
+    EXPECT_EQ(bad.depth, DiveColouring{}.depth);
+    EXPECT_EQ(bad.shade, DiveColouring{}.shade);
+    EXPECT_EQ(ColouringText(ColouringFromText("true")), "true");
+}
+
 TEST_F(DiveFrames, NoSeamAtStripBoundaries) {
     const StripPart& s = plan_->strip;
     FrameAssembler a = Assembler();

@@ -58,9 +58,20 @@ int ExpectCropExact(const Dive& d, const StripChannels& c, int j, int u0, int v0
             const int u = (u0 + du) % d.plan.strip.columns;
             const std::uint32_t got =
                 c.n[static_cast<std::size_t>(v) * static_cast<std::size_t>(c.columns) + static_cast<std::size_t>(u)];
-            const std::uint32_t want = test::OracleTexel(d.plan.strip, d.map, j, u, v);
+            double wantDe = 0;
+            const std::uint32_t want =
+                test::OracleTexel(d.plan.strip, d.map, j, u, v, 0, 0, 0, d.plan.strip.distance ? &wantDe : nullptr);
             escaped += want != kInside;
-            if (got == want) continue;
+            if (got == want) {
+                if (d.plan.strip.distance && want != kInside) {
+                    // The estimate from the derivative channel, against the
+                    // derivative carried in arbitrary precision.
+                    const double de = c.de[static_cast<std::size_t>(v) * static_cast<std::size_t>(c.columns) +
+                                           static_cast<std::size_t>(u)];
+                    EXPECT_NEAR(de / wantDe, 1.0, 1e-5) << "DE of texel " << u << "," << v << " n=" << got;
+                }
+                continue;
+            }
             if (test::IllConditioned(d.plan.strip, d.map, j, u, v, want)) {
                 ++ill;
                 continue;
@@ -85,8 +96,12 @@ TEST(DiveStrips, EqualTheArbitraryPrecisionLoopAtEveryDepth) {
         // stay inside, and the last frame's.
         {"flake.kfr", false, false, false, 20000, {0, 260, 470, -1}, 8},
         {"flake.kfr", false, true, false, 20000, {120, 470}, 8},
-        // With the distance channel every texel takes the extended exponent.
-        {"flake.kfr", false, false, true, 20000, {200}, 8},
+        // With the distance estimate, from the derivative channel: in doubles,
+        // with the extended exponent, a Julia set, and through the table's steps.
+        {"flake.kfr", false, false, true, 20000, {200, 470}, 8},
+        {"flake.kfr", false, true, true, 20000, {120}, 8},
+        {"e1000.kfr", false, false, true, 32000, {3000}, 3},
+        {"flake.kfr", true, false, true, 2000, {40}, 8},
         // Below 2^-850: the extended exponent.
         {"e1000.kfr", false, false, false, 32000, {3000, -1}, 3},
         {"flake.kfr", true, false, false, 2000, {4, 60}, 8},

@@ -83,7 +83,9 @@ audio_junk = os.path.join(TMP, "junk.wav")
 open(audio_junk, "w").write("not a sound\n")
 for extra, video in [(["--crf", "3"], "a.mkv"), (["--crf", "52"], "a.mp4"), (["--crf", "64"], "a.webm"),
                      ([], "a.avi"), (["--samples", "9"], "a.mp4"), (["--audio", audio_junk], "a.mp4"),
-                     (["--audio", os.path.join(TMP, "none.wav")], "a.mp4")]:
+                     (["--audio", os.path.join(TMP, "none.wav")], "a.mp4"), (["--depth", "3"], "a.mp4"),
+                     (["--mode", "distance", "--depth", "0"], "a.mp4"), (["--mode", "distance", "--shade", "2"], "a.mp4"),
+                     (["--density", "many"], "a.mp4")]:
     rc, _, err = run(["--video", path(video)] + TARGET + extra)
     check(one_line(rc, err, 2) and not os.path.exists(os.path.join(TMP, video)), f"{video} {extra}: {rc} {err!r}")
 rc, _, err = run(["--assemble", "--video", path("b.mkv")])
@@ -134,6 +136,37 @@ for k in [0, len(radii) - 1] + on + [(on[0] + on[1]) // 2]:
     if stills[8] and stills[1]:
         mine = psnr(rgb(os.path.join(frames, f"frame-{k:06d}.png")), stills[8])
         check(mine >= psnr(stills[1], stills[8]), f"frame {k}: PSNR {mine:.1f} below one sample's")
+
+# A dive coloured by distance, its density and depth automatic: both are
+# resolved once, from the target view, and the plan holds the numbers; the
+# stills of its frames are drawn with them (not settled again), and the frames
+# keep the PSNR rule with the estimate read from the strips.
+dist = path("dist") + "/"
+rc, _, err = run(["--video", dist] + TARGET + ["--mode", "distance", "--density", "auto", "--depth", "auto",
+                                               "--shade", "0.7", "--keep-work"])
+check(rc == 0, f"distance dive: {rc} {err!r}")
+plan = json.load(open(os.path.join(TMP, "dist.parts", "plan.json")))
+colouring = plan["frame_part"]["colouring"].split(":")
+check(len(colouring) == 5 and colouring[0] == "distance" and colouring[2] == "linear" and colouring[4] == "0.7"
+      and "auto" not in colouring and float(colouring[1]) > 0 and float(colouring[3]) > 0,
+      f"the plan's colouring: {colouring}")
+check(plan["strip_part"]["distance"] is True, "a distance dive's strips carry DE")
+dradii = plan["frame_part"]["frame_radii"]
+for k in [0, len(dradii) // 2, len(dradii) - 1]:
+    stills = {}
+    for n in (8, 1):
+        out = os.path.join(TMP, f"dstill-{k}-{n}.png")
+        rc, _, err = run(["--export", out, "--dive-frame", str(k), "--work", os.path.join(TMP, "dist.parts"),
+                          "--samples", str(n)])
+        check(rc == 0, f"distance --dive-frame {k} --samples {n}: {rc} {err!r}")
+        stills[n] = rgb(out) if rc == 0 else b""
+        text = open(out, "rb").read() if rc == 0 else b""
+        for key, value in (("distance", "1"), ("density", colouring[1]), ("depth", colouring[3])):
+            check(f"{key}={value}".encode() in text, f"distance still {k}: {key} is not the plan's {value}")
+    if stills[8] and stills[1]:
+        mine = psnr(rgb(os.path.join(dist, f"frame-{k:06d}.png")), stills[8])
+        check(mine >= psnr(stills[1], stills[8]), f"distance frame {k}: PSNR {mine:.1f} below one sample's")
+
 rc, _, err = run(["--export", os.path.join(TMP, "x.png"), "--dive-frame", str(len(radii)), "--work", ref + ".parts"])
 check(one_line(rc, err, 2), f"--dive-frame outside the plan: {rc} {err!r}")
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -27,12 +26,6 @@ using platform::T;
 namespace {
 // One notch of a common mouse wheel.
 constexpr int kWheelNotch = 120;
-
-
-bool SameBits(std::pair<double, double> a, std::pair<double, double> b) {
-    return std::memcmp(&a.first, &b.first, sizeof(double)) == 0 &&
-           std::memcmp(&a.second, &b.second, sizeof(double)) == 0;
-}
 
 // One axis widened f times about its centre. The width of the axis is exact
 // and so is its product by the factor; what rounds is the centre, and the
@@ -55,7 +48,8 @@ std::pair<double, double> WidenAxis(double lo, double hi, double f, double size)
         for (int j = -reach; j <= reach; ++j, b = std::nextafter(b, INFINITY)) {
             const int steps = std::abs(i) + std::abs(j);
             if (bestSteps >= 0 && steps >= bestSteps) continue;
-            if (SameBits(ZoomedAxis(a, b, size / 2, size, f), {lo, hi})) {
+            const std::pair<double, double> back = ZoomedAxis(a, b, size / 2, size, f);
+            if (SameBits(back.first, lo) && SameBits(back.second, hi)) {
                 best = {a, b};
                 bestSteps = steps;
             }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QFileInfo>
 #include <cmath>
+#include <new>
 
 #include "picture/PixelShape.h"
 
@@ -257,15 +258,28 @@ void ExportDialog::StartExport() {
     status_->clear();
     SetSettingsEnabled(false);
     Job* j = job_.get();
+    staged_.Start();
     worker_ = std::make_unique<std::thread>([this, j] {
-        picture::RenderOptions o;
-        o.cancel = &j->cancel;
-        o.progress = [j](long long rows) { j->rows.store(rows, std::memory_order_relaxed); };
-        // A deep view is drawn deep at the export's size, and a view that is
-        // finer than doubles at that size too.
-        picture::PictureParams p = j->params;
-        picture::ResolveDeep(p, o);
-        j->result = picture::ExportPicture(p, j->path, j->format, o);
+        // Nothing thrown leaves this thread (it would end the program): it
+        // ends the export as a failure, with its reason.
+        try {
+            picture::RenderOptions o;
+            o.cancel = &j->cancel;
+            o.progress = [j](long long rows) { j->rows.store(rows, std::memory_order_relaxed); };
+            o.deepProgress = [j](DeepStage stage, double fraction) {
+                j->fraction.store(fraction, std::memory_order_relaxed);
+                j->stage.store(static_cast<int>(stage), std::memory_order_relaxed);
+            };
+            // A deep view is drawn deep at the export's size, and a view that
+            // is finer than doubles at that size too.
+            picture::PictureParams p = j->params;
+            picture::ResolveDeep(p, o);
+            j->result = picture::ExportPicture(p, j->path, j->format, o);
+        } catch (const std::bad_alloc&) {
+            j->result = {picture::RenderOutcome::OutOfMemory, texts::kDrawOutOfMemory};
+        } catch (...) {
+            j->result = {picture::RenderOutcome::Failed, texts::kDrawFailed};
+        }
         // The end, on the dialog's thread. A dialog destroyed meanwhile has
         // joined this thread first, and its queued call is dropped with it.
         emit WorkerEnded();
@@ -280,14 +294,25 @@ void ExportDialog::CancelExport() {
 
 void ExportDialog::ShowProgress() {
     if (!job_) return;
+    const double now = services_.clock->Seconds();
     const long long rows = job_->rows.load(std::memory_order_relaxed);
-    const int percent = static_cast<int>(100 * rows / job_->params.height);
-    if (percent != progress_->Value()) {
-        progress_->SetValue(percent);
-        progress_->SetCaption(QString::number(percent) + T(texts::kPercentSuffix));
+    const auto stage = static_cast<DeepStage>(job_->stage.load(std::memory_order_relaxed));
+    // A deep view's reference and table come before its first row.
+    const bool beforeRows = rows == 0 && stage != DeepStage::Pixels;
+    if (beforeRows) {
+        staged_.Report(stage, job_->fraction.load(std::memory_order_relaxed), now);
+    } else {
+        staged_.Report(DeepStage::Pixels, static_cast<double>(rows) / job_->params.height, now);
     }
-    status_->setText(QString::number(rows) + QLatin1Char('/') + QString::number(job_->params.height) +
-                     QLatin1Char(' ') + T(texts::kExportRows));
+    progress_->SetValue(staged_.Percent());
+    progress_->SetCaption(QString::fromStdString(staged_.StageCaption()));
+    const QString left = QString::fromStdString(staged_.TimeLeftSuffix(now));
+    if (beforeRows) {
+        status_->setText(QString::fromStdString(staged_.StageCaption()) + left);
+    } else {
+        status_->setText(QString::number(rows) + QLatin1Char('/') + QString::number(job_->params.height) +
+                         QLatin1Char(' ') + T(texts::kExportRows) + left);
+    }
 }
 
 void ExportDialog::Finish() {

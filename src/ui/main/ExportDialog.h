@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "picture/PictureFile.h"
+#include "picture/StagedProgress.h"
 #include "platform/Services.h"
 
 class QCheckBox;
@@ -104,6 +105,9 @@ private:
         picture::PictureFormat format = picture::PictureFormat::Png;
         std::atomic<bool> cancel{false};
         std::atomic<long long> rows{0};
+        // A deep view's stage before its rows, and its fraction.
+        std::atomic<int> stage{static_cast<int>(DeepStage::Pixels)};
+        std::atomic<double> fraction{0};
         picture::ExportResult result;  // read once the worker has ended
     };
     std::unique_ptr<Job> job_;
@@ -111,6 +115,7 @@ private:
     QString jobPath_;
     double started_ = 0;
     QTimer progressTimer_;  // the progress only: the worker's queued call ends the export
+    picture::StagedProgress staged_;
 };
 
 }  // namespace veltrin::ui

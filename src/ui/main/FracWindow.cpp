@@ -233,6 +233,7 @@ void FracWindow::RunRender() {
     // Its end is told on every way out, an exception included, so no command
     // stays refused as if the render still ran.
     RenderActivity::Render render(activity_);
+    host_->BeginRender();
     if (RenderFractal(state_, *host_, *pipeline_)) host_->ShowDone();
     render.Returned();
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include "engine/AutoLimit.h"
@@ -123,6 +124,7 @@ std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int wi
     std::atomic<bool> cancel{false};
     std::optional<AutoLimit> found;
     std::atomic<bool> done{false};
+    const char* failure = nullptr;  // written by the worker before done
     const bool exact = w_.ExactDeep();
     // Commands that draw are refused meanwhile, and Stop (or closing the
     // window) ends the previews, as it ends a render.
@@ -132,7 +134,15 @@ std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int wi
     {
         platform::BusyGuard busy(*services_.busy);
         std::thread worker([&] {
-            found = AutoLimitByPreview(v, width, height, floor, exact, &cancel);
+            // Nothing thrown leaves this thread (it would end the program):
+            // memory that runs out at a high limit is said, as a render says it.
+            try {
+                found = AutoLimitByPreview(v, width, height, floor, exact, &cancel);
+            } catch (const std::bad_alloc&) {
+                failure = texts::kDrawOutOfMemory;
+            } catch (...) {
+                failure = texts::kDrawFailed;
+            }
             done.store(true, std::memory_order_release);
         });
         while (!done.load(std::memory_order_acquire)) {
@@ -146,6 +156,10 @@ std::optional<std::int32_t> LocationCommands::PreviewLimit(const View& v, int wi
     previewing_ = false;
     s_.renderStopped = true;
     w_.Activity().Changed();
+    if (failure) {
+        services_.messages->Show(T(failure), texts::MessageStyle::Critical);
+        return std::nullopt;
+    }
     if (stopped || !found) return std::nullopt;
     if (found->noneEscaped) services_.messages->Show(T(texts::kAutoNoneEscaped), texts::MessageStyle::Information);
     return found->limit;

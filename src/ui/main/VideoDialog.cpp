@@ -215,14 +215,15 @@ void VideoDialog::Browse() {
     file_->setText(fileDialog_.fileName);
 }
 
-std::optional<video::DiveSettings> VideoDialog::Settings(QString& why) const {
+std::optional<video::DiveVideoJob> VideoDialog::Settings(QString& why) const {
     if (!source_) return std::nullopt;
     const picture::PictureParams p = source_();
     if (p.mode == ColorMode::Colors256) {
         why = T(texts::kVideoNo256);
         return std::nullopt;
     }
-    video::DiveSettings s;
+    video::DiveVideoJob job;
+    video::DiveSettings& s = job.settings;
     // A view of doubles dives into its location.
     const Location l = p.location ? *p.location : LocationOf(p, p.width, p.height);
     s.re = l.re;
@@ -249,15 +250,24 @@ std::optional<video::DiveSettings> VideoDialog::Settings(QString& why) const {
     s.speed = speed_->value();
     s.samples = samples_->value();
     s.exact = p.exact;
-    // As --mode, --density and --transfer record it.
-    s.colouring = picture::ModeText(p.mode);
-    if (p.mode == ColorMode::SmoothColors)
-        s.colouring.append(":").append(std::to_string(p.density)).append(":").append(picture::TransferText(p.transfer));
+    // The window's colouring, as --mode, --density, --transfer and the
+    // shading record it; what is automatic is settled when the video starts.
+    video::DiveColouring& c = job.colour;
+    c.mode = p.Smooth() ? ColorMode::SmoothColors : p.mode;
+    c.density = p.density;
+    c.transfer = p.transfer;
+    c.distance = p.distance;
+    c.depth = p.depth;
+    c.shade = p.shade;
+    job.autoDensity = p.autoDensity && c.mode == ColorMode::SmoothColors;
+    job.autoDepth = p.autoDepth && c.distance;
+    s.distance = c.distance;  // strips carry the estimate the shading reads
+    s.colouring = video::ColouringText(c);
     if (const std::string bad = video::CheckSettings(s); !bad.empty()) {
         why = QString::fromStdString(bad);
         return std::nullopt;
     }
-    return s;
+    return job;
 }
 
 void VideoDialog::UpdateSummary() {
@@ -268,7 +278,7 @@ void VideoDialog::UpdateSummary() {
         summary_->setText(T(texts::kVideoSummaryBad).arg(why));
         return;
     }
-    const video::DiveEstimate e = video::EstimateDive(*s);
+    const video::DiveEstimate e = video::EstimateDive(s->settings);
     summary_->setText(
         T(texts::kVideoSummary).arg(Clock(e.seconds), QLocale().toString(static_cast<qlonglong>(e.frames)),
                                    QLocale().toString(e.strips), Bytes(e.workBytes)));
@@ -331,7 +341,7 @@ void VideoDialog::StartVideo() {
         return;
     }
     auto job = std::make_unique<Job>();
-    job->job.settings = *settings;
+    job->job = *settings;
     job->job.video = platform::LocalPath(name) + (format == video::VideoFormat::Folder ? "/" : "");
     job->job.work = video::DefaultWorkFolder(platform::LocalPath(name));
     job_ = std::move(job);

@@ -71,7 +71,7 @@ private:
     video::VideoFormat Format() const;
     QString NameForFormat(QString name) const;
     // The dive the fields and the window's view make, or why there is none.
-    std::optional<video::DiveSettings> Settings(QString& why) const;
+    std::optional<video::DiveVideoJob> Settings(QString& why) const;
 
     platform::Services services_;
     platform::FileDialogState fileDialog_;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "picture/PictureRenderer.h"
 #include "platform/Widgets.h"
 #include "texts/Texts.h"
 #include "ui/main/ProgressPanel.h"
@@ -12,9 +13,34 @@ namespace veltrin::ui {
 using platform::T;
 
 void WindowRenderHost::SetProgress(int percent) {
+    if (DrawnWide(DeepView())) {
+        const double now = Seconds();
+        staged_.Report(DeepStage::Pixels, percent / 100.0, now);
+        ShowStaged(now);
+        return;
+    }
     if (percent == progress_.Value()) return;
     progress_.SetValue(percent);
     progress_.SetCaption(QString::number(progress_.Value()) + T(texts::kPercentSuffix));
+}
+
+void WindowRenderHost::BeginRender() { staged_.Start(); }
+
+void WindowRenderHost::DeepProgress(DeepStage stage, double fraction) {
+    const double now = Seconds();
+    staged_.Report(stage, fraction, now);
+    ShowStaged(now);
+}
+
+void WindowRenderHost::ShowStaged(double now) {
+    // Both setters repaint only when what they show changes.
+    progress_.SetValue(staged_.Percent());
+    progress_.SetCaption(QString::fromStdString(staged_.Caption(now)));
+}
+
+void WindowRenderHost::DeepFailed(DeepOutcome outcome) {
+    const char* why = picture::OutcomeText(picture::OutcomeOf(outcome));
+    services_.messages->Show(T(why ? why : texts::kDrawFailed), texts::MessageStyle::Critical);
 }
 
 void WindowRenderHost::ShowDone() { SetProgress(100); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/RenderFractal.h"
+#include "picture/StagedProgress.h"
 #include "platform/Services.h"
 
 namespace veltrin::ui {
@@ -63,6 +64,12 @@ public:
     // The loop's last progress is that of its last row (99 for 256 rows):
     // a render that ran to its end shows 100%.
     void ShowDone();
+    // A render begins: the staged progress of a deep view starts anew (its
+    // clock at the first report).
+    void BeginRender();
+    // A deep view's stages before its rows, and why one could not be drawn.
+    void DeepProgress(DeepStage stage, double fraction) override;
+    void DeepFailed(DeepOutcome outcome) override;
 
 private:
     std::function<FractalKind()> kind_;
@@ -75,9 +82,14 @@ private:
     ProgressPanel& progress_;
     RenderWindow& surface_;
     platform::Services services_;
+    void ShowStaged(double now);
+
     std::function<const View*()> deepView_;
     std::function<bool()> deepExact_;
     std::function<void(const std::int16_t*, const std::int32_t*, int, std::int32_t)> counts_;
+    // Views the deep loop draws show their stage and time left as well; the
+    // views of doubles keep their bare percentage.
+    picture::StagedProgress staged_;
 };
 
 }  // namespace veltrin::ui
