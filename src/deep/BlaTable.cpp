@@ -169,7 +169,12 @@ bool Build(const Orbit& o, bool julia, double log2DcMax, std::int64_t maxBytes, 
     if (count < 2) return true;
     const int top = TopOf(count);
     int lowest = 1;
-    const auto bytes = [&](int k) { return EntriesFrom(count, k, top) * static_cast<std::int64_t>(sizeof(BlaStep)); };
+    // The steps of every level kept, and while a level is made, the full
+    // range nodes of the level below and of the one above.
+    const auto bytes = [&](int k) {
+        return EntriesFrom(count, k, top) * static_cast<std::int64_t>(sizeof(BlaStep)) +
+               LevelSize(count, k) * static_cast<std::int64_t>(sizeof(Node)) * 3 / 2;
+    };
     while (lowest <= top && bytes(lowest) > maxBytes) ++lowest;
     if (lowest > top) return true;
     t.lowest = lowest;
@@ -199,11 +204,6 @@ bool Build(const Orbit& o, bool julia, double log2DcMax, std::int64_t maxBytes, 
     return true;
 }
 
-std::int64_t OrbitBytes(const Orbit& o) {
-    return static_cast<std::int64_t>(o.x.size() + o.y.size()) * static_cast<std::int64_t>(sizeof(double)) +
-           static_cast<std::int64_t>(o.fe.size()) * static_cast<std::int64_t>(sizeof(CE));
-}
-
 }  // namespace
 
 std::int64_t BlaTable::Entries() const {
@@ -221,13 +221,9 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     table->log2DcMax_ = log2DcMax;
     const bool julia = ref.Spec().julia;
     if (maxBytes < 0) {
-        // The orbits, and for a Julia set their copy side by side.
-        std::int64_t held = OrbitBytes(ref.Critical());
-        if (julia) {
-            const Orbit& c = ref.Centre();
-            held += OrbitBytes(c) + static_cast<std::int64_t>(2 * sizeof(double) * (ref.Critical().x.size() + c.x.size()));
-        }
-        maxBytes = std::max<std::int64_t>(0, kPictureBytes - held);
+        // What the orbits and their lane copy leave of the picture's memory;
+        // nothing where they took their whole share.
+        maxBytes = ref.EndedAtShare() ? 0 : std::max<std::int64_t>(0, ref.Spec().maxBytes - ref.Bytes());
     }
     table->crit_.first = 1;  // Z_0 = 0: no step from there is linear
     table->centre_.first = 0;

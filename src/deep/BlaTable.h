@@ -25,6 +25,9 @@ struct alignas(64) BlaStep {
     CE A() const { return ax == 0 && ay == 0 ? CE{} : CE{ax, ay, ae}; }
     CE B() const { return bx == 0 && by == 0 ? CE{} : CE{bx, by, be}; }
     Radius R() const { return rm == 0 ? Radius{} : Radius{rm, re, rd}; }
+    // Whether A and B are finite as doubles (their larger part is in [1, 2)):
+    // a step beyond them is taken with the extended exponent only.
+    bool FitsDoubles() const { return ae < 1024 && be < 1024; }
 };
 
 // The steps of one orbit. levels[i] holds the steps of 2^(lowest + i)
@@ -58,13 +61,12 @@ private:
     double seconds_ = 0;
 };
 
-// What a picture's orbits, their lane copy and its table may hold together.
-inline constexpr std::int64_t kPictureBytes = std::int64_t{1} << 30;
-
 // Builds the table of a reference for offsets up to 2^log2DcMax, in parallel;
-// nullptr when cancelled. It holds at most maxBytes (by default what the
-// reference leaves of kPictureBytes): where all the levels do not fit, the
-// lowest ones are left out, so an orbit of any length gets its long steps.
+// nullptr when cancelled. It holds at most maxBytes, counting what it holds
+// while it is built (by default what the reference leaves of its picture's
+// memory, and nothing for a reference that ended at its share): where all
+// the levels do not fit, the lowest ones are left out, so an orbit of any
+// length gets its long steps.
 std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2DcMax,
                                               const std::atomic<bool>& cancel, std::int64_t maxBytes = -1);
 

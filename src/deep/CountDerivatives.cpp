@@ -22,9 +22,10 @@ struct DoubleDerivative {
         x = nx;
     }
     void Apply(const BlaStep& b, H h, bool julia) {
-        double ax, ay;
-        ToDouble(b.A(), ax, ay);
-        double nx = ax * x - ay * y, ny = ax * y + ay * x;
+        // A d: A alone may pass the doubles' range where the difference
+        // takes the extended exponent.
+        double nx, ny;
+        ToDouble(Mul(b.A(), FromDouble(x, y)), nx, ny);
         if (!julia) {
             // B h: B alone may pass the doubles' range.
             double bx, by;

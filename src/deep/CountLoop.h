@@ -116,7 +116,7 @@ struct DoubleZ {
         y = wy;
     }
     bool MayStep(const Orbit& o, std::size_t m) const { return MayStepD(o, m, x, y); }
-    bool Inside(const BlaStep& s) const { return InsideD(x, y, s.rd); }
+    bool Inside(const BlaStep& s) const { return InsideD(x, y, s.rd) && s.FitsDoubles(); }
     template <bool kJulia>
     void Apply(const BlaStep& b, const Dc& dc) {
         double ax, ay;

@@ -103,7 +103,9 @@ std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::at
     pic->stats.referenceSeconds = pic->ref->Seconds();
     if (progress) progress(DeepStage::Reference, 1);
 
-    if (!job.exact) {
+    // An orbit that ended at its share of the memory leaves no room for a
+    // table: its view is counted exactly.
+    if (!job.exact && !pic->ref->EndedAtShare()) {
         if (progress) progress(DeepStage::Table, 0);
         // The largest |dc| of the picture, for the growth of merged steps.
         const double hx = ((job.width - 1) / 2.0 + job.margin) * map.sx.m * Pow2(map.sx.e - map.s.e);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "deep/DeepMapping.h"
 
@@ -18,13 +19,24 @@ namespace {
 constexpr double kEscape = 100000.0;  // the kernels' escape bound
 // Values below this are held as 0 in the double copy of an orbit.
 constexpr double kFlush = 0x1p-1000;
-// An orbit holds at most 1 GiB; a longer one ends there (its points rebase
-// onto Z_0 with their own value and go on exactly).
-constexpr std::int64_t kOrbitBytes = std::int64_t{1} << 30;
+// What an orbit holds per iteration: its doubles, its extended values, and
+// a Julia set's lane copy of the doubles.
+std::int64_t BytesPerIteration(bool extended, bool julia) {
+    return static_cast<std::int64_t>(2 * sizeof(double) + (extended ? sizeof(CE) : 0) +
+                                     (julia ? 2 * sizeof(double) : 0));
+}
+
+std::int64_t Held(const Orbit& o) {
+    return static_cast<std::int64_t>((o.x.capacity() + o.y.capacity()) * sizeof(double) +
+                                     o.fe.capacity() * sizeof(CE));
+}
 // References at more bits than this keep their orbits with the extended
 // exponent: their points' spacing is below 2^-900.
 constexpr std::int64_t kExtendedAboveBits = 965;
 constexpr double kLog2NegInf = -std::numeric_limits<double>::infinity();
+// A Julia reference is computed again for a shrink of at most this many
+// times the view's bits plus this many.
+constexpr std::int64_t kMostBitsTimes = 4, kMostBitsPlus = 1024;
 
 std::atomic<std::int64_t> orbitsComputed{0};
 
@@ -162,9 +174,13 @@ bool BelowLog2(const CE& c, double l) {
 // From 6,000 bits each step is x' = x^2 - y^2 + cx,
 // y' = (x + y)^2 - x^2 - y^2 + cy: three squares, on three threads where the
 // machine has four cores or more. False when cancelled.
+// It holds at most maxLength + 1 values (a longer orbit ends there, its
+// points rebase onto Z_0 with their own value and go on exactly: atShare);
+// peak is raised to what it and `held` hold at once while it grows.
 bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr_t z0i, bool julia,
                   std::int64_t limit, double log2Radius, mpfr_prec_t bits, bool extended,
-                  const std::atomic<bool>& cancel, Progress& progress, double from, double to, Orbit& o) {
+                  const std::atomic<bool>& cancel, Progress& progress, double from, double to, Orbit& o,
+                  std::int64_t maxLength, std::int64_t held, std::int64_t& peak, bool& atShare) {
     orbitsComputed.fetch_add(1, std::memory_order_relaxed);
     o = Orbit{};
     mpfr_t zr, zi, x2, y2, s2;
@@ -186,11 +202,21 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
     const bool fromZero = mpfr_zero_p(z0r) && mpfr_zero_p(z0i);
     CE d = julia && !fromZero ? FromDouble(1, 0) : CE{};
     const CE derivativeOne = julia ? CE{} : FromDouble(1, 0);
-    const std::int64_t perIteration = 2 * sizeof(double) + (extended ? sizeof(CE) : 0);
-    const std::int64_t maxLength = kOrbitBytes / perIteration;
-    o.x.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16) + 1));
-    o.y.reserve(o.x.capacity());
+    maxLength = std::max<std::int64_t>(maxLength, 1);
+    // Doubling, up to the orbit's share: the old and the new arrays are held
+    // together while it moves.
+    const auto grow = [&](std::size_t to) {
+        const std::int64_t before = Held(o);
+        o.x.reserve(to);
+        o.y.reserve(to);
+        if (extended) o.fe.reserve(to);
+        peak = std::max(peak, held + before + Held(o));
+    };
+    const auto longest = static_cast<std::size_t>(std::min(limit, maxLength) + 1);
+    grow(std::min<std::size_t>(longest, (1 << 16) + 1));
+    atShare = false;
     for (std::int64_t n = 0;; ++n) {
+        if (o.x.size() == o.x.capacity()) grow(std::min(longest, 2 * o.x.capacity()));
         // The squares of Z_n start first; the bookkeeping of Z_n runs beside them.
         const bool postY = threaded && helpY->Free(), postS = threaded && helpS->Free();
         if (postY) {
@@ -215,7 +241,11 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
         const bool stop = n > 0 && BelowLog2(c, log2Radius + ld);
         const double sum = julia ? std::fabs(x) + std::fabs(y) : x * x + y * y;
         // (A helper's square still under way ends with its thread.)
-        if (stop || !(sum < kEscape) || n >= limit || n >= maxLength) break;
+        if (stop || !(sum < kEscape) || n >= limit) break;
+        if (n >= maxLength) {
+            atShare = true;
+            break;
+        }
         d = Add(Scale2(Mul(c, d)), derivativeOne);
         if (!squares) {
             // Fewer numbers: x' = (x + y)(x - y) + cx, y' = 2 x y + cy.
@@ -251,8 +281,7 @@ bool ComputeOrbit(const mpfr_t cr, const mpfr_t ci, const mpfr_t z0r, const mpfr
                 break;
             }
             // The orbit may end at the limit or where its memory does.
-            const double longest = static_cast<double>(std::min(limit, maxLength));
-            progress(from + (to - from) * static_cast<double>(n) / longest);
+            progress(from + (to - from) * static_cast<double>(n) / static_cast<double>(longest - 1));
         }
     }
     o.len = static_cast<std::int64_t>(o.x.size()) - 1;
@@ -335,6 +364,13 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
     mpfr_prec_t bits = static_cast<mpfr_prec_t>(std::max<std::int64_t>(spec.bits, 64));
     for (int pass = 0;; ++pass) {
         const bool extended = bits > kExtendedAboveBits;
+        // The orbits and their lane copy take at most half the picture's
+        // memory; a Julia set's centre orbit at most half of that.
+        const std::int64_t share = std::max<std::int64_t>(spec.maxBytes, 0) / 2;
+        const std::int64_t iterations = share / BytesPerIteration(extended, spec.julia);
+        ref->centre_ = Orbit{};
+        ref->crit_ = Orbit{};
+        bool centreAtShare = false, critAtShare = false;
         mpfr_t cr, ci, zr, zi, zero;
         mpfr_inits2(bits, cr, ci, zr, zi, zero, static_cast<mpfr_ptr>(nullptr));
         mpfr_set_zero(zero, 1);
@@ -349,26 +385,37 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
                 mpfr_add(zr, zr, cr, MPFR_RNDN);
                 mpfr_add(zi, zi, ci, MPFR_RNDN);
                 ok = ComputeOrbit(cr, ci, zr, zi, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
-                                  progress, 0, 0.5, ref->centre_) &&
+                                  progress, 0, 0.5, ref->centre_, iterations / 2 - 1, 0, ref->peakBytes_,
+                                  centreAtShare) &&
                      ComputeOrbit(cr, ci, zero, zero, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
-                                  progress, 0.5, 1, ref->crit_);
+                                  progress, 0.5, 1, ref->crit_, iterations - (ref->centre_.len + 1) - 1,
+                                  Held(ref->centre_), ref->peakBytes_, critAtShare);
             } else {
                 ok = ComputeOrbit(zr, zi, zero, zero, false, spec.limit, spec.log2StopRadius, bits, extended,
-                                  cancel, progress, 0, 1, ref->crit_);
+                                  cancel, progress, 0, 1, ref->crit_, iterations - 1, 0, ref->peakBytes_,
+                                  critAtShare);
             }
         }
         mpfr_clears(cr, ci, zr, zi, zero, static_cast<mpfr_ptr>(nullptr));
         if (!ok || cancel.load()) return nullptr;
         ref->bits_ = bits;
+        ref->endedAtShare_ = centreAtShare || critAtShare;
         // Mandelbrot points' spacing never shrinks below the view's: the +dc
         // of every step keeps it.
         if (!spec.julia) break;
         ref->log2Shrink_ = JuliaShrink(ref->centre_, ref->crit_, spec.limit, spec.log2StopRadius);
-        const std::int64_t need = spec.bits + static_cast<std::int64_t>(std::ceil(-ref->log2Shrink_));
+        // Inside a Julia set the points' spacing shrinks at every step of an
+        // attracting cycle, without end (by billions of bits at a limit of
+        // 10^8): no bits would be enough, and such points reach the limit
+        // whatever the bits, so the orbits stay as they are.
+        const double more = std::ceil(-ref->log2Shrink_);
+        if (!(more <= static_cast<double>(kMostBitsTimes * spec.bits + kMostBitsPlus))) break;
+        const std::int64_t need = spec.bits + static_cast<std::int64_t>(more);
         if (need <= bits || pass == 3) break;
         bits = static_cast<mpfr_prec_t>(need);
     }
     JoinLanes(*ref);
+    ref->peakBytes_ = std::max(ref->peakBytes_, ref->Bytes());
     ref->seconds_ = std::chrono::duration<double>(Clock::now() - t0).count();
     progress(1);
     return ref;
@@ -376,10 +423,19 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
 
 void JoinLanes(Reference& ref) {
     if (!ref.spec_.julia) return;
-    ref.laneX_ = ref.crit_.x;
-    ref.laneY_ = ref.crit_.y;
-    ref.laneX_.insert(ref.laneX_.end(), ref.centre_.x.begin(), ref.centre_.x.end());
-    ref.laneY_.insert(ref.laneY_.end(), ref.centre_.y.begin(), ref.centre_.y.end());
+    // Sized once: no doubling beside the orbits.
+    for (auto [lane, a, b] : {std::tuple{&ref.laneX_, &ref.crit_.x, &ref.centre_.x},
+                              std::tuple{&ref.laneY_, &ref.crit_.y, &ref.centre_.y}}) {
+        lane->clear();
+        lane->reserve(a->size() + b->size());
+        lane->insert(lane->end(), a->begin(), a->end());
+        lane->insert(lane->end(), b->begin(), b->end());
+    }
+}
+
+std::int64_t Reference::Bytes() const {
+    return Held(crit_) + Held(centre_) +
+           static_cast<std::int64_t>((laneX_.capacity() + laneY_.capacity()) * sizeof(double));
 }
 
 std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std::int64_t bits, double log2Shrink,
@@ -398,10 +454,17 @@ std::int64_t OrbitsComputed() { return orbitsComputed.load(); }
 
 std::shared_ptr<const Reference> ReferenceCache::Find(const ReferenceSpec& view) const {
     const std::lock_guard lock(mutex_);
-    for (const auto& r : kept_) {
-        if (r->Serves(view)) return r;
-    }
-    return nullptr;
+    const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& r) { return r->Serves(view); });
+    if (it == kept_.end()) return nullptr;
+    std::rotate(kept_.begin(), it, it + 1);
+    return kept_.front();
+}
+
+std::int64_t ReferenceCache::Bytes() const {
+    const std::lock_guard lock(mutex_);
+    std::int64_t n = 0;
+    for (const auto& r : kept_) n += r->Bytes();
+    return n;
 }
 
 void ReferenceCache::Keep(std::shared_ptr<const Reference> ref) {
@@ -411,6 +474,11 @@ void ReferenceCache::Keep(std::shared_ptr<const Reference> ref) {
     std::erase_if(kept_, [&](const auto& r) { return ref->Serves(r->Spec()); });
     kept_.insert(kept_.begin(), std::move(ref));
     if (kept_.size() > capacity_) kept_.resize(capacity_);
+    // The least recently used go first; one larger than the whole is not kept.
+    std::int64_t total = 0;
+    std::size_t keep = 0;
+    for (; keep < kept_.size() && total + kept_[keep]->Bytes() <= maxBytes_; ++keep) total += kept_[keep]->Bytes();
+    kept_.resize(keep);
 }
 
 std::shared_ptr<const Reference> ReferenceCache::Obtain(const ReferenceSpec& view, const std::atomic<bool>& cancel,

@@ -3,6 +3,7 @@
 // Reference orbits in arbitrary precision, computed once and shared by every
 // view and strip of the same centre.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,14 @@ enum class DeepStage { Reference, Table, Pixels };
 
 namespace veltrin::deep {
 
+// What one picture's orbits, their lane copy and its table may hold
+// together. The orbits with their lane copy take at most half of it once
+// computed (while an orbit grows by doubling, its old and new arrays
+// together stay within the whole); the table takes what they leave.
+inline constexpr std::int64_t kPictureBytes = std::int64_t{1} << 30;
+// What the cache of references holds at most, all its references together.
+inline constexpr std::int64_t kCacheBytes = std::int64_t{1} << 30;
+
 // What a view asks of a reference. A reference serves a view when the kind,
 // the centre text and the constant are equal and it has at least the view's
 // precision and limit and at most its stop radius.
@@ -31,6 +40,9 @@ struct ReferenceSpec {
     std::int64_t bits = 64;     // P, from the view's spacing: ceil(-log2 s) + 64
     std::int32_t limit = 0;     // the orbit runs at most this far
     double log2StopRadius = 0;  // it ends where this disc, carried along it, holds 0
+    // The picture's memory (kPictureBytes; smaller only in tests). An orbit
+    // that would pass its share ends there.
+    std::int64_t maxBytes = kPictureBytes;
 
     // Kind, centre and constant.
     bool SamePlace(const ReferenceSpec& o) const;
@@ -65,6 +77,14 @@ public:
     bool Serves(const ReferenceSpec& view) const;
     std::int64_t Iterations() const { return crit_.len + (spec_.julia ? centre_.len : 0); }
     double Seconds() const { return seconds_; }
+    // What its orbits and lane copy hold, and the most they held at once
+    // while they were computed.
+    std::int64_t Bytes() const;
+    std::int64_t PeakBytes() const { return std::max(peakBytes_, Bytes()); }
+    // Whether an orbit ended at its share of the picture's memory rather
+    // than at its limit, an escape or the stop radius: such a view gets no
+    // table (there is no room for one).
+    bool EndedAtShare() const { return endedAtShare_; }
     // Both orbits' doubles in one array, as the SIMD loop reads them: the
     // critical orbit at [0 .. crit len], a Julia centre's after it.
     const double* LaneX() const { return laneX_.empty() ? crit_.x.data() : laneX_.data(); }
@@ -82,6 +102,8 @@ private:
     Orbit crit_, centre_;
     std::vector<double> laneX_, laneY_;  // Julia only
     double seconds_ = 0;
+    std::int64_t peakBytes_ = 0;
+    bool endedAtShare_ = false;
 };
 
 // Computes the orbits on the calling thread (a worker), looking at cancel
@@ -100,14 +122,19 @@ std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std
 // reference's two counts, and every recomputation at more bits).
 std::int64_t OrbitsComputed();
 
-// The references kept for later views, newest first. Thread-safe. A new
-// reference replaces those it serves (a dive keeps only its deepest), and
-// at most `capacity` are kept: an orbit may hold up to 1 GiB.
+// The references kept for later views, the most recently used first.
+// Thread-safe. A new reference replaces those it serves (a dive keeps only
+// its deepest); at most `capacity` are kept, holding at most maxBytes
+// together: the least recently used go first.
 class ReferenceCache {
 public:
-    explicit ReferenceCache(std::size_t capacity = 2) : capacity_(capacity) {}
-    // A kept reference that serves the view, or nullptr.
+    explicit ReferenceCache(std::size_t capacity = 8, std::int64_t maxBytes = kCacheBytes)
+        : capacity_(capacity), maxBytes_(maxBytes) {}
+    // A kept reference that serves the view (now the most recently used),
+    // or nullptr.
     std::shared_ptr<const Reference> Find(const ReferenceSpec& view) const;
+    // What the kept references hold together.
+    std::int64_t Bytes() const;
     void Keep(std::shared_ptr<const Reference> ref);
     // Find, else compute and keep.
     std::shared_ptr<const Reference> Obtain(const ReferenceSpec& view, const std::atomic<bool>& cancel,
@@ -116,7 +143,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::size_t capacity_;
-    std::vector<std::shared_ptr<const Reference>> kept_;
+    std::int64_t maxBytes_;
+    mutable std::vector<std::shared_ptr<const Reference>> kept_;
 };
 
 }  // namespace veltrin::deep

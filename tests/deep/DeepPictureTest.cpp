@@ -16,6 +16,7 @@
 #include "engine/Kernels.h"
 #include "deep/JuliaPoint.h"
 #include "deep/KfrLocation.h"
+#include "deep/SetAside.h"
 #include "engine/EachTarget.h"
 
 namespace veltrin {
@@ -28,6 +29,7 @@ using test::JuliaPointCentre;
 
 struct Crop {
     int col, row, w, h;
+    double ill = 0;  // the share of its pixels the loop alone finds ill-conditioned
 };
 
 struct View {
@@ -64,6 +66,14 @@ int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concu
 void ExpectExact(const View& v) {
     for (const Crop& c : v.crops) {
         const std::vector<std::int32_t> want = deep::OracleCrop(v.job, c.col, c.row, c.w, c.h, Threads());
+        const std::string crop = std::string(v.name) + " crop " + std::to_string(c.col) + "," + std::to_string(c.row);
+        if (test::RecordingIllShares()) {
+            int ill = 0;
+            for (int k = 0; k < c.w * c.h; ++k) {
+                ill += deep::IllConditioned(v.job, c.col + k % c.w, c.row + k / c.w, want[static_cast<std::size_t>(k)]);
+            }
+            test::PrintIllShare(crop, ill, c.w * c.h);
+        }
         const auto check = [&](bool exact) {
             DeepJob job = v.job;
             job.exact = exact;
@@ -75,15 +85,17 @@ void ExpectExact(const View& v) {
             }
             std::vector<std::int32_t> got(want.size());
             for (int r = 0; r < c.h; ++r) pic->CountRow(c.row + r, c.col, c.col + c.w, got.data() + r * c.w, nullptr);
-            int escaped = 0;
+            int escaped = 0, setAside = 0;
             for (int k = 0; k < c.w * c.h; ++k) {
                 escaped += want[static_cast<std::size_t>(k)] < job.limit;
                 if (got[static_cast<std::size_t>(k)] == want[static_cast<std::size_t>(k)]) continue;
+                ++setAside;
                 const int col = c.col + k % c.w, row = c.row + k / c.w;
                 EXPECT_TRUE(deep::IllConditioned(job, col, row, want[static_cast<std::size_t>(k)]))
                     << v.name << (exact ? " exact" : " approximated") << " pixel " << col << "," << row << ": "
                     << got[static_cast<std::size_t>(k)] << " instead of " << want[static_cast<std::size_t>(k)];
             }
+            test::ExpectSetAsideWithin(setAside, c.w * c.h, c.ill, crop + (exact ? " exact" : " approximated"));
             // A crop entirely inside shows nothing about the escapes.
             if (exact) {
                 EXPECT_GT(escaped, 0) << v.name;
@@ -122,10 +134,12 @@ std::vector<View> Views() {
         // Julia sets: c = i (a dendrite), the default constant, a typed one.
         {"JuliaDendrite1e40", Julia(0, 1, "1e-40", 4000), centreAndCorner},
         {"JuliaDendrite1e310", Julia(0, 1, "1e-310", 4000), centreAndCorner},
-        {"JuliaDefault1e25", Julia(-0.74543, 0.11301, "1e-25", 6000), centreAndCorner},
-        {"JuliaDefault1e300", Julia(-0.74543, 0.11301, "1e-300", 6000), centreAndCorner},
-        {"JuliaDefault1e1000", Julia(-0.74543, 0.11301, "1e-1000", 6000), {{316, 176, 6, 6}}},
+        {"JuliaDefault1e25", Julia(-0.74543, 0.11301, "1e-25", 6000), {{316, 176, 8, 8, 1.0 / 64}, {0, 0, 5, 4}, {600, 330, 4, 4}}},
+        {"JuliaDefault1e300", Julia(-0.74543, 0.11301, "1e-300", 6000), {{316, 176, 8, 8, 2.0 / 64}, {0, 0, 5, 4}, {600, 330, 4, 4}}},
+        {"JuliaDefault1e1000", Julia(-0.74543, 0.11301, "1e-1000", 6000), {{316, 176, 6, 6, 1.0 / 36}}},
     };
+    // (Each crop's share of pixels the loop alone finds ill-conditioned, where
+    // not 0, was measured with VELTRIN_RECORD_ILL set.)
     // Centred on the plane's origin: z0 = i, deep from where fl(y + 1) meets.
     for (const char* r : {"1e-17", "1e-200"}) {
         DeepJob origin = Mandelbrot("0", "0", r, 4000);
@@ -154,6 +168,7 @@ struct NearZero {
     const char* z1;  // the first iterate of the centre's orbit
     const char* radius;
     std::int32_t limit;
+    double ill[2] = {0, 0};  // the crops' shares the loop alone finds ill-conditioned
 };
 
 class JuliaNearZero : public ::testing::TestWithParam<NearZero> {};
@@ -175,7 +190,7 @@ TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
     const int p = static_cast<int>(ReferenceSpecOf(job).bits);
     // The reference took the bits the orbit's approach to 0 needs.
     EXPECT_GT(probe->Ref().Bits(), p + p / 2);
-    for (const Crop& crop : std::vector<Crop>{{13, 7, 6, 4}, {0, 0, 3, 2}}) {
+    for (const Crop& crop : std::vector<Crop>{{13, 7, 6, 4, c.ill[0]}, {0, 0, 3, 2, c.ill[1]}}) {
         const std::vector<std::int32_t> want = deep::OracleCrop(job, crop.col, crop.row, crop.w, crop.h, Threads(), p + 64);
         const auto unsure = [&](int col, int row, std::int32_t n) {
             constexpr double k = 1e-6;
@@ -184,11 +199,19 @@ TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
                    deep::OracleCount(job, col, row, p + 64, 0, k) != n ||
                    deep::OracleCount(job, col, row, p + 64, 0, -k) != n;
         };
+        const std::string name = std::string(c.name) + " crop " + std::to_string(crop.col) + "," + std::to_string(crop.row);
+        if (test::RecordingIllShares()) {
+            int ill = 0;
+            for (int k = 0; k < crop.w * crop.h; ++k) {
+                ill += unsure(crop.col + k % crop.w, crop.row + k / crop.w, want[static_cast<std::size_t>(k)]);
+            }
+            test::PrintIllShare(name, ill, crop.w * crop.h);
+        }
         for (bool exact : {true, false}) {
             job.exact = exact;
             const auto pic = PrepareDeep(job, cancel);
             ASSERT_TRUE(pic);
-            int escaped = 0;
+            int escaped = 0, setAside = 0;
             for (int r = 0; r < crop.h; ++r) {
                 std::vector<std::int32_t> got(static_cast<std::size_t>(crop.w));
                 pic->CountRow(crop.row + r, crop.col, crop.col + crop.w, got.data(), nullptr);
@@ -196,11 +219,13 @@ TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
                     const std::int32_t w = want[static_cast<std::size_t>(r * crop.w + k)];
                     escaped += w < job.limit;
                     if (got[static_cast<std::size_t>(k)] == w) continue;
+                    ++setAside;
                     EXPECT_TRUE(unsure(crop.col + k, crop.row + r, w))
                         << c.name << (exact ? " exact" : " approximated") << " pixel " << crop.col + k << ","
                         << crop.row + r << ": " << got[static_cast<std::size_t>(k)] << " instead of " << w;
                 }
             }
+            test::ExpectSetAsideWithin(setAside, crop.w * crop.h, crop.ill, name + (exact ? " exact" : " approximated"));
             EXPECT_GT(escaped, 0);
         }
     }

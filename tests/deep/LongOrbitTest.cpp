@@ -16,6 +16,7 @@
 #include "deep/DeepOracle.h"
 #include "deep/DeepPicture.h"
 #include "deep/KfrLocation.h"
+#include "deep/SetAside.h"
 #include "deep/Reference.h"
 
 namespace veltrin::deep {
@@ -86,6 +87,7 @@ TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
 // A table that may not hold all its levels leaves out the lowest ones, and
 // still counts every pixel the loop is sure of as the loop does.
 TEST(LongOrbit, TableWithoutItsLowestLevelsEqualsTheArbitraryPrecisionLoop) {
+    constexpr double kIllShare = 0;  // of the crop, by the loop alone
     const DeepJob job = Job("flake.kfr", "7.80640e-158", 60000);
     const std::atomic<bool> cancel{false};
     const auto pic = PrepareDeep(job, cancel);
@@ -112,13 +114,23 @@ TEST(LongOrbit, TableWithoutItsLowestLevelsEqualsTheArbitraryPrecisionLoop) {
     out.count = got.data();
     std::int64_t steps = 0, iterations = 0;
     CountPoints(pic->Ref(), cut.get(), points, job.limit, out, &steps);
+    if (test::RecordingIllShares()) {
+        int ill = 0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ill += IllConditioned(job, col0 + static_cast<int>(k) % w, row0 + static_cast<int>(k) / w, want[k]);
+        }
+        test::PrintIllShare("flake table without its lowest levels", ill, w * h);
+    }
+    int setAside = 0;
     for (std::size_t k = 0; k < got.size(); ++k) {
         iterations += got[k];
         if (got[k] == want[k]) continue;
+        ++setAside;
         const int col = col0 + static_cast<int>(k) % w, row = row0 + static_cast<int>(k) / w;
         EXPECT_TRUE(IllConditioned(job, col, row, want[k]))
             << "pixel " << col << "," << row << ": " << got[k] << " instead of " << want[k];
     }
+    test::ExpectSetAsideWithin(setAside, w * h, kIllShare, "flake table without its lowest levels");
     // The steps it kept are taken.
     EXPECT_LT(steps * 10, iterations);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <string>
 #include <tuple>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "deep/DeepPicture.h"
 #include "deep/JuliaPoint.h"
 #include "deep/KfrLocation.h"
+#include "deep/SetAside.h"
 #include "deep/Reference.h"
 #include "engine/EachTarget.h"
 
@@ -26,6 +28,9 @@ namespace {
 using test::ForEachTarget;
 using test::JuliaPointCentre;
 using test::KfrLocation;
+using test::ExpectSetAsideWithin;
+using test::PrintIllShare;
+using test::RecordingIllShares;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -112,6 +117,7 @@ struct Case {
     const char* name;
     ReferenceSpec spec;  // bits and stop radius are set from the points
     std::vector<Point> points;
+    double ill = 0;  // the share of the points the loop alone is unsure of
 };
 
 ReferenceSpec Mandelbrot(std::string re, std::string im, std::int32_t limit) {
@@ -145,20 +151,28 @@ TEST_P(Parts, EveryPointEqualsTheArbitraryPrecisionLoop) {
     const auto table = BuildBlaTable(*ref, Largest(c.points) - 1, cancel);
     ASSERT_TRUE(table);
     const std::vector<std::int32_t> want = OracleOf(spec, c.points);
+    const int count = static_cast<int>(c.points.size());
+    if (RecordingIllShares()) {
+        int ill = 0;
+        for (int k = 0; k < count; ++k) ill += Unsure(spec, c.points[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]);
+        PrintIllShare(c.name, ill, count);
+    }
     const auto check = [&](const BlaTable* t) {
         std::vector<std::int32_t> got(c.points.size());
         Channels out;
         out.count = got.data();
         CountPoints(*ref, t, c.points, spec.limit, out);
-        int escaped = 0;
+        int escaped = 0, setAside = 0;
         for (std::size_t k = 0; k < got.size(); ++k) {
             escaped += want[k] < spec.limit;
             if (got[k] == want[k]) continue;
+            ++setAside;
             EXPECT_TRUE(Unsure(spec, c.points[k], want[k]))
                 << c.name << (t ? " table" : " exact") << " point " << k << ": " << got[k] << " instead of "
                 << want[k];
         }
         EXPECT_GT(escaped, 0);
+        ExpectSetAsideWithin(setAside, count, c.ill, std::string(c.name) + (t ? " table" : " exact"));
         if (!t) return;
         for (std::size_t k = 0; k < got.size(); ++k) {
             if (!(Log2Abs(c.points[k]) > t->Log2DcMax()) || got[k] == spec.limit) continue;
@@ -185,7 +199,7 @@ std::vector<Case> Cases() {
     dendrite.limit = 3000;
     return {
         // From just past doubles down a minibrot's spiral.
-        {"MinibrotSpiral", Mandelbrot(lre, lim, 8000), Joined({Spiral(-46, -200, 20), Ring(-120, 6)})},
+        {"MinibrotSpiral", Mandelbrot(lre, lim, 8000), Joined({Spiral(-46, -200, 20), Ring(-120, 6)}), 1.0 / 26},
         // One call across the switch to extended exponents (2^-900).
         {"AcrossExtended", Mandelbrot(ere, eim, 32000), Joined({Spiral(-870, -940, 6), Ring(-1200, 4)})},
         // Deep: the differences far below the smallest double.
@@ -276,6 +290,140 @@ TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
     EXPECT_FALSE(BuildBlaTable(*ref, -330, stop));
 }
 
+// An orbit that passes 2^-940 from 0 and then grows by 3 a step: the step
+// of 1024 iterations from Z_1 has a radius of normal doubles, A near 2^680
+// and B near 2^1620, beyond doubles. Offsets held in doubles never take it
+// (the centre itself got a NaN from it and escaped early); extended ones
+// take it with the extended B and count as the exact steps do.
+TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
+    constexpr std::int64_t kLen = 1100;
+    Orbit crit;
+    crit.len = kLen;
+    crit.x.assign(kLen + 1, 1.5);
+    crit.y.assign(kLen + 1, 0.0);
+    crit.x[0] = 0;
+    crit.x[1] = 0x1p-940;
+    Orbit extended = crit;
+    for (std::int64_t m = 0; m <= kLen; ++m) extended.fe.push_back(FromDouble(crit.x[m], crit.y[m]));
+    ReferenceSpec spec;
+    const std::atomic<bool> cancel{false};
+    constexpr std::int32_t kLimit = 5000;
+    const auto countOf = [&](const Reference& ref, const BlaTable* table, const Point& p, std::int64_t& steps) {
+        std::int32_t n = -1;
+        Channels out;
+        out.count = &n;
+        steps = 0;
+        CountPoints(ref, table, std::span<const Point>(&p, 1), kLimit, out, &steps, nullptr);
+        return n;
+    };
+    const auto beyond = [](const BlaTable& t) {
+        for (const auto& level : t.Critical().levels) {
+            for (const BlaStep& s : level) {
+                if (s.rd > 0 && (s.ae >= 1024 || s.be >= 1024)) return true;
+            }
+        }
+        return false;
+    };
+    std::int64_t steps = 0, exactSteps = 0;
+
+    const auto plain = RestoreReference(spec, 64, 0, crit, Orbit{});
+    const auto table = BuildBlaTable(*plain, -3000, cancel);
+    ASSERT_TRUE(table && beyond(*table));
+    const Point centre;  // the reference's own point: inside every step
+    EXPECT_EQ(countOf(*plain, table.get(), centre, steps), countOf(*plain, nullptr, centre, exactSteps));
+    EXPECT_LT(steps, exactSteps);
+
+    const auto deep = RestoreReference(spec, 64, 0, extended, Orbit{});
+    const auto steep = BuildBlaTable(*deep, -3000, cancel);
+    const auto none = BuildBlaTable(*deep, -4000, cancel);  // the point is beyond its |dc|
+    ASSERT_TRUE(steep && none && beyond(*steep));
+    Point tiny;
+    tiny.x = 0.5;
+    tiny.e = -3001;
+    tiny.h = {0.5, -3006};
+    const std::int32_t n = countOf(*deep, steep.get(), tiny, steps);
+    EXPECT_EQ(n, countOf(*deep, none.get(), tiny, exactSteps));
+    EXPECT_GT(n, kLen);
+    EXPECT_LT(steps, exactSteps / 100);
+}
+
+// A picture's orbits, their lane copy and its table within its memory, at
+// their peak too: interior views at a limit of 10^8 end their orbits at their
+// share and get no table; a long escaping orbit keeps what fits of its table.
+TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
+    constexpr std::int64_t kBudget = std::int64_t{1} << 20;
+    struct Case {
+        const char* what;
+        ReferenceSpec spec;
+        bool atShare;
+    };
+    ReferenceSpec cardioid = Mandelbrot("-0.1", "0.1", 100000000);
+    ReferenceSpec julia = cardioid;
+    julia.julia = true;
+    julia.re = "0.05";
+    julia.im = "0";
+    julia.cre = "-0.1";
+    julia.cim = "0.1";
+    for (ReferenceSpec* s : {&cardioid, &julia}) {
+        s->bits = 170;
+        s->log2StopRadius = -100;  // a radius of 1e-30
+    }
+    ReferenceSpec escaping = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 20000);
+    escaping.bits = 400;
+    escaping.log2StopRadius = -330;
+    const Case cases[] = {{"cardioid interior", cardioid, true},
+                          {"Julia interior", julia, true},
+                          {"escaping orbit", escaping, false}};
+    const std::atomic<bool> cancel{false};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spec.maxBytes = kBudget;
+        const auto ref = ComputeReference(c.spec, cancel);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->EndedAtShare(), c.atShare);
+        // An attracting cycle shrinks the spacing without end: the bits stay bounded.
+        EXPECT_LE(ref->Bits(), 4 * c.spec.bits + 1024);
+        EXPECT_LE(ref->PeakBytes(), c.spec.maxBytes);
+        EXPECT_LE(ref->Bytes(), c.spec.maxBytes / 2);
+        const auto table = BuildBlaTable(*ref, -100, cancel);
+        ASSERT_TRUE(table);
+        EXPECT_LE(ref->Bytes() + table->Bytes(), c.spec.maxBytes);
+        if (c.atShare) {
+            EXPECT_GT(ref->Bytes(), c.spec.maxBytes / 4);  // the share is used, not wasted
+            EXPECT_LT(ref->Iterations(), c.spec.limit);
+            EXPECT_EQ(table->Entries(), 0);
+        } else {
+            EXPECT_GT(table->Entries(), 0);
+            EXPECT_GT(table->Critical().lowest, 1);  // the lowest levels left out
+        }
+    }
+}
+
+// The cache holds its bytes, the least recently used going first.
+TEST(ReferenceCache, HoldsItsBytesTheLeastRecentlyUsedFirstOut) {
+    const auto refAt = [](const char* re) {
+        ReferenceSpec spec = Mandelbrot(re, "0", 1000);
+        Orbit o;
+        o.len = 999;
+        o.x.assign(1000, 0.0);
+        o.y.assign(1000, 0.0);
+        return RestoreReference(spec, 64, 0, o, Orbit{});
+    };
+    const auto a = refAt("0.1"), b = refAt("0.2"), c = refAt("0.3");
+    ReferenceCache cache(8, 2 * a->Bytes());
+    cache.Keep(a);
+    cache.Keep(b);
+    ASSERT_EQ(cache.Find(a->Spec()), a);  // now the most recently used
+    cache.Keep(c);
+    EXPECT_EQ(cache.Find(b->Spec()), nullptr);
+    EXPECT_EQ(cache.Find(a->Spec()), a);
+    EXPECT_EQ(cache.Find(c->Spec()), c);
+    EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
+    ReferenceCache tiny(8, a->Bytes() - 1);
+    tiny.Keep(a);
+    EXPECT_EQ(tiny.Bytes(), 0);
+}
+
 DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
     DeepJob j;
     j.re = KfrLocation("l433.kfr").re;
@@ -291,6 +439,7 @@ DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
 // shallower, of another size and a lower limit, takes it with no second
 // orbit and still equals the loop on every pixel it is sure of.
 TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
+    constexpr double kIllShare = 0;  // of the 16 x 9 pixels, by the loop alone
     ReferenceCache cache;
     const std::atomic<bool> cancel{false};
     const auto deepest = PrepareDeep(JobOf("1e-130", 32, 18, 20000), cancel, {}, &cache);
@@ -306,15 +455,23 @@ TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
         EXPECT_EQ(OrbitsComputed(), orbits);
         EXPECT_EQ(&pic->Ref(), &deepest->Ref());
         const std::vector<std::int32_t> want = OracleCrop(job, 0, 0, 16, 9, Threads());
+        if (RecordingIllShares() && !exact) {
+            int ill = 0;
+            for (int k = 0; k < 16 * 9; ++k) ill += IllConditioned(job, k % 16, k / 16, want[static_cast<std::size_t>(k)]);
+            PrintIllShare("l433 at 1.27e-100, 16 x 9", ill, 16 * 9);
+        }
+        int setAside = 0;
         for (int row = 0; row < 9; ++row) {
             std::vector<std::int32_t> got(16);
             pic->CountRow(row, 0, 16, got.data(), nullptr);
             for (int col = 0; col < 16; ++col) {
                 const std::int32_t w = want[static_cast<std::size_t>(row * 16 + col)];
                 if (got[static_cast<std::size_t>(col)] == w) continue;
+                ++setAside;
                 EXPECT_TRUE(IllConditioned(job, col, row, w)) << col << "," << row << (exact ? " exact" : "");
             }
         }
+        ExpectSetAsideWithin(setAside, 16 * 9, kIllShare, exact ? "exact" : "approximated");
     }
     // What it does not serve: a higher limit, a deeper view, another centre
     // text (even of the same value), another kind.
