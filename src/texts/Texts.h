@@ -397,6 +397,8 @@ inline constexpr const char* kCannotMakeVideo = "The zoom video could not be mad
 inline constexpr const char* kVideoNo256 =
     "A zoom video is coloured in the other modes: choose a mode other than 256 Colors.";
 inline constexpr const char* kVideoBadStart = "The start radius is not a number.";
+inline constexpr const char* kVideoOtherDive =
+    "This work folder holds the work of another dive. Remove it and start this one over?\r";
 inline constexpr const char* kVideoNotFolder = "It is a file, not a folder for the frames.";
 inline constexpr const char* kVideoFolderNotEmpty = "This folder is not empty. Write the frames into it anyway?\r";
 

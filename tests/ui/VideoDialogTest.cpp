@@ -186,6 +186,37 @@ TEST_F(VideoDialog, CancelKeepsTheWorkAndStartResumes) {
     EXPECT_FALSE(QDir(Path("dive")).isEmpty());
 }
 
+// Another dive's work in the folder: the user is asked, and Yes starts over.
+TEST_F(VideoDialog, AnotherDivesWorkIsReplacedOnlyOnYes) {
+    ui::VideoDialog* d = OpenTiny();
+    d->SetProgressHook([d](const video::DiveProgress& p) {
+        if (p.stage == video::DiveProgress::Stage::Strips && p.done >= 1) d->CancelVideo();
+    });
+    Find<QPushButton>(d, "videoGo")->click();
+    WaitEnd(d);
+    d->SetProgressHook(nullptr);
+    const QString plan = QString::fromStdString(video::PlanPath(Path("dive.parts").toStdString()));
+    const ino_t first = Inode(plan);
+    ASSERT_NE(first, 0u);
+    Find<QLineEdit>(d, "videoStart")->setText(QStringLiteral("4"));
+    for (const int answer : {texts::kResultNo, texts::kResultYes}) {
+        f.messages.shown.clear();
+        f.messages.answers.push_back(answer);
+        Find<QPushButton>(d, "videoGo")->click();
+        WaitEnd(d);
+        ASSERT_GE(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::YesNo);
+        EXPECT_TRUE(f.messages.shown[0].first.startsWith(QString::fromUtf8(texts::kVideoOtherDive).chopped(1)));
+        if (answer == texts::kResultNo) {
+            EXPECT_EQ(f.messages.shown.size(), 1u);
+            EXPECT_EQ(Inode(plan), first);  // the other dive's work is kept
+        }
+    }
+    ASSERT_EQ(f.messages.shown.size(), 2u);
+    EXPECT_EQ(f.messages.shown[1].second, texts::MessageStyle::Information);
+    EXPECT_FALSE(QFileInfo::exists(Path("dive.parts")));
+}
+
 TEST_F(VideoDialog, AsksBeforeReplacingAVideo) {
     ui::VideoDialog* d = OpenTiny();  // a folder of frames, until a video's name is typed
     const QString path = Path("dive.mkv");

@@ -18,6 +18,7 @@
 
 #include "engine/Location.h"
 #include "platform/Widgets.h"
+#include "texts/DiveTexts.h"
 #include "texts/Texts.h"
 #include "ui/main/ProgressPanel.h"
 #include "video/VideoFile.h"
@@ -342,6 +343,8 @@ void VideoDialog::StartVideo() {
     }
     auto job = std::make_unique<Job>();
     job->job = *settings;
+    job->job.fresh = startOver_;
+    startOver_ = false;
     job->job.video = platform::LocalPath(name) + (format == video::VideoFormat::Folder ? "/" : "");
     job->job.work = video::DefaultWorkFolder(platform::LocalPath(name));
     job_ = std::move(job);
@@ -436,6 +439,18 @@ void VideoDialog::Finish() {
     emit RunningChanged();
     if (result.outcome.status == 3) {
         status_->setText(T(texts::kVideoCancelled));
+        return;
+    }
+    // The work folder holds another dive's: the user chooses between it and this one.
+    if (result.outcome.status == 2 && result.outcome.message.find(texts::kDivePlanDiffers) != std::string::npos) {
+        status_->setText(T(texts::kVideoFailed));
+        const QString work = QString::fromStdString(video::DefaultWorkFolder(platform::LocalPath(jobPath_)));
+        if (services_.messages->Show(platform::FileFault(texts::kVideoOtherDive, work, {}),
+                                     texts::MessageStyle::YesNo) == texts::kResultYes) {
+            startOver_ = true;
+            confirmed_ = jobPath_;  // asked already, when it started
+            StartVideo();
+        }
         return;
     }
     if (result.outcome.status != 0) {

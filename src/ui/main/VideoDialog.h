@@ -96,6 +96,7 @@ private:
     QPushButton* cancel_ = nullptr;
     bool syncing_ = false;
     QString confirmed_;  // the name the save dialog asked about replacing
+    bool startOver_ = false;  // the next Start removes another dive's work first
 
     struct Job {
         video::DiveVideoJob job;
