@@ -491,17 +491,17 @@ Job Parse(const std::vector<std::string_view>& args) {
         const video::DiveColouring c = video::ColouringFromText(plan->frame.colouring);
         if (!s.modeAsked) {
             p.mode = c.mode;
-            p.distance = c.distance;
+            p.distance = c.style.distance;
         }
         if (s.densityArg.empty()) {
-            p.density = c.density;
+            p.density = c.style.density;
             p.autoDensity = false;
         }
-        if (s.transferArg.empty()) p.transfer = c.transfer;
-        if (s.shadingArg.empty() && c.distance) {
-            p.depth = c.depth;
+        if (s.transferArg.empty()) p.transfer = c.style.transfer;
+        if (s.shadingArg.empty() && c.style.distance) {
+            p.depth = c.style.depth;
             p.autoDepth = false;
-            p.shade = c.shade;
+            p.shade = c.style.shade;
         }
         s.locationGiven = true;
     }

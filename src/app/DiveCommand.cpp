@@ -127,8 +127,8 @@ Request Parse(int argc, char** argv) {
                 q.audio = std::string(v);
             } else if (name == "--mode") {
                 // Distance shading is drawn over Smooth Colors' value.
-                q.colour.distance = v == "distance";
-                const auto m = q.colour.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
+                q.colour.style.distance = v == "distance";
+                const auto m = q.colour.style.distance ? std::optional(ColorMode::SmoothColors) : picture::ModeFromText(v);
                 // 256 Colors needs a palette file, which a dive does not record yet.
                 if (!m || *m == ColorMode::Colors256) Refuse(arg, texts::kBadMode);
                 q.colour.mode = *m;
@@ -138,7 +138,7 @@ Request Parse(int argc, char** argv) {
                     const auto n = picture::ParseNumber(v);
                     if (!n) Refuse(arg, texts::kBadDensity);
                     if (const std::string why = picture::CheckDensity(*n); !why.empty()) Refuse(arg, why);
-                    q.colour.density = *n;
+                    q.colour.style.density = *n;
                 }
             } else if (name == "--depth") {
                 q.autoDepth = v == "auto";
@@ -146,19 +146,19 @@ Request Parse(int argc, char** argv) {
                     const auto n = picture::ParseNumber(v);
                     if (!n) Refuse(arg, texts::kBadDepth);
                     if (const std::string why = picture::CheckDepth(*n); !why.empty()) Refuse(arg, why);
-                    q.colour.depth = *n;
+                    q.colour.style.depth = *n;
                 }
                 q.shadingArg = arg;
             } else if (name == "--shade") {
                 const auto n = picture::ParseNumber(v);
                 if (!n) Refuse(arg, texts::kBadShade);
                 if (const std::string why = picture::CheckShade(*n); !why.empty()) Refuse(arg, why);
-                q.colour.shade = *n;
+                q.colour.style.shade = *n;
                 q.shadingArg = arg;
             } else if (name == "--transfer") {
                 const auto t = picture::TransferFromText(v);
                 if (!t) Refuse(arg, texts::kBadTransfer);
-                q.colour.transfer = *t;
+                q.colour.style.transfer = *t;
             } else if (name == "--strips") {
                 const std::size_t dash = v.find('-');
                 const auto a = Whole<int>(v.substr(0, dash));
@@ -239,9 +239,9 @@ Request Parse(int argc, char** argv) {
             }
         }
     }
-    if (!q.shadingArg.empty() && !q.colour.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
+    if (!q.shadingArg.empty() && !q.colour.style.distance) throw Bad{q.shadingArg + ": " + texts::kCliShadingMode};
     // Strips carry the estimate that distance shading reads.
-    if (q.colour.distance) q.s.distance = true;
+    if (q.colour.style.distance) q.s.distance = true;
     q.s.colouring = video::ColouringText(q.colour);
     if (!q.video.empty() || q.assemble) {
         if (q.plan || q.strips) throw Bad{texts::kDivePlanOrStrips};

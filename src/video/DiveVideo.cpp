@@ -32,7 +32,7 @@ std::string DefaultWorkFolder(std::string video) {
 bool ResolveAutoColouring(DiveSettings& s, DiveColouring& c, bool autoDensity, bool autoDepth, int threads,
                           const std::atomic<bool>& cancel) {
     const bool density = autoDensity && c.mode == ColorMode::SmoothColors;
-    const bool depth = autoDepth && c.distance;
+    const bool depth = autoDepth && c.style.distance;
     if (!density && !depth) return true;
     picture::PictureParams p;
     Location l;
@@ -50,21 +50,21 @@ bool ResolveAutoColouring(DiveSettings& s, DiveColouring& c, bool autoDensity, b
     p.width = s.width;
     p.height = s.height;
     p.mode = ColorMode::SmoothColors;
-    p.transfer = c.transfer;
-    p.density = c.density;
+    p.transfer = c.style.transfer;
+    p.density = c.style.density;
     p.autoDensity = density;
-    p.distance = c.distance;
-    p.depth = c.depth;
+    p.distance = c.style.distance;
+    p.depth = c.style.depth;
     p.autoDepth = depth;
-    p.shade = c.shade;
+    p.shade = c.style.shade;
     picture::RenderOptions o;
     o.threads = threads;
     o.cancel = &cancel;
     picture::ResolveDeep(p, o);
     const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
     if (!prepared.ok) return false;
-    c.density = prepared.params.density;
-    c.depth = prepared.params.depth;
+    c.style.density = prepared.params.density;
+    c.style.depth = prepared.params.depth;
     s.colouring = ColouringText(c);
     return true;
 }

@@ -66,11 +66,11 @@ std::string Number(double x) {
 }  // namespace
 
 std::string ColouringText(const DiveColouring& c) {
-    if (c.distance)
-        return "distance:" + Number(c.density) + ":" + picture::TransferText(c.transfer) + ":" + Number(c.depth) + ":" +
-               Number(c.shade);
+    if (c.style.distance)
+        return "distance:" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer) + ":" + Number(c.style.depth) + ":" +
+               Number(c.style.shade);
     std::string t = picture::ModeText(c.mode);
-    if (c.mode == ColorMode::SmoothColors) t += ":" + Number(c.density) + ":" + picture::TransferText(c.transfer);
+    if (c.mode == ColorMode::SmoothColors) t += ":" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer);
     return t;
 }
 
@@ -83,20 +83,20 @@ DiveColouring ColouringFromText(const std::string& text) {
         if (colon == std::string::npos) break;
         at = colon + 1;
     }
-    c.distance = part[0] == "distance";
-    if (c.distance) {
+    c.style.distance = part[0] == "distance";
+    if (c.style.distance) {
         c.mode = ColorMode::SmoothColors;
     } else if (const auto m = picture::ModeFromText(part[0]); m && *m != ColorMode::Colors256) {
         c.mode = *m;
     }
     if (part.size() > 1)
-        if (const auto d = picture::ParseNumber(part[1]); d && DensityInRange(*d)) c.density = *d;
+        if (const auto d = picture::ParseNumber(part[1]); d && DensityInRange(*d)) c.style.density = *d;
     if (part.size() > 2)
-        if (const auto t = picture::TransferFromText(part[2])) c.transfer = *t;
+        if (const auto t = picture::TransferFromText(part[2])) c.style.transfer = *t;
     if (part.size() > 3)
-        if (const auto d = picture::ParseNumber(part[3]); d && picture::CheckDepth(*d).empty()) c.depth = *d;
+        if (const auto d = picture::ParseNumber(part[3]); d && picture::CheckDepth(*d).empty()) c.style.depth = *d;
     if (part.size() > 4)
-        if (const auto k = picture::ParseNumber(part[4]); k && picture::CheckShade(*k).empty()) c.shade = *k;
+        if (const auto k = picture::ParseNumber(part[4]); k && picture::CheckShade(*k).empty()) c.style.shade = *k;
     return c;
 }
 
@@ -107,8 +107,8 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     const std::size_t u = static_cast<std::size_t>(ch.columns);
     out.rgb.resize(u * static_cast<std::size_t>(ch.rows) * 3);
     const auto& decode = DecodeTable();
-    const SmoothStyle style = colouring.Style();
-    if (colouring.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
+    const SmoothStyle style = colouring.style;
+    if (colouring.style.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
     tbb::parallel_for(0, ch.rows, [&](int v) {
         std::vector<std::int32_t> counts(u);
         std::vector<double> smooth(u);
@@ -120,7 +120,7 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             counts[i] = n == kInside ? limit : static_cast<std::int32_t>(std::min<std::uint32_t>(n, static_cast<std::uint32_t>(limit)));
             smooth[i] = n == kInside ? 0.0 : ch.nf[row + i];
         }
-        if (colouring.distance) {
+        if (colouring.style.distance) {
             // The shade's mix at full brightness; the brightness is the sample's.
             const std::vector<double> none(u, std::numeric_limits<double>::quiet_NaN());
             DistanceChannelsRow(colouring.palettes.ramp, counts.data(), smooth.data(), none.data(), static_cast<int>(u),
@@ -229,7 +229,7 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
         const ColouredStrip* c = strips_[static_cast<std::size_t>(g / s.rows - first)];
         const std::size_t at = static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns);
         rows_.push_back(c->rgb.data() + at * 3);
-        if (colouring_.distance) deRows_.push_back(c->de.data() + at);
+        if (colouring_.style.distance) deRows_.push_back(c->de.data() + at);
     }
     return true;
 }
@@ -258,14 +258,14 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
     const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
     double brightness = 1;
-    if (colouring_.distance) {
+    if (colouring_.style.distance) {
         const float* e0 = deRows_[static_cast<std::size_t>(g0 - lo_)];
         const float* e1 = deRows_[static_cast<std::size_t>(g1 - lo_)];
         const double top = e0[u0] + (e0[u1] - e0[u0]) * fu;
         const double de = top + (e1[u0] + (e1[u1] - e1[u0]) * fu - top) * fg;
         // Texel units to the frame's pixels: h / s_k = 2 pi |d| / U, |d| the
         // sample's distance from the centre in pixels.
-        brightness = DistanceShade(de * (2 * M_PI / U) * std::exp2(q.log2Rows / plan_.strip.rows), colouring_.depth);
+        brightness = DistanceShade(de * (2 * M_PI / U) * std::exp2(q.log2Rows / plan_.strip.rows), colouring_.style.depth);
     }
     for (int ch = 0; ch < 3; ++ch) {
         const double top = a[ch] + (b[ch] - a[ch]) * fu;

@@ -24,20 +24,10 @@ namespace veltrin::video {
 struct DiveColouring {
     Palettes palettes = Palettes::With(std::nullopt);
     ColorMode mode = ColorMode::SmoothColors;
-    double density = kDefaultDensity;
-    Transfer transfer = Transfer::Linear;
-    // Distance shading over Smooth Colors: each sample's brightness from the
+    // Smooth Colors' density and transfer, and the distance shading (its
+    // depth and shade) over them: each sample's brightness from the
     // interpolated estimate in the frame's own pixels.
-    bool distance = false;
-    double depth = 8, shade = kDefaultShade;
-
-    SmoothStyle Style() const {
-        SmoothStyle s(density, transfer);
-        s.distance = distance;
-        s.depth = depth;
-        s.shade = shade;
-        return s;
-    }
+    SmoothStyle style;
 };
 
 // The colouring as the plan's frame part records it: the mode, and for

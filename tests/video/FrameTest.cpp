@@ -79,28 +79,28 @@ double Across(FrameAssembler& a, const StripPart& s, std::int64_t k, double base
 
 TEST(DiveColouring, PlanTextReadsBackWhatWasResolved) {
     DiveColouring d;
-    d.distance = true;
-    d.density = 392.67379144728477;  // an automatic density, not a whole number
-    d.transfer = Transfer::Log;
-    d.depth = 1.0078125;
-    d.shade = 0.7;
+    d.style.distance = true;
+    d.style.density = 392.67379144728477;  // an automatic density, not a whole number
+    d.style.transfer = Transfer::Log;
+    d.style.depth = 1.0078125;
+    d.style.shade = 0.7;
     const DiveColouring back = ColouringFromText(ColouringText(d));
-    EXPECT_TRUE(back.distance);
+    EXPECT_TRUE(back.style.distance);
     EXPECT_EQ(back.mode, ColorMode::SmoothColors);
-    EXPECT_EQ(back.density, d.density);
-    EXPECT_EQ(back.transfer, d.transfer);
-    EXPECT_EQ(back.depth, d.depth);
-    EXPECT_EQ(back.shade, d.shade);
+    EXPECT_EQ(back.style.density, d.style.density);
+    EXPECT_EQ(back.style.transfer, d.style.transfer);
+    EXPECT_EQ(back.style.depth, d.style.depth);
+    EXPECT_EQ(back.style.shade, d.style.shade);
     // Plans written before the distance shading, and parts that cannot be
     // read (they keep the defaults rather than failing the frames).
     const DiveColouring older = ColouringFromText("smooth:16:log");
-    EXPECT_FALSE(older.distance);
-    EXPECT_EQ(older.density, 16);
-    EXPECT_EQ(older.transfer, Transfer::Log);
+    EXPECT_FALSE(older.style.distance);
+    EXPECT_EQ(older.style.density, 16);
+    EXPECT_EQ(older.style.transfer, Transfer::Log);
     const DiveColouring bad = ColouringFromText("distance:0:sideways:-1:7");
-    EXPECT_EQ(bad.density, DiveColouring{}.density);
-    EXPECT_EQ(bad.depth, DiveColouring{}.depth);
-    EXPECT_EQ(bad.shade, DiveColouring{}.shade);
+    EXPECT_EQ(bad.style.density, DiveColouring{}.style.density);
+    EXPECT_EQ(bad.style.depth, DiveColouring{}.style.depth);
+    EXPECT_EQ(bad.style.shade, DiveColouring{}.style.shade);
     EXPECT_EQ(ColouringText(ColouringFromText("true")), "true");
 }
 

@@ -255,14 +255,10 @@ std::optional<video::DiveVideoJob> VideoDialog::Settings(QString& why) const {
     // shading record it; what is automatic is settled when the video starts.
     video::DiveColouring& c = job.colour;
     c.mode = p.Smooth() ? ColorMode::SmoothColors : p.mode;
-    c.density = p.density;
-    c.transfer = p.transfer;
-    c.distance = p.distance;
-    c.depth = p.depth;
-    c.shade = p.shade;
+    c.style = p.Style();
     job.autoDensity = p.autoDensity && c.mode == ColorMode::SmoothColors;
-    job.autoDepth = p.autoDepth && c.distance;
-    s.distance = c.distance;  // strips carry the estimate the shading reads
+    job.autoDepth = p.autoDepth && c.style.distance;
+    s.distance = c.style.distance;  // strips carry the estimate the shading reads
     s.colouring = video::ColouringText(c);
     if (const std::string bad = video::CheckSettings(s); !bad.empty()) {
         why = QString::fromStdString(bad);
