@@ -1,5 +1,7 @@
 #include "video/DiveVideo.h"
 
+#include <mpfr.h>
+
 #include <chrono>
 #include <string_view>
 
@@ -83,6 +85,11 @@ DiveEstimate EstimateDive(const DiveSettings& s) {
 }
 
 DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& cancel, const DiveVideoEvents& events) {
+    // The window runs a video on a thread that ends with it: MPFR's constants
+    // cached for this thread go with the video, not with the thread.
+    struct FreeCache {
+        ~FreeCache() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+    } freeCache;
     const DiveProgressFn progress = [&](const DiveProgress& p) {
         if (events.progress) events.progress(p);
     };
