@@ -236,7 +236,11 @@ std::string ToText(const PictureParams& p) {
         t += "\ndensity=" + NumberText(p.density);
     }
     if (p.transfer != Transfer::Linear) t += std::string("\ntransfer=") + TransferText(p.transfer);
-    if (p.distance) t += "\ndistance=1\ndepth=" + NumberText(p.depth) + "\nshade=" + NumberText(p.shade);
+    if (p.distance) t += "\ndistance=1";
+    // A depth or shade that was given is kept, with distance shading or not,
+    // so that the text reads back to the same parameters.
+    if (!p.autoDepth) t += "\ndepth=" + NumberText(p.depth);
+    if (p.distance || p.shade != kDefaultShade) t += "\nshade=" + NumberText(p.shade);
     if (p.samples != 1) t += "\nsamples=" + std::to_string(p.samples);
     t += "\nsize=" + std::to_string(p.width) + 'x' + std::to_string(p.height);
     if (p.palette) {

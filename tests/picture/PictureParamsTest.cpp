@@ -79,6 +79,13 @@ std::vector<PictureParams> Samples() {
     smooth.xMin = smooth.yMin = 2;
     smooth.xMax = smooth.yMax = 3;
     v.push_back(smooth);
+    // A depth and shade chosen while distance shading is off are kept too.
+    PictureParams shaded = smooth;
+    shaded.transfer = Transfer::Log;
+    shaded.autoDepth = false;
+    shaded.depth = 12.5;
+    shaded.shade = 0.25;
+    v.push_back(shaded);
     // Deep views: their location is what is drawn, every digit of it, with
     // bounds that may all be one double.
     PictureParams minibrot;
