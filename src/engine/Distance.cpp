@@ -23,8 +23,8 @@ void DistanceRow(const RowParams& p, int colBegin, int colEnd, double spacing, s
         // CountRow's planeX, operation for operation.
         const double px = p.xMin + ((col + p.colShift) * span) / steps;
         double m = 0, d[2] = {0, 0};
-        const std::int32_t n = p.julia ? JuliaDerivative32(p.cx, p.cy, px, p.planeY, p.limit, m, d)
-                                       : MandelbrotDerivative32(px, p.planeY, p.limit, m, d);
+        const std::int32_t n = p.julia ? JuliaDerivative32(p.cx, p.cy, px, p.planeY, p.limit, m, d, p.stop)
+                                       : MandelbrotDerivative32(px, p.planeY, p.limit, m, d, p.stop);
         const std::size_t i = static_cast<std::size_t>(col - colBegin);
         counts[i] = n;
         magnitudes[i] = m;

@@ -1,5 +1,6 @@
 #include "engine/Kernels.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace veltrin {
@@ -8,14 +9,18 @@ namespace {
 // Each loop is written once; the orbit forms also hand back |z|^2 of the
 // final z, the counts are the same either way.
 // With a derivative, d = dz/dp is carried beside z (d <- 2 z d + 1 from 0;
-// for a Julia set d <- 2 z d from 1), which changes nothing of z.
+// for a Julia set d <- 2 z d from 1), which changes nothing of z; those
+// forms also end, every 65536 iterations, once `stop` is set (the count is
+// then unspecified), so a stop ends a pixel of any limit.
 template <bool kOrbit, typename Count, bool kDerivative = false>
-Count Mandelbrot(double px, double py, Count limit, double* magnitude, double* deriv = nullptr) {
+Count Mandelbrot(double px, double py, Count limit, double* magnitude, double* deriv = nullptr,
+                 const std::atomic<bool>* stop = nullptr) {
     double x = 0, y = 0, x2 = 0, y2 = 0;
     double dx = 0, dy = 0;
     Count n = 0;
     while (n < limit && std::fabs(x2) + std::fabs(y2) < kEscapeBound) {
         if constexpr (kDerivative) {
+            if ((n & 0xFFFF) == 0xFFFF && stop && stop->load(std::memory_order_relaxed)) break;
             const double ex = 2.0 * (x * dx - y * dy) + 1.0;
             dy = 2.0 * (x * dy + y * dx);
             dx = ex;
@@ -36,12 +41,14 @@ Count Mandelbrot(double px, double py, Count limit, double* magnitude, double* d
 }
 
 template <bool kOrbit, typename Count, bool kDerivative = false>
-Count Julia(double cx, double cy, double px, double py, Count limit, double* magnitude, double* deriv = nullptr) {
+Count Julia(double cx, double cy, double px, double py, Count limit, double* magnitude, double* deriv = nullptr,
+            const std::atomic<bool>* stop = nullptr) {
     double x = px + cx, y = py + cy;
     double dx = 1, dy = 0;
     Count n = 0;
     while (n < limit && std::fabs(x) + std::fabs(y) < kEscapeBound) {
         if constexpr (kDerivative) {
+            if ((n & 0xFFFF) == 0xFFFF && stop && stop->load(std::memory_order_relaxed)) break;
             const double ex = 2.0 * (x * dx - y * dy);
             dy = 2.0 * (x * dy + y * dx);
             dx = ex;
@@ -93,13 +100,14 @@ std::int32_t JuliaOrbit32(double cx, double cy, double px, double py, std::int32
     return Julia<true>(cx, cy, px, py, limit, &magnitude);
 }
 
-std::int32_t MandelbrotDerivative32(double px, double py, std::int32_t limit, double& magnitude, double* deriv) {
-    return Mandelbrot<true, std::int32_t, true>(px, py, limit, &magnitude, deriv);
+std::int32_t MandelbrotDerivative32(double px, double py, std::int32_t limit, double& magnitude, double* deriv,
+                                    const std::atomic<bool>* stop) {
+    return Mandelbrot<true, std::int32_t, true>(px, py, limit, &magnitude, deriv, stop);
 }
 
 std::int32_t JuliaDerivative32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude,
-                               double* deriv) {
-    return Julia<true, std::int32_t, true>(cx, cy, px, py, limit, &magnitude, deriv);
+                               double* deriv, const std::atomic<bool>* stop) {
+    return Julia<true, std::int32_t, true>(cx, cy, px, py, limit, &magnitude, deriv, stop);
 }
 
 }  // namespace veltrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace veltrin {
@@ -32,8 +33,11 @@ std::int32_t JuliaOrbit32(double cx, double cy, double px, double py, std::int32
 // The orbit forms with the derivative of the final z by the pixel's point p
 // as (re, im) in deriv[0 .. 1]: dz/dc for the Mandelbrot set, dz/dz0 for a
 // Julia set (z0 = p + c). The counts and magnitudes are the orbit forms'.
-std::int32_t MandelbrotDerivative32(double px, double py, std::int32_t limit, double& magnitude, double* deriv);
+// With stop, they look at it every 65536 iterations and end once it is set,
+// the results then unspecified.
+std::int32_t MandelbrotDerivative32(double px, double py, std::int32_t limit, double& magnitude, double* deriv,
+                                    const std::atomic<bool>* stop = nullptr);
 std::int32_t JuliaDerivative32(double cx, double cy, double px, double py, std::int32_t limit, double& magnitude,
-                               double* deriv);
+                               double* deriv, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace veltrin

@@ -230,8 +230,8 @@ struct RowPipeline::Impl {
         rp.stop = &cancel;
         if (wide) {
             if (deepDistances) {
-                // The scalar loop with the derivative looks at no flag: it is
-                // counted in pieces, so a cancel waits for one piece at most.
+                // The scalar loop with the derivative looks at the flag every
+                // 65536 iterations of a pixel; pieces keep the row's work apart.
                 for (int c = c0; c < c1; c += kDistancePieceCols) {
                     if (cancel.load(std::memory_order_relaxed)) return;
                     const int e = std::min(c1, c + kDistancePieceCols);

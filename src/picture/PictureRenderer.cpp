@@ -54,6 +54,7 @@ void CountWithDistances(const PictureParams& p, const DeepPicture* deep, int row
     RowParams rp = RowOf(p, p.width, p.height, row);
     if (dy != 0) rp.planeY = p.yMin + (row + dy) * (p.yMax - p.yMin) / (p.height - 1);
     rp.colShift = dx;
+    rp.stop = cancel;
     DistanceRow(rp, colBegin, colEnd, (p.yMax - p.yMin) / (p.height - 1), counts, magnitudes, distances);
 }
 

@@ -2,6 +2,7 @@
 // the distance estimate and its shading.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -171,6 +172,37 @@ TEST(ColouringStyle, DistanceEstimateOfTheUnitCircle) {
         }
     }
     EXPECT_GT(escaped, w * h / 3);
+}
+
+// The loops with the derivative end a pixel of the largest limit once the
+// row's stop is set, for both kinds, at their next look (65536 iterations);
+// unstopped, a look changes nothing (the counts of the loops without it).
+TEST(ColouringStyle, DistanceRowsEndAtAStopWhateverTheLimit) {
+    for (const bool julia : {false, true}) {
+        RowParams rp;
+        rp.julia = julia;
+        rp.xMin = -0.1;  // inside both sets: these orbits never escape
+        rp.xMax = 0.1;
+        rp.resWidth = 3;
+        rp.planeY = 0;
+        rp.limit = std::numeric_limits<std::int32_t>::max();
+        const std::atomic<bool> stop{true};
+        rp.stop = &stop;
+        std::vector<std::int32_t> counts(3);
+        std::vector<double> mags(3), de(3);
+        DistanceRow(rp, 0, 3, 1.0, counts.data(), mags.data(), de.data());
+        for (const std::int32_t n : counts) EXPECT_LT(n, rp.limit) << julia;
+        const std::atomic<bool> never{false};
+        rp.stop = &never;
+        rp.limit = 200000;  // past three looks
+        DistanceRow(rp, 0, 3, 1.0, counts.data(), mags.data(), de.data());
+        for (int col = 0; col < 3; ++col) {
+            const double x = rp.xMin + col * (rp.xMax - rp.xMin) / 2;
+            double m = 0;
+            EXPECT_EQ(counts[static_cast<std::size_t>(col)],
+                      julia ? JuliaOrbit32(0, 0, x, 0, rp.limit, m) : MandelbrotOrbit32(x, 0, rp.limit, m));
+        }
+    }
 }
 
 TEST(ColouringStyle, DistanceShadingIsLogarithmicAndMixedInLinearLight) {
