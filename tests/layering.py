@@ -21,7 +21,7 @@ ALLOWED = {
     "platform": {"palette", "picture", "engine", "files", "texts"},
     "ui/render": {"platform", "texts"},
     "ui/viewer": {"engine", "palette", "platform", "files", "texts"},
-    "ui/main": {"ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
+    "ui/main": {"video", "ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
     "app": {"video", "ui/main", "ui/render", "ui/viewer", "engine", "deep", "palette", "picture", "platform", "files", "texts"},
 }
 NO_QT = {"texts", "deep", "files", "engine", "palette", "picture", "video"}

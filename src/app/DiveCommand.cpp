@@ -20,9 +20,8 @@
 #include "picture/StagedProgress.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
+#include "video/DiveVideo.h"
 #include "video/Plan.h"
-#include "video/Frame.h"
-#include "video/PlanFile.h"
 #include "video/VideoFile.h"
 #include "video/WorkFolder.h"
 
@@ -252,11 +251,7 @@ Request Parse(int argc, char** argv) {
         if (!q.crfArg.empty() && q.crf > video::MaxCrf(f)) Refuse(q.crfArg, texts::kDiveBadCrf);
         if (!q.samplesArg.empty() && q.s.samples > 8) Refuse(q.samplesArg, texts::kDiveBadVideoSamples);
         if (q.samplesArg.empty()) q.s.samples = 2;
-        if (q.work.empty()) {
-            std::string base = q.video;
-            while (base.size() > 1 && base.back() == '/') base.pop_back();
-            q.work = base + ".parts";
-        }
+        if (q.work.empty()) q.work = video::DefaultWorkFolder(q.video);
         if (!q.assemble) {
             if (!q.targetGiven && !(q.centreGiven && q.radiusGiven)) throw Bad{texts::kDiveNeedsVideoTarget};
             if (const std::string why = video::CheckSettings(q.s); !why.empty()) throw Bad{why};
@@ -313,42 +308,7 @@ private:
 // An automatic density or depth, resolved once from the target view as a
 // still of it at the dive's size settles them, and recorded in the plan.
 bool ResolveAuto(Request& q) {
-    const bool density = q.autoDensity && q.colour.mode == ColorMode::SmoothColors;
-    const bool depth = q.autoDepth && q.colour.style.distance;
-    if (!density && !depth) return true;
-    picture::PictureParams p;
-    Location l;
-    l.re = q.s.re;
-    l.im = q.s.im;
-    l.radius = q.s.radius;
-    if (q.s.julia) {
-        l.cre = q.s.cre;
-        l.cim = q.s.cim;
-    }
-    p.location = l;
-    p.kind = q.s.julia ? FractalKind::JuliaSet : FractalKind::MandelbrotSet;
-    p.limit = q.s.limit;
-    p.exact = q.s.exact;
-    p.width = q.s.width;
-    p.height = q.s.height;
-    p.mode = ColorMode::SmoothColors;
-    p.transfer = q.colour.style.transfer;
-    p.density = q.colour.style.density;
-    p.autoDensity = density;
-    p.distance = q.colour.style.distance;
-    p.depth = q.colour.style.depth;
-    p.autoDepth = depth;
-    p.shade = q.colour.style.shade;
-    picture::RenderOptions o;
-    o.threads = q.threads;
-    o.cancel = &gStop;
-    picture::ResolveDeep(p, o);
-    const picture::PreparedPicture prepared = picture::PreparePicture(p, o);
-    if (!prepared.ok) return false;
-    q.colour.style.density = prepared.params.density;
-    q.colour.style.depth = prepared.params.depth;
-    q.s.colouring = video::ColouringText(q.colour);
-    return true;
+    return video::ResolveAutoColouring(q.s, q.colour, q.autoDensity, q.autoDepth, q.threads, gStop);
 }
 
 int Interrupted() {
@@ -363,90 +323,31 @@ int Failed(const video::Outcome& o) {
 
 // --video: plan, strips, frames and the file, resuming from the work folder.
 int RunVideo(Request& q, ProgressLine& line) {
-    auto progress = [&](const video::DiveProgress& p) { line.Show(p); };
-    video::VideoSpec spec;
-    spec.path = q.video;
-    spec.format = *video::VideoFormatOf(q.video);
-    spec.crf = q.crf;
-    spec.audio = q.audio;
-    if (spec.format != video::VideoFormat::Folder) {
-        spec.ffmpeg = video::FindFfmpeg();
-        if (spec.ffmpeg.empty()) {
-            std::string base = q.video;
-            spec.path = base + ".frames";
-            spec.format = video::VideoFormat::Folder;
-            std::fprintf(stderr, "%s: %s %s/\n", texts::kCliName, texts::kDiveNoFfmpeg, spec.path.c_str());
-        } else if (!spec.audio.empty()) {
-            if (const std::string why = video::CheckAudio(spec.ffmpeg, spec.audio); !why.empty()) {
-                std::fprintf(stderr, "%s: --audio %s\n", texts::kCliName, why.c_str());
-                return 2;
-            }
-        }
-    }
-    video::Outcome o;
-    video::Plan plan;
-    if (!q.assemble) {
-        if (!ResolveAuto(q)) return gStop.load() ? Interrupted() : Failed({1, texts::kDiveAutoFailed});
-        o = video::WritePlan(q.s, q.work, q.fresh, gStop, progress, &plan);
-        if (o.status == 0) o = video::RenderStrips(q.work, std::nullopt, q.threads, gStop, progress);
+    video::DiveVideoJob job;
+    job.settings = q.s;
+    job.video = q.video;
+    job.work = q.work;
+    job.crf = q.crf;
+    job.audio = q.audio;
+    job.fresh = q.fresh;
+    job.keepWork = q.keepWork;
+    job.assembleOnly = q.assemble;
+    job.threads = q.threads;
+    job.colour = q.colour;
+    job.autoDensity = q.autoDensity;
+    job.autoDepth = q.autoDepth;
+    video::DiveVideoEvents events;
+    events.progress = [&](const video::DiveProgress& p) { line.Show(p); };
+    events.note = [&](const std::string& text) {
         line.End();
-        if (o.status == 3 || gStop.load()) return Interrupted();
-        if (o.status != 0) return Failed(o);
-    }
-    const std::optional<video::Plan> read = video::ReadFolderPlan(q.work, o);
-    if (!read) return Failed(o);
-    plan = *read;
-    const std::string hash = video::StripPartHash(plan.strip);
-    if (q.assemble) {
-        std::string missing;
-        int count = 0;
-        for (int j = 0; j < plan.strip.strips; ++j) {
-            if (video::StripKept(q.work, hash, j)) continue;
-            if (++count <= 8) missing += " " + std::to_string(j);
-        }
-        if (count > 0) {
-            if (count > 8) missing += " ...";
-            std::fprintf(stderr, "%s: %s: %d %s%s\n", texts::kCliName, q.work.c_str(), count, texts::kDiveStripsMissing,
-                         missing.c_str());
-            return 1;
-        }
-    }
-    spec.width = plan.strip.width;
-    spec.height = plan.strip.height;
-    spec.fps = plan.frame.fps;
-    video::FrameAssembler frames(plan, q.work, hash, video::ColouringFromText(plan.frame.colouring), q.threads);
-    video::VideoWriter writer;
-    std::string error;
-    if (!writer.Open(spec, error)) return Failed({1, error});
-    std::vector<std::uint8_t> rgb;
-    const auto start = std::chrono::steady_clock::now();
-    video::DiveProgress p;
-    p.stage = video::DiveProgress::Stage::Frames;
-    p.total = static_cast<int>(frames.Frames());
-    for (std::int64_t k = 0; k < frames.Frames(); ++k) {
-        if (gStop.load()) {
-            writer.Abandon();
-            line.End();
-            return Interrupted();
-        }
-        video::ResumeTestStep();
-        if (!frames.Assemble(k, rgb, error) || !writer.Write(k, rgb, error)) {
-            writer.Abandon();
-            line.End();
-            return Failed({1, error});
-        }
-        p.done = static_cast<int>(k + 1);
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        p.secondsLeft = spent / p.done * (p.total - p.done);
-        line.Show(p);
-    }
+        std::fprintf(stderr, "%s: %s\n", texts::kCliName, text.c_str());
+    };
+    const video::DiveVideoResult r = video::MakeDiveVideo(job, gStop, events);
     line.End();
-    if (!writer.Finish(error)) return Failed({1, error});
-    if (gStop.load()) return Interrupted();
-    if (!q.keepWork && !q.assemble) {
-        if (const video::Outcome r = video::RemoveWork(q.work); r.status != 0 && !q.quiet) Failed(r);
-    }
-    if (!q.quiet) std::fprintf(stderr, "%s: %s %s\n", texts::kCliName, texts::kDiveVideoDone, spec.path.c_str());
+    if (r.outcome.status == 3 || gStop.load()) return Interrupted();
+    if (r.outcome.status != 0) return Failed(r.outcome);
+    if (!r.workLeft.empty() && !q.quiet) Failed({1, r.workLeft});
+    if (!q.quiet) std::fprintf(stderr, "%s: %s %s\n", texts::kCliName, texts::kDiveVideoDone, r.written.c_str());
     return 0;
 }
 

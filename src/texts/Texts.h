@@ -363,6 +363,45 @@ inline constexpr const char* kOpenPictureFilter = "PNG pictures (*.png)|*.png|Al
 inline constexpr const char* kCannotOpenPicture = "The picture could not be opened:\r";
 inline constexpr const char* kAccExportProgress = "Export progress";
 
+// Main window: the Zoom Video dialog
+inline constexpr const char* kZoomVideo = "Zoom &Video\u2026";
+inline constexpr const char* kVideoTitle = "Zoom Video";
+inline constexpr const char* kVideoStartRadius = "Start radius:";
+inline constexpr const char* kVideoSize = "Size:";
+inline constexpr const char* kVideoSizeTyped = "Typed size";
+inline constexpr const char* kVideoWidth = "Width:";
+inline constexpr const char* kVideoHeight = "Height:";
+inline constexpr const char* kVideoFps = "Frames per second:";
+inline constexpr const char* kVideoSpeed = "Speed (octaves per second):";
+inline constexpr const char* kVideoSamples = "Samples:";
+inline constexpr const char* kVideoFormat = "Format:";
+inline constexpr const char* kVideoFormats[] = {"MP4 video (H.264)", "Matroska video (lossless)", "WebM video",
+                                                "Folder of PNG frames"};
+inline constexpr const char* kVideoFilters[] = {"MP4 video (*.mp4)|*.mp4", "Matroska video (*.mkv)|*.mkv",
+                                                "WebM video (*.webm)|*.webm", "Folder|*"};
+inline constexpr const char* kVideoFile = "File:";
+inline constexpr const char* kVideoDefaultName = "Veltrin.mp4";
+inline constexpr const char* kVideoSummary = "%1 long at %2 frames, %3 strips, a work folder of up to %4";
+inline constexpr const char* kVideoSummaryBad = "Not a dive yet: %1";
+inline constexpr const char* kVideoGo = "Start";
+inline constexpr const char* kVideoPreview = "Last frame made";
+inline constexpr const char* kAccVideoProgress = "Zoom video progress";
+inline constexpr const char* kVideoStageReference = "Computing the reference";
+inline constexpr const char* kVideoStageStrips = "Rendering strips: %1 of %2";
+inline constexpr const char* kVideoStageFrames = "Making frames: %1 of %2";
+inline constexpr const char* kVideoLeft = ", %1 left";
+inline constexpr const char* kVideoCancelled = "Cancelled; the work is kept: Start with the same settings resumes.";
+inline constexpr const char* kVideoFailed = "The video was not made; the work is kept.";
+inline constexpr const char* kVideoComplete = "Zoom video written:\r";
+inline constexpr const char* kCannotMakeVideo = "The zoom video could not be made:\r";
+inline constexpr const char* kVideoNo256 =
+    "A zoom video is coloured in the other modes: choose a mode other than 256 Colors.";
+inline constexpr const char* kVideoBadStart = "The start radius is not a number.";
+inline constexpr const char* kVideoOtherDive =
+    "This work folder holds the work of another dive. Remove it and start this one over?\r";
+inline constexpr const char* kVideoNotFolder = "It is a file, not a folder for the frames.";
+inline constexpr const char* kVideoFolderNotEmpty = "This folder is not empty. Write the frames into it anyway?\r";
+
 // Command line. Errors are one line: the program, the argument, the reason.
 inline constexpr const char* kCliName = "veltrin";
 inline constexpr const char* kCliNeedsValue = "needs a value";

@@ -186,6 +186,45 @@ def export_view(out):
     return w, h, [float(v) for v in view.group(1).split(",")]
 
 
+def zoom_video(app, work, shots=None):
+    """Picture -> Zoom Video... in the real program: a small dive into the
+    window's view runs to its end. With shots, the dialog is pictured with
+    its last frame."""
+    app.press("menu item", "Zoom Video\u2026")
+    dialog = top_window(app, "Zoom Video")
+    app.need("spin button", "Width:", dialog).queryValue().currentValue = 64.0
+    app.need("spin button", "Height:", dialog).queryValue().currentValue = 36.0
+    app.need("spin button", "Frames per second:", dialog).queryValue().currentValue = 4.0
+    app.need("spin button", "Samples:", dialog).queryValue().currentValue = 1.0
+    out = os.path.join(work, "dive.mkv")
+    app.need("text", "File:", dialog).queryEditableText().setTextContents(out)
+    app.press("push button", "Start", dialog)
+    box, text = app.dialog_with_text(r"Zoom video written:\n", timeout=120.0)
+    app.press("push button", "OK", box)
+    if not (os.path.isfile(out) or os.path.isdir(out + ".frames")):
+        fail("Zoom Video wrote nothing: " + text)
+    if os.path.exists(out + ".parts"):
+        fail("the work folder stayed after the video")
+    if shots:
+        time.sleep(0.5)
+        window_png("Zoom Video", os.path.join(shots, "zoom-video-dialog.png"))
+    app.press("push button", "Close", dialog)
+
+
+def check_zoom_video(binary):
+    work = tempfile.mkdtemp()
+    app = App(binary, work)
+    try:
+        app.press("page tab", "Fractal")
+        set_text(app, "Max Iterations", "64")
+        draw_and_ok(app)
+        zoom_video(app, work, os.environ.get("VELTRIN_E2E_SHOTS"))
+        print("e2e zoom video: ok")
+    finally:
+        app.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def check_export_dialog(binary):
     """Export Picture in the real program: a 16:9 size from a square window
     keeps square pixels (the view widened around its centre), and a file that
@@ -511,6 +550,7 @@ def screenshots(binary, outdir):
         time.sleep(0.4)
         window_png("256 Colors Palette Viewer", os.path.join(outdir, "palette-viewer.png"))
         export_and_open(app, work, outdir)
+        zoom_video(app, work, outdir)
 
         # The Location tab with a location file opened, and the deep picture Go draws.
         kfr = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "locations", "flake.kfr")
@@ -1028,7 +1068,7 @@ def rgb_bytes_crop(png, geometry):
 CHECKS = {"draw-defaults": check_draw_defaults, "location": check_location, "right-to-left-locale": check_right_to_left_locale,
           "close-mid-animation": check_close_mid_animation, "accessibility": check_accessibility,
           "palette-formats": check_palette_formats, "palette-save-full": check_palette_save_full, "export-open": check_export_open,
-          "export-dialog": check_export_dialog, "explore": check_explore,
+          "export-dialog": check_export_dialog, "zoom-video": check_zoom_video, "explore": check_explore,
           "smooth-density": check_smooth_density,
           "screenshots": screenshots}
 

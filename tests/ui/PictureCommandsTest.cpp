@@ -82,9 +82,10 @@ TEST_F(PictureCommands, MenuComesAfterTheExistingItems) {
     EXPECT_EQ(actions[2]->objectName(), QStringLiteral("menuPalView"));
     ASSERT_NE(actions[3]->menu(), nullptr);
     const auto items = actions[3]->menu()->actions();
-    ASSERT_EQ(items.size(), 2);
+    ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), QString::fromUtf8(texts::kExportPicture));
     EXPECT_EQ(items[1]->text(), QString::fromUtf8(texts::kOpenPicture));
+    EXPECT_EQ(items[2]->text(), QString::fromUtf8(texts::kZoomVideo));
 }
 
 TEST_F(PictureCommands, ExportBeforeAnyDrawSaysSo) {

@@ -1,4 +1,4 @@
-// The picture menu: Export Picture and Open Picture.
+// The picture menu: Export Picture, Open Picture and Zoom Video.
 #include "ui/main/PictureCommands.h"
 
 #include <QAction>
@@ -15,6 +15,7 @@
 #include "ui/render/RenderWindow.h"
 #include "ui/main/ExportDialog.h"
 #include "ui/main/RenderActivity.h"
+#include "ui/main/VideoDialog.h"
 
 namespace veltrin::ui {
 
@@ -34,7 +35,10 @@ PictureCommands::PictureCommands(WindowPort& window, EngineState& state, platfor
     exportAction->setObjectName(QStringLiteral("exportPicture"));
     QAction* openAction = menu->addAction(T(texts::kOpenPicture));
     openAction->setObjectName(QStringLiteral("openPicture"));
+    QAction* videoAction = menu->addAction(T(texts::kZoomVideo));
+    videoAction->setObjectName(QStringLiteral("zoomVideo"));
     connect(exportAction, &QAction::triggered, this, &PictureCommands::ExportPicture);
+    connect(videoAction, &QAction::triggered, this, &PictureCommands::ZoomVideo);
     // Queued: the menu is closed and the trigger has returned (to a screen
     // reader too) before the modal file dialog opens.
     connect(openAction, &QAction::triggered, this, &PictureCommands::OpenPicture, Qt::QueuedConnection);
@@ -85,6 +89,22 @@ void PictureCommands::ExportPicture() {
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+}
+
+void PictureCommands::ZoomVideo() {
+    // The dive's target is the view the render window was drawn with.
+    if (state_.resWidth < picture::kMinSide || state_.resHeight < picture::kMinSide) {
+        services_.messages->Show(T(texts::kDrawFirst), texts::MessageStyle::Information);
+        return;
+    }
+    if (!video_) {
+        video_ = new VideoDialog(&window_.Widget(), services_, QString::fromStdString(state_.startDir));
+        video_->SetSource([this] { return CurrentParams(); });
+    }
+    video_->UpdateSummary();
+    video_->show();
+    video_->raise();
+    video_->activateWindow();
 }
 
 bool PictureCommands::eventFilter(QObject* watched, QEvent* e) {

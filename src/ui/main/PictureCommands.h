@@ -12,10 +12,12 @@ class QMenuBar;
 namespace veltrin::ui {
 
 class ExportDialog;
+class VideoDialog;
 
 // The picture menu of the main window: Export Picture renders the window's
 // view at any size to a PNG or BMP file; Open Picture puts the view kept in
-// a PNG written by Veltrin back into the window and draws it. The window is
+// a PNG written by Veltrin back into the window and draws it; Zoom Video
+// makes a dive into the window's view. The window is
 // reached through its port.
 class PictureCommands : public QObject {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
 
     void ExportPicture();
     void OpenPicture();
+    // A zoom video that dives into the window's view.
+    void ZoomVideo();
 
     // What the window shows now: its view, kind, constant, limit, mode and
     // palette, at the window's size.
@@ -43,6 +47,7 @@ private:
     platform::Services services_;
     platform::FileDialogState openDialog_;
     ExportDialog* dialog_ = nullptr;  // a child of the window, made on first use
+    VideoDialog* video_ = nullptr;    // the same
 };
 
 }  // namespace veltrin::ui
