@@ -244,14 +244,14 @@ bool RunVideoScene(const QString& dirPath, int threads) {
         std::fprintf(stderr, "veltrin-bench: dive failed: %s\n", o.message.c_str());
         return false;
     }
-    video::VideoSpec spec;
-    spec.path = QDir(dirPath).filePath(QStringLiteral("dive.mkv")).toStdString();
-    spec.format = video::VideoFormat::Mkv;
-    spec.width = s.width;
-    spec.height = s.height;
-    spec.fps = s.fps;
-    spec.ffmpeg = video::FindFfmpeg();
-    if (spec.ffmpeg.empty()) {
+    video::VideoSpec req;
+    req.path = QDir(dirPath).filePath(QStringLiteral("dive.mkv")).toStdString();
+    req.format = video::VideoFormat::Mkv;
+    req.width = s.width;
+    req.height = s.height;
+    req.fps = s.fps;
+    req.ffmpeg = video::FindFfmpeg();
+    if (req.ffmpeg.empty()) {
         std::fprintf(stderr, "veltrin-bench: scene V needs ffmpeg\n");
         return false;
     }
@@ -259,7 +259,7 @@ bool RunVideoScene(const QString& dirPath, int threads) {
     video::VideoWriter writer;
     std::string error;
     double assembleS = 0, encodeS = 0;
-    bool ok = writer.Open(spec, error);
+    bool ok = writer.Open(req, error);
     std::vector<std::uint8_t> rgb;
     for (std::int64_t k = 0; ok && k < frames.Frames(); ++k) {
         t = std::chrono::steady_clock::now();

@@ -219,11 +219,11 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Reference& ref, double log2D
     const auto t0 = std::chrono::steady_clock::now();
     auto table = std::make_shared<BlaTable>();
     table->log2DcMax_ = log2DcMax;
-    const bool julia = ref.Spec().julia;
+    const bool julia = ref.Req().julia;
     if (maxBytes < 0) {
         // What the orbits and their lane copy leave of the picture's memory;
         // nothing where they took their whole share.
-        maxBytes = ref.EndedAtShare() ? 0 : std::max<std::int64_t>(0, ref.Spec().maxBytes - ref.Bytes());
+        maxBytes = ref.EndedAtShare() ? 0 : std::max<std::int64_t>(0, ref.Req().maxBytes - ref.Bytes());
     }
     table->crit_.first = 1;  // Z_0 = 0: no step from there is linear
     table->centre_.first = 0;

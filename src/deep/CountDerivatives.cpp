@@ -125,7 +125,7 @@ std::int32_t CountWithDerivative(const Counter& c, const typename Z::Dc& dcIn, b
 void CountWithDerivatives(const Reference& ref, const BlaTable* table, std::span<const Point> points,
                           std::int32_t limit, std::int32_t* countOut, double* magOut, double* derivative,
                           std::int64_t& taken, const std::atomic<bool>* cancel) {
-    const bool julia = ref.Spec().julia;
+    const bool julia = ref.Req().julia;
     const Counter counter{ref.Critical(), ref.Centre(), table ? &table->Critical() : nullptr,
                           table ? &table->Centre() : nullptr, limit};
     for (std::size_t i = 0; i < points.size(); ++i) {

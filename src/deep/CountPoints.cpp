@@ -19,7 +19,7 @@ double Log2Abs(const Point& p) {
 
 void CountPoints(const Reference& ref, const BlaTable* table, std::span<const Point> points, std::int32_t limit,
                  const Channels& out, std::int64_t* steps, const std::atomic<bool>* cancel) {
-    const bool julia = ref.Spec().julia;
+    const bool julia = ref.Req().julia;
     const std::size_t count = points.size();
     std::int64_t taken = 0;
     thread_local std::vector<std::int32_t> counts;

@@ -30,16 +30,16 @@ void AddOffset(mpfr_t x, double v, std::int64_t e, double nudge, const Rn53& h) 
 }
 }  // namespace
 
-std::int32_t OraclePointCount(const ReferenceSpec& spec, const Point& p, std::int64_t bits, double nudgeX,
+std::int32_t OraclePointCount(const ReferenceSpec& req, const Point& p, std::int64_t bits, double nudgeX,
                               double nudgeY) {
     mpfr_t pr, pi, cr, ci, zr, zi, x2, y2, t, u;
     mpfr_inits2(static_cast<mpfr_prec_t>(bits), pr, pi, cr, ci, zr, zi, x2, y2, t, u, static_cast<mpfr_ptr>(nullptr));
-    ReadDecimal(pr, spec.re);
-    ReadDecimal(pi, spec.im);
+    ReadDecimal(pr, req.re);
+    ReadDecimal(pi, req.im);
     AddOffset(pr, p.x, p.e, nudgeX, p.h);
     AddOffset(pi, p.y, p.e, nudgeY, p.h);
-    if (spec.julia) {
-        ReadConstant(spec.cre, spec.cim, spec.cx, spec.cy, cr, ci);
+    if (req.julia) {
+        ReadConstant(req.cre, req.cim, req.cx, req.cy, cr, ci);
         mpfr_add(zr, pr, cr, MPFR_RNDN);
         mpfr_add(zi, pi, ci, MPFR_RNDN);
     } else {
@@ -49,10 +49,10 @@ std::int32_t OraclePointCount(const ReferenceSpec& spec, const Point& p, std::in
         mpfr_set_zero(zi, 1);
     }
     std::int32_t n = 0;
-    for (; n < spec.limit; ++n) {
+    for (; n < req.limit; ++n) {
         mpfr_sqr(x2, zr, MPFR_RNDN);
         mpfr_sqr(y2, zi, MPFR_RNDN);
-        if (spec.julia) {
+        if (req.julia) {
             mpfr_abs(t, zr, MPFR_RNDN);
             mpfr_abs(u, zi, MPFR_RNDN);
             mpfr_add(t, t, u, MPFR_RNDN);
@@ -117,12 +117,12 @@ bool IllConditioned(const DeepJob& job, int col, int row, std::int32_t count) {
            OracleCount(job, col, row, 0, 0, -kNudge) != count;
 }
 
-bool IllConditioned(const ReferenceSpec& spec, const Point& p, std::int64_t bits, std::int64_t moreBits,
+bool IllConditioned(const ReferenceSpec& req, const Point& p, std::int64_t bits, std::int64_t moreBits,
                     std::int32_t count) {
     constexpr double kNudge = 1e-6;
-    return OraclePointCount(spec, p, moreBits) != count || OraclePointCount(spec, p, bits, kNudge, 0) != count ||
-           OraclePointCount(spec, p, bits, -kNudge, 0) != count || OraclePointCount(spec, p, bits, 0, kNudge) != count ||
-           OraclePointCount(spec, p, bits, 0, -kNudge) != count;
+    return OraclePointCount(req, p, moreBits) != count || OraclePointCount(req, p, bits, kNudge, 0) != count ||
+           OraclePointCount(req, p, bits, -kNudge, 0) != count || OraclePointCount(req, p, bits, 0, kNudge) != count ||
+           OraclePointCount(req, p, bits, 0, -kNudge) != count;
 }
 
 }  // namespace veltrin::deep

@@ -13,8 +13,8 @@ namespace veltrin::deep {
 // with no perturbation: the reference the deep engine is checked against.
 // The point is the centre read at `bits` bits plus the point's offset, moved
 // by (nudgeX, nudgeY) times its own scale h; every operation rounds to
-// `bits`. The spec gives the kind, centre, constant and limit.
-std::int32_t OraclePointCount(const ReferenceSpec& spec, const Point& p, std::int64_t bits, double nudgeX = 0,
+// `bits`. The request gives the kind, centre, constant and limit.
+std::int32_t OraclePointCount(const ReferenceSpec& req, const Point& p, std::int64_t bits, double nudgeX = 0,
                               double nudgeY = 0);
 
 // The same for a pixel of a job, at the job's precision P plus extraBits.
@@ -35,7 +35,7 @@ bool IllConditioned(const DeepJob& job, int col, int row, std::int32_t count);
 
 // The same for any point counted at `bits`: its count changes at `moreBits`,
 // or under a move of h 1e-6 along an axis (at `bits`).
-bool IllConditioned(const ReferenceSpec& spec, const Point& p, std::int64_t bits, std::int64_t moreBits,
+bool IllConditioned(const ReferenceSpec& req, const Point& p, std::int64_t bits, std::int64_t moreBits,
                     std::int32_t count);
 
 }  // namespace veltrin::deep

@@ -68,23 +68,23 @@ bool DeepSupported(const std::string& radius) {
 }
 
 deep::ReferenceSpec ReferenceSpecOf(const DeepJob& job) {
-    deep::ReferenceSpec spec;
-    spec.julia = job.julia;
-    spec.re = job.re;
-    spec.im = job.im;
+    deep::ReferenceSpec req;
+    req.julia = job.julia;
+    req.re = job.re;
+    req.im = job.im;
     if (job.julia) {
-        spec.cre = job.cre;
-        spec.cim = job.cim;
-        spec.cx = job.cx;
-        spec.cy = job.cy;
+        req.cre = job.cre;
+        req.cim = job.cim;
+        req.cx = job.cx;
+        req.cy = job.cy;
     }
-    spec.limit = job.limit;
+    req.limit = job.limit;
     deep::Mapping map;
     if (deep::MapOf(job, map)) {
-        spec.bits = map.bits;
-        spec.log2StopRadius = map.log2Radius;
+        req.bits = map.bits;
+        req.log2StopRadius = map.log2Radius;
     }
-    return spec;
+    return req;
 }
 
 std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::atomic<bool>& cancel,
@@ -96,8 +96,8 @@ std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::at
     pic->job = job;
     if (!MapOf(job, pic->map)) return nullptr;
     const Mapping& map = pic->map;
-    const ReferenceSpec spec = ReferenceSpecOf(job);
-    pic->ref = cache ? cache->Obtain(spec, cancel, progress) : ComputeReference(spec, cancel, progress);
+    const ReferenceSpec req = ReferenceSpecOf(job);
+    pic->ref = cache ? cache->Obtain(req, cancel, progress) : ComputeReference(req, cancel, progress);
     if (!pic->ref || cancel.load()) return nullptr;
     pic->stats.referenceIterations = pic->ref->Iterations();
     pic->stats.referenceSeconds = pic->ref->Seconds();

@@ -350,48 +350,48 @@ bool Reference::Serves(const ReferenceSpec& view) const {
            spec_.log2StopRadius <= view.log2StopRadius;
 }
 
-std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, const std::atomic<bool>& cancel,
+std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& req, const std::atomic<bool>& cancel,
                                                   const std::function<void(DeepStage, double)>& progressFn) {
-    if (spec.limit < 1) return nullptr;
+    if (req.limit < 1) return nullptr;
     const auto t0 = Clock::now();
     Progress progress(progressFn);
     progress(0);
     auto ref = std::make_shared<Reference>();
-    ref->spec_ = spec;
+    ref->spec_ = req;
     // The precision follows the orbit's closest approach to 0: where the
     // points' orbits come closer together than the view's spacing, the
     // orbit is computed again at the bits that spacing needs.
-    mpfr_prec_t bits = static_cast<mpfr_prec_t>(std::max<std::int64_t>(spec.bits, 64));
+    mpfr_prec_t bits = static_cast<mpfr_prec_t>(std::max<std::int64_t>(req.bits, 64));
     for (int pass = 0;; ++pass) {
         const bool extended = bits > kExtendedAboveBits;
         // The orbits and their lane copy take at most half the picture's
         // memory; a Julia set's centre orbit at most half of that.
-        const std::int64_t share = std::max<std::int64_t>(spec.maxBytes, 0) / 2;
-        const std::int64_t iterations = share / BytesPerIteration(extended, spec.julia);
+        const std::int64_t share = std::max<std::int64_t>(req.maxBytes, 0) / 2;
+        const std::int64_t iterations = share / BytesPerIteration(extended, req.julia);
         ref->centre_ = Orbit{};
         ref->crit_ = Orbit{};
         bool centreAtShare = false, critAtShare = false;
         mpfr_t cr, ci, zr, zi, zero;
         mpfr_inits2(bits, cr, ci, zr, zi, zero, static_cast<mpfr_ptr>(nullptr));
         mpfr_set_zero(zero, 1);
-        bool ok = ReadDecimal(zr, spec.re) && ReadDecimal(zi, spec.im);
-        if (spec.julia) {
-            ok = ok && ReadConstant(spec.cre, spec.cim, spec.cx, spec.cy, cr, ci);
+        bool ok = ReadDecimal(zr, req.re) && ReadDecimal(zi, req.im);
+        if (req.julia) {
+            ok = ok && ReadConstant(req.cre, req.cim, req.cx, req.cy, cr, ci);
         }
         if (ok) {
-            if (spec.julia) {
+            if (req.julia) {
                 // The centre's orbit starts at the centre plus c; the orbit
                 // of 0 is where points rebase.
                 mpfr_add(zr, zr, cr, MPFR_RNDN);
                 mpfr_add(zi, zi, ci, MPFR_RNDN);
-                ok = ComputeOrbit(cr, ci, zr, zi, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
+                ok = ComputeOrbit(cr, ci, zr, zi, true, req.limit, req.log2StopRadius, bits, extended, cancel,
                                   progress, 0, 0.5, ref->centre_, iterations / 2 - 1, 0, ref->peakBytes_,
                                   centreAtShare) &&
-                     ComputeOrbit(cr, ci, zero, zero, true, spec.limit, spec.log2StopRadius, bits, extended, cancel,
+                     ComputeOrbit(cr, ci, zero, zero, true, req.limit, req.log2StopRadius, bits, extended, cancel,
                                   progress, 0.5, 1, ref->crit_, iterations - (ref->centre_.len + 1) - 1,
                                   Held(ref->centre_), ref->peakBytes_, critAtShare);
             } else {
-                ok = ComputeOrbit(zr, zi, zero, zero, false, spec.limit, spec.log2StopRadius, bits, extended,
+                ok = ComputeOrbit(zr, zi, zero, zero, false, req.limit, req.log2StopRadius, bits, extended,
                                   cancel, progress, 0, 1, ref->crit_, iterations - 1, 0, ref->peakBytes_,
                                   critAtShare);
             }
@@ -402,15 +402,15 @@ std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, con
         ref->endedAtShare_ = centreAtShare || critAtShare;
         // Mandelbrot points' spacing never shrinks below the view's: the +dc
         // of every step keeps it.
-        if (!spec.julia) break;
-        ref->log2Shrink_ = JuliaShrink(ref->centre_, ref->crit_, spec.limit, spec.log2StopRadius);
+        if (!req.julia) break;
+        ref->log2Shrink_ = JuliaShrink(ref->centre_, ref->crit_, req.limit, req.log2StopRadius);
         // Inside a Julia set the points' spacing shrinks at every step of an
         // attracting cycle, without end (by billions of bits at a limit of
         // 10^8): no bits would be enough, and such points reach the limit
         // whatever the bits, so the orbits stay as they are.
         const double more = std::ceil(-ref->log2Shrink_);
-        if (!(more <= static_cast<double>(kMostBitsTimes * spec.bits + kMostBitsPlus))) break;
-        const std::int64_t need = spec.bits + static_cast<std::int64_t>(more);
+        if (!(more <= static_cast<double>(kMostBitsTimes * req.bits + kMostBitsPlus))) break;
+        const std::int64_t need = req.bits + static_cast<std::int64_t>(more);
         if (need <= bits || pass == 3) break;
         bits = static_cast<mpfr_prec_t>(need);
     }
@@ -438,10 +438,10 @@ std::int64_t Reference::Bytes() const {
            static_cast<std::int64_t>((laneX_.capacity() + laneY_.capacity()) * sizeof(double));
 }
 
-std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std::int64_t bits, double log2Shrink,
+std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& req, std::int64_t bits, double log2Shrink,
                                                   Orbit crit, Orbit centre) {
     auto ref = std::make_shared<Reference>();
-    ref->spec_ = spec;
+    ref->spec_ = req;
     ref->bits_ = bits;
     ref->log2Shrink_ = log2Shrink;
     ref->crit_ = std::move(crit);
@@ -471,7 +471,7 @@ void ReferenceCache::Keep(std::shared_ptr<const Reference> ref) {
     if (!ref) return;
     const std::lock_guard lock(mutex_);
     // One that serves everything the new one does is replaced by it.
-    std::erase_if(kept_, [&](const auto& r) { return ref->Serves(r->Spec()); });
+    std::erase_if(kept_, [&](const auto& r) { return ref->Serves(r->Req()); });
     kept_.insert(kept_.begin(), std::move(ref));
     if (kept_.size() > capacity_) kept_.resize(capacity_);
     // The least recently used go first; one larger than the whole is not kept.

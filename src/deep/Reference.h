@@ -65,7 +65,7 @@ public:
     const Orbit& Centre() const { return centre_; }
     // What it was made for; the precision it was computed at may be higher
     // (Bits) where the orbit comes close to 0.
-    const ReferenceSpec& Spec() const { return spec_; }
+    const ReferenceSpec& Req() const { return spec_; }
     std::int64_t Bits() const { return bits_; }
     // log2 of how much closer than the view's spacing neighbouring points'
     // orbits come to each other along the orbit (0 or below): a point of
@@ -107,15 +107,15 @@ private:
 };
 
 // Computes the orbits on the calling thread (a worker), looking at cancel
-// every 64 iterations; nullptr when cancelled or the spec cannot be read.
+// every 64 iterations; nullptr when cancelled or the request cannot be read.
 // progress(DeepStage::Reference, fraction 0 .. 1) every few milliseconds.
-std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& spec, const std::atomic<bool>& cancel,
+std::shared_ptr<const Reference> ComputeReference(const ReferenceSpec& req, const std::atomic<bool>& cancel,
                                                   const std::function<void(DeepStage, double)>& progress = {});
 
 // A reference as ComputeReference made it, from its parts kept elsewhere
-// (a zoom dive's work folder): the spec, the bits it was computed at, its
+// (a zoom dive's work folder): the request, the bits it was computed at, its
 // shrink and its orbits.
-std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& spec, std::int64_t bits, double log2Shrink,
+std::shared_ptr<const Reference> RestoreReference(const ReferenceSpec& req, std::int64_t bits, double log2Shrink,
                                                   Orbit crit, Orbit centre);
 
 // The MPFR orbits computed by this process so far (each of a Julia

@@ -19,19 +19,19 @@ constexpr std::int64_t kLimitFactor = 16, kLimitMargin = 1024;
 }  // namespace
 
 deep::ReferenceSpec ReferenceSpecOf(const StripPart& plan) {
-    deep::ReferenceSpec spec;
-    spec.julia = plan.julia;
-    spec.re = plan.re;
-    spec.im = plan.im;
+    deep::ReferenceSpec req;
+    req.julia = plan.julia;
+    req.re = plan.re;
+    req.im = plan.im;
     if (plan.julia) {
-        spec.cre = plan.cre;
-        spec.cim = plan.cim;
+        req.cre = plan.cre;
+        req.cim = plan.cim;
     }
-    spec.bits = std::max<std::int64_t>(plan.referenceBits, 64);
-    spec.limit = plan.limit;
+    req.bits = std::max<std::int64_t>(plan.referenceBits, 64);
+    req.limit = plan.limit;
     // Stopped where the deepest strip's disc, carried along, holds 0.
-    spec.log2StopRadius = static_cast<double>(plan.topExponent - plan.strips);
-    return spec;
+    req.log2StopRadius = static_cast<double>(plan.topExponent - plan.strips);
+    return req;
 }
 
 std::shared_ptr<const deep::Reference> ComputeReference(const StripPart& plan, const std::atomic<bool>& cancel,
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> EncodeReference(const deep::Reference& ref, const std:
     out.insert(out.end(), k.begin(), k.end());
     Put<std::int64_t>(out, ref.Bits());
     Put<double>(out, ref.Log2Shrink());
-    const bool julia = ref.Spec().julia;
+    const bool julia = ref.Req().julia;
     Put<std::uint64_t>(out, ref.Critical().x.size());
     Put<std::uint64_t>(out, ref.Critical().fe.empty() ? 0 : 1);
     Put<std::uint64_t>(out, julia ? ref.Centre().x.size() : 0);

@@ -96,19 +96,19 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     auto note = [&](const std::string& line) {
         if (events.note) events.note(line);
     };
-    VideoSpec spec;
-    spec.path = job.video;
-    spec.format = *VideoFormatOf(job.video);
-    spec.crf = job.crf;
-    spec.audio = job.audio;
-    if (spec.format != VideoFormat::Folder) {
-        spec.ffmpeg = FindFfmpeg();
-        if (spec.ffmpeg.empty()) {
-            spec.path = job.video + ".frames";
-            spec.format = VideoFormat::Folder;
-            note(std::string(texts::kDiveNoFfmpeg) + " " + spec.path + "/");
-        } else if (!spec.audio.empty()) {
-            if (const std::string why = CheckAudio(spec.ffmpeg, spec.audio); !why.empty())
+    VideoSpec req;
+    req.path = job.video;
+    req.format = *VideoFormatOf(job.video);
+    req.crf = job.crf;
+    req.audio = job.audio;
+    if (req.format != VideoFormat::Folder) {
+        req.ffmpeg = FindFfmpeg();
+        if (req.ffmpeg.empty()) {
+            req.path = job.video + ".frames";
+            req.format = VideoFormat::Folder;
+            note(std::string(texts::kDiveNoFfmpeg) + " " + req.path + "/");
+        } else if (!req.audio.empty()) {
+            if (const std::string why = CheckAudio(req.ffmpeg, req.audio); !why.empty())
                 return Failure({2, "--audio " + why});
         }
     }
@@ -140,13 +140,13 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
             return Failure({1, job.work + ": " + std::to_string(count) + " " + texts::kDiveStripsMissing + missing});
         }
     }
-    spec.width = plan.strip.width;
-    spec.height = plan.strip.height;
-    spec.fps = plan.frame.fps;
+    req.width = plan.strip.width;
+    req.height = plan.strip.height;
+    req.fps = plan.frame.fps;
     FrameAssembler frames(plan, job.work, hash, ColouringFromText(plan.frame.colouring), job.threads);
     VideoWriter writer;
     std::string error;
-    if (!writer.Open(spec, error)) return Failure({1, error});
+    if (!writer.Open(req, error)) return Failure({1, error});
     std::vector<std::uint8_t> rgb;
     const auto start = std::chrono::steady_clock::now();
     DiveProgress p;
@@ -162,7 +162,7 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
             writer.Abandon();
             return Failure({1, error});
         }
-        if (events.frame) events.frame(k, spec.width, spec.height, rgb);
+        if (events.frame) events.frame(k, req.width, req.height, rgb);
         p.done = static_cast<int>(k + 1);
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         p.secondsLeft = spent / p.done * (p.total - p.done);
@@ -171,9 +171,9 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     if (!writer.Finish(error)) return Failure({1, error});
     if (cancel.load()) return Cancelled();
     if (!job.keepWork && !job.assembleOnly) {
-        if (const Outcome r = RemoveWork(job.work); r.status != 0) return {{0, {}}, spec.path, r.message};
+        if (const Outcome r = RemoveWork(job.work); r.status != 0) return {{0, {}}, req.path, r.message};
     }
-    return {{0, {}}, spec.path, {}};
+    return {{0, {}}, req.path, {}};
 }
 
 }  // namespace veltrin::video

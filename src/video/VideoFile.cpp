@@ -253,24 +253,24 @@ std::string CheckAudio(const std::string& ffmpeg, const std::string& audio) {
 
 VideoWriter::~VideoWriter() { Abandon(); }
 
-bool VideoWriter::Open(const VideoSpec& spec, std::string& error) {
-    spec_ = spec;
-    if (spec.format == VideoFormat::Folder) {
-        if (::mkdir(spec.path.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = spec.path + ": " + files::ErrnoText(errno);
+bool VideoWriter::Open(const VideoSpec& req, std::string& error) {
+    spec_ = req;
+    if (req.format == VideoFormat::Folder) {
+        if (::mkdir(req.path.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = req.path + ": " + files::ErrnoText(errno);
             return false;
         }
-        if (!IsFolder(spec.path)) {
-            error = spec.path + ": " + texts::kDiveNotFolder;
+        if (!IsFolder(req.path)) {
+            error = req.path + ": " + texts::kDiveNotFolder;
             return false;
         }
         return true;
     }
-    RemoveStale(spec.path);
+    RemoveStale(req.path);
     const std::string pid = std::to_string(::getpid());
-    temp_ = spec.path + ".partial-" + pid;
-    log_ = spec.path + ".ffmpeg-" + pid + ".log";
-    child_ = Spawn(FfmpegArguments(spec, temp_), log_, &pipe_, error);
+    temp_ = req.path + ".partial-" + pid;
+    log_ = req.path + ".ffmpeg-" + pid + ".log";
+    child_ = Spawn(FfmpegArguments(req, temp_), log_, &pipe_, error);
     return child_ >= 0;
 }
 

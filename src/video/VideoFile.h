@@ -36,7 +36,7 @@ struct VideoSpec {
 };
 
 // The ffmpeg arguments that encode raw RGB from standard input into out.
-std::vector<std::string> FfmpegArguments(const VideoSpec& spec, const std::string& out);
+std::vector<std::string> FfmpegArguments(const VideoSpec& req, const std::string& out);
 
 class VideoWriter {
 public:
@@ -45,7 +45,7 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    bool Open(const VideoSpec& spec, std::string& error);
+    bool Open(const VideoSpec& req, std::string& error);
     // Frame k, W x H x 3 bytes of sRGB.
     bool Write(std::int64_t k, const std::vector<std::uint8_t>& rgb, std::string& error);
     // Waits for ffmpeg and renames the video into place.

@@ -35,16 +35,16 @@ DeepJob Job(const char* kfr, std::string radius, std::int32_t limit) {
     return j;
 }
 
-// The spec's orbit of 0 against the plain loop, value by value.
-void ExpectThePlainLoops(const ReferenceSpec& spec) {
+// The request's orbit of 0 against the plain loop, value by value.
+void ExpectThePlainLoops(const ReferenceSpec& req) {
     const std::atomic<bool> cancel{false};
-    const auto ref = ComputeReference(spec, cancel);
+    const auto ref = ComputeReference(req, cancel);
     ASSERT_TRUE(ref);
     const Orbit& o = ref->Critical();
     ASSERT_GT(o.len, 1000);
     mpfr_t cr, ci, zr, zi, t;
-    mpfr_inits2(spec.bits + 64, cr, ci, zr, zi, t, static_cast<mpfr_ptr>(nullptr));
-    ASSERT_TRUE(ReadDecimal(cr, spec.re) && ReadDecimal(ci, spec.im));
+    mpfr_inits2(req.bits + 64, cr, ci, zr, zi, t, static_cast<mpfr_ptr>(nullptr));
+    ASSERT_TRUE(ReadDecimal(cr, req.re) && ReadDecimal(ci, req.im));
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
     int wrong = 0;
@@ -72,15 +72,15 @@ void ExpectThePlainLoops(const ReferenceSpec& spec) {
 // each of its values is the plain loop's, z <- z^2 + c at 64 more bits, as a
 // double.
 TEST(LongOrbit, ReferenceAtThousandsOfBitsIsThePlainLoops) {
-    ReferenceSpec spec;
-    spec.re = KfrLocation("e1000.kfr").re;
-    spec.im = KfrLocation("e1000.kfr").im;
-    spec.limit = 32000;
-    spec.log2StopRadius = -3300;
+    ReferenceSpec req;
+    req.re = KfrLocation("e1000.kfr").re;
+    req.im = KfrLocation("e1000.kfr").im;
+    req.limit = 32000;
+    req.log2StopRadius = -3300;
     for (std::int64_t bits : {3400, 6100}) {
-        spec.bits = bits;
+        req.bits = bits;
         SCOPED_TRACE(bits);
-        ExpectThePlainLoops(spec);
+        ExpectThePlainLoops(req);
     }
 }
 

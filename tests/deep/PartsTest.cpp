@@ -92,12 +92,12 @@ double Smallest(const std::vector<Point>& points) {
 int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
 
 // The loop's counts at 2P + 64 bits, on every core.
-std::vector<std::int32_t> OracleOf(const ReferenceSpec& spec, const std::vector<Point>& points) {
+std::vector<std::int32_t> OracleOf(const ReferenceSpec& req, const std::vector<Point>& points) {
     std::vector<std::int32_t> out(points.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < points.size();) {
-            out[k] = OraclePointCount(spec, points[k], 2 * BitsOf(points[k]) + 64);
+            out[k] = OraclePointCount(req, points[k], 2 * BitsOf(points[k]) + 64);
         }
     };
     std::vector<std::thread> pool;
@@ -109,13 +109,13 @@ std::vector<std::int32_t> OracleOf(const ReferenceSpec& spec, const std::vector<
 
 // A point the loop itself is unsure of: its count changes at 2P + 128 bits
 // or under a move of h 1e-6 along an axis.
-bool Unsure(const ReferenceSpec& spec, const Point& p, std::int32_t count) {
-    return IllConditioned(spec, p, 2 * BitsOf(p) + 64, 2 * BitsOf(p) + 128, count);
+bool Unsure(const ReferenceSpec& req, const Point& p, std::int32_t count) {
+    return IllConditioned(req, p, 2 * BitsOf(p) + 64, 2 * BitsOf(p) + 128, count);
 }
 
 struct Case {
     const char* name;
-    ReferenceSpec spec;  // bits and stop radius are set from the points
+    ReferenceSpec req;  // bits and stop radius are set from the points
     std::vector<Point> points;
     double ill = 0;  // the share of the points the loop alone is unsure of
 };
@@ -142,32 +142,32 @@ class Parts : public ::testing::TestWithParam<Case> {};
 // counted without steps: one step per iteration.
 TEST_P(Parts, EveryPointEqualsTheArbitraryPrecisionLoop) {
     const Case& c = GetParam();
-    ReferenceSpec spec = c.spec;
-    spec.bits = Finest(c.points);
-    spec.log2StopRadius = Smallest(c.points);
+    ReferenceSpec req = c.req;
+    req.bits = Finest(c.points);
+    req.log2StopRadius = Smallest(c.points);
     const std::atomic<bool> cancel{false};
-    const auto ref = ComputeReference(spec, cancel);
+    const auto ref = ComputeReference(req, cancel);
     ASSERT_TRUE(ref);
     const auto table = BuildBlaTable(*ref, Largest(c.points) - 1, cancel);
     ASSERT_TRUE(table);
-    const std::vector<std::int32_t> want = OracleOf(spec, c.points);
+    const std::vector<std::int32_t> want = OracleOf(req, c.points);
     const int count = static_cast<int>(c.points.size());
     if (RecordingIllShares()) {
         int ill = 0;
-        for (int k = 0; k < count; ++k) ill += Unsure(spec, c.points[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < count; ++k) ill += Unsure(req, c.points[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]);
         PrintIllShare(c.name, ill, count);
     }
     const auto check = [&](const BlaTable* t) {
         std::vector<std::int32_t> got(c.points.size());
         Channels out;
         out.count = got.data();
-        CountPoints(*ref, t, c.points, spec.limit, out);
+        CountPoints(*ref, t, c.points, req.limit, out);
         int escaped = 0, setAside = 0;
         for (std::size_t k = 0; k < got.size(); ++k) {
-            escaped += want[k] < spec.limit;
+            escaped += want[k] < req.limit;
             if (got[k] == want[k]) continue;
             ++setAside;
-            EXPECT_TRUE(Unsure(spec, c.points[k], want[k]))
+            EXPECT_TRUE(Unsure(req, c.points[k], want[k]))
                 << c.name << (t ? " table" : " exact") << " point " << k << ": " << got[k] << " instead of "
                 << want[k];
         }
@@ -175,12 +175,12 @@ TEST_P(Parts, EveryPointEqualsTheArbitraryPrecisionLoop) {
         ExpectSetAsideWithin(setAside, count, c.ill, std::string(c.name) + (t ? " table" : " exact"));
         if (!t) return;
         for (std::size_t k = 0; k < got.size(); ++k) {
-            if (!(Log2Abs(c.points[k]) > t->Log2DcMax()) || got[k] == spec.limit) continue;
+            if (!(Log2Abs(c.points[k]) > t->Log2DcMax()) || got[k] == req.limit) continue;
             std::int64_t steps = 0;
             std::int32_t n = 0;
             Channels one;
             one.count = &n;
-            CountPoints(*ref, t, std::span(&c.points[k], 1), spec.limit, one, &steps);
+            CountPoints(*ref, t, std::span(&c.points[k], 1), req.limit, one, &steps);
             EXPECT_EQ(steps, n) << c.name << " point " << k << " above the table's |dc|";
         }
     };
@@ -215,25 +215,25 @@ INSTANTIATE_TEST_SUITE_P(Points, Parts, ::testing::ValuesIn(Cases()),
 // asked, |z|^2 at the escape, mu - n that adds back to mu bit for bit, and
 // the derivative's room (not yet filled).
 TEST(Channels, HoldWhatTheColouringNeeds) {
-    ReferenceSpec spec = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 3000);
+    ReferenceSpec req = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 3000);
     const std::vector<Point> points = Joined({Ring(-60, 5), Ring(-70, 5)});
-    spec.bits = Finest(points);
-    spec.log2StopRadius = Largest(points);
+    req.bits = Finest(points);
+    req.log2StopRadius = Largest(points);
     const std::atomic<bool> cancel{false};
-    const auto ref = ComputeReference(spec, cancel);
+    const auto ref = ComputeReference(req, cancel);
     ASSERT_TRUE(ref);
     const std::size_t n = points.size();
     std::vector<std::int32_t> alone(n), counts(n);
     std::vector<double> mags(n), smooth(n), derivative(2 * n, 0.0);
     Channels one;
     one.count = alone.data();
-    CountPoints(*ref, nullptr, points, spec.limit, one);
+    CountPoints(*ref, nullptr, points, req.limit, one);
     const Channels all{counts.data(), mags.data(), smooth.data(), derivative.data()};
-    CountPoints(*ref, nullptr, points, spec.limit, all);
+    CountPoints(*ref, nullptr, points, req.limit, all);
     EXPECT_EQ(alone, counts);
     int escaped = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        if (counts[k] == spec.limit) continue;
+        if (counts[k] == req.limit) continue;
         ++escaped;
         EXPECT_GE(mags[k], 100000.0);
         EXPECT_EQ(counts[k] + smooth[k], SmoothMu(counts[k], mags[k]));
@@ -245,9 +245,9 @@ TEST(Channels, HoldWhatTheColouringNeeds) {
     std::vector<double> smoothAlone(n);
     Channels s;
     s.smooth = smoothAlone.data();
-    CountPoints(*ref, nullptr, points, spec.limit, s);
+    CountPoints(*ref, nullptr, points, req.limit, s);
     for (std::size_t k = 0; k < n; ++k) {
-        if (counts[k] < spec.limit) EXPECT_EQ(smoothAlone[k], smooth[k]);
+        if (counts[k] < req.limit) EXPECT_EQ(smoothAlone[k], smooth[k]);
     }
 }
 
@@ -263,11 +263,11 @@ TEST(Channels, SmoothFractionAddsBackExactly) {
 
 // The table is the same on one thread as on many.
 TEST(BlaTable, IsTheSameOnAnyNumberOfThreads) {
-    ReferenceSpec spec = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 20000);
-    spec.bits = 400;
-    spec.log2StopRadius = -330;
+    ReferenceSpec req = Mandelbrot(KfrLocation("l433.kfr").re, KfrLocation("l433.kfr").im, 20000);
+    req.bits = 400;
+    req.log2StopRadius = -330;
     const std::atomic<bool> cancel{false};
-    const auto ref = ComputeReference(spec, cancel);
+    const auto ref = ComputeReference(req, cancel);
     ASSERT_TRUE(ref);
     const auto many = BuildBlaTable(*ref, -330, cancel);
     std::shared_ptr<const BlaTable> one;
@@ -305,7 +305,7 @@ TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
     crit.x[1] = 0x1p-940;
     Orbit extended = crit;
     for (std::int64_t m = 0; m <= kLen; ++m) extended.fe.push_back(FromDouble(crit.x[m], crit.y[m]));
-    ReferenceSpec spec;
+    ReferenceSpec req;
     const std::atomic<bool> cancel{false};
     constexpr std::int32_t kLimit = 5000;
     const auto countOf = [&](const Reference& ref, const BlaTable* table, const Point& p, std::int64_t& steps) {
@@ -326,14 +326,14 @@ TEST(BlaTable, AStepBeyondDoublesIsTakenWithTheExtendedExponentOnly) {
     };
     std::int64_t steps = 0, exactSteps = 0;
 
-    const auto plain = RestoreReference(spec, 64, 0, crit, Orbit{});
+    const auto plain = RestoreReference(req, 64, 0, crit, Orbit{});
     const auto table = BuildBlaTable(*plain, -3000, cancel);
     ASSERT_TRUE(table && beyond(*table));
     const Point centre;  // the reference's own point: inside every step
     EXPECT_EQ(countOf(*plain, table.get(), centre, steps), countOf(*plain, nullptr, centre, exactSteps));
     EXPECT_LT(steps, exactSteps);
 
-    const auto deep = RestoreReference(spec, 64, 0, extended, Orbit{});
+    const auto deep = RestoreReference(req, 64, 0, extended, Orbit{});
     const auto steep = BuildBlaTable(*deep, -3000, cancel);
     const auto none = BuildBlaTable(*deep, -4000, cancel);  // the point is beyond its |dc|
     ASSERT_TRUE(steep && none && beyond(*steep));
@@ -354,7 +354,7 @@ TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
     constexpr std::int64_t kBudget = std::int64_t{1} << 20;
     struct Case {
         const char* what;
-        ReferenceSpec spec;
+        ReferenceSpec req;
         bool atShare;
     };
     ReferenceSpec cardioid = Mandelbrot("-0.1", "0.1", 100000000);
@@ -377,20 +377,20 @@ TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
     const std::atomic<bool> cancel{false};
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
-        c.spec.maxBytes = kBudget;
-        const auto ref = ComputeReference(c.spec, cancel);
+        c.req.maxBytes = kBudget;
+        const auto ref = ComputeReference(c.req, cancel);
         ASSERT_TRUE(ref);
         EXPECT_EQ(ref->EndedAtShare(), c.atShare);
         // An attracting cycle shrinks the spacing without end: the bits stay bounded.
-        EXPECT_LE(ref->Bits(), 4 * c.spec.bits + 1024);
-        EXPECT_LE(ref->PeakBytes(), c.spec.maxBytes);
-        EXPECT_LE(ref->Bytes(), c.spec.maxBytes / 2);
+        EXPECT_LE(ref->Bits(), 4 * c.req.bits + 1024);
+        EXPECT_LE(ref->PeakBytes(), c.req.maxBytes);
+        EXPECT_LE(ref->Bytes(), c.req.maxBytes / 2);
         const auto table = BuildBlaTable(*ref, -100, cancel);
         ASSERT_TRUE(table);
-        EXPECT_LE(ref->Bytes() + table->Bytes(), c.spec.maxBytes);
+        EXPECT_LE(ref->Bytes() + table->Bytes(), c.req.maxBytes);
         if (c.atShare) {
-            EXPECT_GT(ref->Bytes(), c.spec.maxBytes / 4);  // the share is used, not wasted
-            EXPECT_LT(ref->Iterations(), c.spec.limit);
+            EXPECT_GT(ref->Bytes(), c.req.maxBytes / 4);  // the share is used, not wasted
+            EXPECT_LT(ref->Iterations(), c.req.limit);
             EXPECT_EQ(table->Entries(), 0);
         } else {
             EXPECT_GT(table->Entries(), 0);
@@ -402,22 +402,22 @@ TEST(PictureMemory, OrbitsLanesAndTableStayWithinThePicturesBytes) {
 // The cache holds its bytes, the least recently used going first.
 TEST(ReferenceCache, HoldsItsBytesTheLeastRecentlyUsedFirstOut) {
     const auto refAt = [](const char* re) {
-        ReferenceSpec spec = Mandelbrot(re, "0", 1000);
+        ReferenceSpec req = Mandelbrot(re, "0", 1000);
         Orbit o;
         o.len = 999;
         o.x.assign(1000, 0.0);
         o.y.assign(1000, 0.0);
-        return RestoreReference(spec, 64, 0, o, Orbit{});
+        return RestoreReference(req, 64, 0, o, Orbit{});
     };
     const auto a = refAt("0.1"), b = refAt("0.2"), c = refAt("0.3");
     ReferenceCache cache(8, 2 * a->Bytes());
     cache.Keep(a);
     cache.Keep(b);
-    ASSERT_EQ(cache.Find(a->Spec()), a);  // now the most recently used
+    ASSERT_EQ(cache.Find(a->Req()), a);  // now the most recently used
     cache.Keep(c);
-    EXPECT_EQ(cache.Find(b->Spec()), nullptr);
-    EXPECT_EQ(cache.Find(a->Spec()), a);
-    EXPECT_EQ(cache.Find(c->Spec()), c);
+    EXPECT_EQ(cache.Find(b->Req()), nullptr);
+    EXPECT_EQ(cache.Find(a->Req()), a);
+    EXPECT_EQ(cache.Find(c->Req()), c);
     EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
     ReferenceCache tiny(8, a->Bytes() - 1);
     tiny.Keep(a);
