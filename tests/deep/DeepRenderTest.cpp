@@ -34,7 +34,7 @@ public:
     int completions = 0;
     std::function<void()> onPump;
 
-    FractalKind Kind() override { return view.kind; }
+    const View& Source() override { return view; }
     ColorMode Mode() override { return mode; }
     void SetProgress(int) override {}
     void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {
@@ -45,7 +45,6 @@ public:
     }
     double Seconds() override { return 0; }
     void RenderComplete(double) override { ++completions; }
-    const View* DeepView() override { return &view; }
     void DeepProgress(DeepStage stage, double) override { stages.push_back(stage); }
     std::vector<DeepOutcome> failures;
     void DeepFailed(DeepOutcome outcome) override { failures.push_back(outcome); }
