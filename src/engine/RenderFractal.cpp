@@ -150,7 +150,7 @@ struct Loop {
     Palettes& palettes;  // as the rows' modes last took them from the state
 };
 
-// The engine state's view in 16-bit counts, as the Parts specify.
+// The engine state's own view in 16-bit counts, the loop's first kind of rows.
 class Rows16 final : public RowSource {
 public:
     explicit Rows16(const Loop& l) : l_(l) {}
@@ -205,7 +205,12 @@ public:
         mode_ = mode;
         distance_ = style_.distance;
         magnitudes_ = NeedsMagnitudes(mode) || distance_;
-        return StartRows(kind);
+        if (!Prepare(kind)) return false;
+        if (!Current()) {
+            l_.pipeline.SetDistances(distance_);
+            StartRows();
+        }
+        return true;
     }
     bool Wait() override {
         // A deep row may take seconds: wait for it answering events, so that
@@ -225,8 +230,7 @@ public:
                 continue;
             }
             PumpWaiting();
-            const bool covered = Covered() && pipeline.Distances() == distance_;
-            if ((s.renderStopped && !stoppedByProgress) || !covered) {
+            if ((s.renderStopped && !stoppedByProgress) || !Current()) {
                 pipeline.Cancel();
                 l_.host.SetPixels(s.pixRow, 1, l_.rowColors.data(), 0);
                 return false;
@@ -259,10 +263,14 @@ public:
     }
 
 protected:
-    // Starts the rows ahead unless they are those of this row's settings.
-    virtual bool StartRows(FractalKind kind) = 0;
-    // Whether the rows ahead are still this row's.
+    // What this row's rows are counted from, and to which limit; false ends
+    // the render.
+    virtual bool Prepare(FractalKind kind) = 0;
+    // Starts the rows ahead from this row.
+    virtual void StartRows() = 0;
+    // Whether the rows ahead are this row's, as Prepare left them.
     virtual bool Covered() const = 0;
+    bool Current() const { return Covered() && l_.pipeline.Distances() == distance_; }
     // Whether a row is first waited for without answering events.
     virtual bool Patient() const = 0;
     virtual void PumpWaiting() = 0;
@@ -281,20 +289,16 @@ public:
     using Rows32::Rows32;
 
 private:
-    bool StartRows(FractalKind kind) override {
+    bool Prepare(FractalKind kind) override {
         EngineState& s = l_.s;
-        RowPipeline& pipeline = l_.pipeline;
         pic_.reset();  // no picture outlives its replacement's preparation
         const DeepJob job = DeepJobOf(l_.view, kind, s.resWidth, s.resHeight, l_.host.DeepExact());
-        if (!EnsureDeep(s, l_.host, pipeline, job)) return false;
-        pic_ = pipeline.KeptDeep();
-        if (!pipeline.CoversDeep(pic_.get(), magnitudes_, s.pixRow) || pipeline.Distances() != distance_) {
-            pipeline.SetDistances(distance_);
-            pipeline.StartDeep(pic_, magnitudes_, s.pixRow, l_.rowEnd);
-        }
+        if (!EnsureDeep(s, l_.host, l_.pipeline, job)) return false;
+        pic_ = l_.pipeline.KeptDeep();
         limit_ = job.limit;
         return true;
     }
+    void StartRows() override { l_.pipeline.StartDeep(pic_, magnitudes_, l_.s.pixRow, l_.rowEnd); }
     bool Covered() const override { return l_.pipeline.CoversDeep(pic_.get(), magnitudes_, l_.s.pixRow); }
     bool Patient() const override { return false; }
     void PumpWaiting() override { l_.host.PumpEvents(); }
@@ -309,18 +313,13 @@ public:
     using Rows32::Rows32;
 
 private:
-    bool StartRows(FractalKind kind) override {
-        EngineState& s = l_.s;
-        RowPipeline& pipeline = l_.pipeline;
-        now_ = CountParams::Of(s, kind);
-        now_.limit = DrawnWide(&l_.view) ? l_.view.limit : s.maxIter;
-        if (!pipeline.CoversWide(now_, magnitudes_, s.pixRow) || pipeline.Distances() != distance_) {
-            pipeline.SetDistances(distance_);
-            pipeline.StartWide(now_, magnitudes_, s.pixRow, l_.rowEnd);
-        }
+    bool Prepare(FractalKind kind) override {
+        now_ = CountParams::Of(l_.s, kind);
+        now_.limit = DrawnWide(&l_.view) ? l_.view.limit : l_.s.maxIter;
         limit_ = now_.limit;
         return true;
     }
+    void StartRows() override { l_.pipeline.StartWide(now_, magnitudes_, l_.s.pixRow, l_.rowEnd); }
     bool Covered() const override { return l_.pipeline.CoversWide(now_, magnitudes_, l_.s.pixRow); }
     bool Patient() const override { return true; }
     void PumpWaiting() override { l_.host.PumpWhileWaiting(); }

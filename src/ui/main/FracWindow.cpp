@@ -617,7 +617,7 @@ View FracWindow::CurrentView() const {
 void FracWindow::SelectView(const View& v) {
     SelectKind(v.kind);
     view_ = v;
-    // The specified fields of the engine state, from the view.
+    // The engine state's view fields, from the view.
     view_.ApplyTo(state_);
     state_.juliaCx = view_.cx;
     state_.juliaCy = view_.cy;

@@ -137,8 +137,9 @@ private:
     bool pressTaken_ = false;  // the last press in the render window began a zoom
     // The window's one view, which the render loop reads after every pump:
     // the kind its options select, the engine state's bounds and constant
-    // (which the port writes from it, and the specified commands write
-    // directly: FollowState takes them in), the limit (32 bits) and, for a
+    // (which the port writes from it, and Draw, the drag zoom, the View menu
+    // and the animation write directly: FollowState takes them in), the
+    // limit (32 bits) and, for a
     // deep view, its location, whose nearest doubles the bounds then are.
     View view_;
     // The view's limit came with it (Go, Back, Open Picture, a deep view)
