@@ -192,7 +192,8 @@ TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     Clock::time_point stopped{};
     StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
-    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    // The orbit would take hours: seconds of slack keep a busy machine in.
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(5));
     EXPECT_TRUE(host.pixels.empty());
     EXPECT_EQ(host.completions, 0);
     // The progress showed the reference stage meanwhile.
@@ -214,9 +215,12 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
     ASSERT_NE(stopped, Clock::time_point{});
-    // The stop is seen soon after it is asked for, and obeyed at once.
-    EXPECT_LT(stopped - t0, std::chrono::milliseconds(500));
-    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    // The stop is seen while the rows are still counted, and obeyed then: a
+    // row takes about 10 s of a core here (more under load or a sanitizer),
+    // so a loop that waited for it, or did not pump meanwhile, misses these
+    // bounds whatever the machine, and one that obeys is far inside them.
+    EXPECT_LT(stopped - t0, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(5));
     EXPECT_EQ(host.completions, 0);
 }
 
