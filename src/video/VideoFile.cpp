@@ -354,9 +354,14 @@ bool VideoWriter::Finish(std::string& error) {
         }
         return true;
     }
+    int status = -1;
+    if (Cancelled()) {
+        error = texts::kDiveInterrupted;
+        Abandon();
+        return false;
+    }
     if (pipe_ >= 0) ::close(pipe_);
     pipe_ = -1;
-    int status = -1;
     if (child_ >= 0 && !WaitUnlessCancelled(child_, cancel_, status)) {
         error = texts::kDiveInterrupted;
         Abandon();

@@ -218,6 +218,30 @@ TEST_F(VideoDialog, AnotherDivesWorkIsReplacedOnlyOnYes) {
     EXPECT_FALSE(QFileInfo::exists(Path("dive.parts")));
 }
 
+// Cancel while ffmpeg finishes the file ends it there: no video under the
+// name, nothing of the encoder's beside it, the work kept.
+TEST_F(VideoDialog, CancelWhileEncodingLeavesNoVideo) {
+    ui::VideoDialog* d = OpenTiny();
+    auto* format = Find<QComboBox>(d, "videoFormat");
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    const QString path = Path("dive.mkv");
+    Find<QLineEdit>(d, "videoFile")->setText(path);
+    std::atomic<bool> encoding{false};
+    d->SetProgressHook([&](const video::DiveProgress& p) {
+        if (p.stage != video::DiveProgress::Stage::Encoding) return;
+        encoding = true;
+        d->CancelVideo();
+    });
+    Find<QPushButton>(d, "videoGo")->click();
+    WaitEnd(d);
+    EXPECT_TRUE(encoding.load());
+    EXPECT_EQ(Status(d), QString::fromUtf8(texts::kVideoCancelled));
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("dive.mkv.parts")});
+}
+
 // A full disk, as writes fail past a file size limit (in ffmpeg too): the
 // work folder's first file, the PNG frames, the encoded video. Each is said
 // in a critical message, nothing is under the video's name, and Start
