@@ -1,9 +1,6 @@
 #include "video/Frame.h"
 
 #include <mpfr.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +13,7 @@
 #include "engine/Distance.h"
 #include "picture/PictureParams.h"
 
+#include "video/ParallelRows.h"
 #include "video/Strip.h"
 #include "video/WorkFolder.h"
 
@@ -109,7 +107,8 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     const auto& decode = DecodeTable();
     const SmoothStyle style = colouring.style;
     if (colouring.style.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
-    tbb::parallel_for(0, ch.rows, [&](int v) {
+    ParallelRows(ch.rows, 1, 0, [&](int first, int last) {
+      for (int v = first; v < last; ++v) {
         std::vector<std::int32_t> counts(u);
         std::vector<double> smooth(u);
         std::vector<std::uint32_t> packed(u);
@@ -137,6 +136,7 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             o[3 * i + 1] = decode[(p >> 8) & 0xFF];
             o[3 * i + 2] = decode[(p >> 16) & 0xFF];
         }
+      }
     });
     return out;
 }
@@ -318,20 +318,13 @@ bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, st
             }
         }
     };
-    auto run = [&] {
-        if (table && geometry_.empty()) {
-            geometry_.resize(perRow * static_cast<std::size_t>(H));
-            tbb::parallel_for(0, H, [&](int y) { GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow); });
-        }
-        tbb::parallel_for(tbb::blocked_range<int>(0, H, 8),
-                          [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
-    };
-    if (threads_ > 0) {
-        tbb::task_arena arena(threads_);
-        arena.execute(run);
-    } else {
-        run();
+    if (table && geometry_.empty()) {
+        geometry_.resize(perRow * static_cast<std::size_t>(H));
+        ParallelRows(H, 1, threads_, [&](int first, int last) {
+            for (int y = first; y < last; ++y) GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow);
+        });
     }
+    ParallelRows(H, 8, threads_, rows);
     return true;
 }
 
