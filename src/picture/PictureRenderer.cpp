@@ -303,14 +303,16 @@ private:
         // linear light.
         thread_local std::vector<double> sum;
         sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
+        // The table itself, not a call per channel and sample.
+        const std::array<double, 256>& linear = SrgbToLinearTable();
         for (int k = 0; k < N; ++k) {
             for (int i = 0; i < N; ++i) {
                 ColorPiece(b, at, row, i, k, N, colBegin, colEnd);
                 for (int j = 0; j < n; ++j) {
                     double* a = sum.data() + 3 * static_cast<std::size_t>(j);
-                    a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
-                    a[1] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 8));
-                    a[2] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 16));
+                    a[0] += linear[c[j] & 0xff];
+                    a[1] += linear[(c[j] >> 8) & 0xff];
+                    a[2] += linear[(c[j] >> 16) & 0xff];
                 }
             }
         }
