@@ -167,18 +167,6 @@ std::uint32_t RampColor(const RampPalette& ramp, double t0, const SmoothStyle& s
     const double f = t - i;
     const PalEntry a = ramp[static_cast<std::size_t>(i)];
     const PalEntry b = ramp[i + 1 == kRampCycle ? 0 : static_cast<std::size_t>(i) + 1];
-    if (style.transfer == Transfer::Log) {
-        // The log transfer mixes the two entries in linear light, so that a
-        // colour moves as the continuous count does. A channel both entries
-        // share keeps its byte (the transfer there and back is exact), and
-        // the ramp's neighbours differ in one channel: one power a pixel.
-        auto mix = [f](std::uint8_t lo, std::uint8_t hi) -> std::uint32_t {
-            if (lo == hi) return lo;
-            const double l = SrgbToLinear(lo);
-            return LinearToSrgb(l + f * (SrgbToLinear(hi) - l));
-        };
-        return PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue));
-    }
     // Rounded to nearest, halves up: the value is never negative, so adding
     // a half and truncating does it without a call into the maths library.
     auto mix = [f](std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };

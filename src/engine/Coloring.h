@@ -118,10 +118,8 @@ double SmoothValue(std::int32_t n, double magnitude);
 // Smooth Colors: black inside (n not below the limit); outside, the ramp of
 // True Colors at t = (density * t0) mod 2048, t0 the transfer's value of mu,
 // interpolated linearly between entries floor(t) and floor(t) + 1 (entry 2048 read as entry 0, so the ramp
-// repeats) by the fraction of t: under the linear transfer in the bytes,
-// each channel rounded to nearest (halves up); under the log transfer in
-// linear light (SrgbToLinear there, LinearToSrgb back). Density 1 moves one
-// entry per count.
+// repeats) by the fraction of t, each channel rounded to nearest (halves
+// up). Density 1 moves one entry per count.
 std::uint32_t SmoothColor(const RampPalette& ramp, std::int32_t n, double magnitude, std::int32_t limit,
                           const SmoothStyle& style);
 inline std::uint32_t SmoothColor(const EngineState& s, std::int32_t n, double magnitude, std::int32_t limit,

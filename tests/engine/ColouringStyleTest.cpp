@@ -45,17 +45,11 @@ TEST(ColouringStyle, LogTransferAndRealDensities) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The colour is the ramp between entries floor(t) and floor(t) + 1:
-        // mixed in the bytes under the linear transfer, in linear light
-        // under the log transfer.
+        // The colour is the ramp between entries floor(t) and floor(t) + 1.
         const int i = static_cast<int>(c.t);
         const double f = c.t - i;
         const PalEntry a = ramp[static_cast<std::size_t>(i)], b = ramp[static_cast<std::size_t>(i + 1) % 2048];
-        const bool log = c.style.transfer == Transfer::Log;
-        auto mix = [f, log](std::uint8_t lo, std::uint8_t hi) -> std::uint32_t {
-            if (log) return LinearToSrgb(SrgbToLinear(lo) + f * (SrgbToLinear(hi) - SrgbToLinear(lo)));
-            return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5);
-        };
+        auto mix = [f](int lo, int hi) { return static_cast<std::uint32_t>(lo + f * (hi - lo) + 0.5); };
         EXPECT_EQ(SmoothColor(ramp, c.n, MagnitudeFor(c.k), 1 << 30, c.style),
                   PackRGB(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)));
         EXPECT_EQ(RampColor(ramp, TransferValue(c.style.transfer, SmoothValue(c.n, MagnitudeFor(c.k))), c.style),
@@ -65,48 +59,6 @@ TEST(ColouringStyle, LogTransferAndRealDensities) {
     const double step = TransferValue(Transfer::Log, 2e6) - TransferValue(Transfer::Log, 1e6);
     EXPECT_NEAR(step, 64 * std::log(2.0), 1e-3);
     EXPECT_EQ(RampColor(ramp, kNaN, SmoothStyle(3)), 0u);  // inside
-}
-
-// The log transfer colours by the continuous t: the ramp's own entries at
-// whole t, a mix in linear light between them, no jump where t reaches the
-// next entry, and past entry 2047 back towards entry 0.
-TEST(ColouringStyle, LogTransferMixesNeighbouringEntriesInLinearLight) {
-    const SmoothStyle log(1, Transfer::Log), linear(1);
-    // t0 = t at density 1 (TransferValue is not applied by RampColor).
-    const RampPalette ramp = Ramp();
-    for (int k = 0; k < 2048; ++k) {
-        const auto at = [&](double t) { return RampColor(ramp, t, log); };
-        const std::uint32_t entry = PackRGB(ramp[static_cast<std::size_t>(k)]);
-        const std::uint32_t next = PackRGB(ramp[static_cast<std::size_t>(k + 1) % 2048]);
-        ASSERT_EQ(at(k), entry) << k;
-        ASSERT_EQ(at(k), RampColor(ramp, k, linear)) << k;
-        ASSERT_EQ(at(std::nextafter(k + 1.0, 0.0)), next) << "just below " << k + 1;
-        // Between them each channel moves one way, from the one to the other.
-        std::uint32_t before = entry;
-        for (int j = 1; j < 16; ++j) {
-            const std::uint32_t c = at(k + j / 16.0);
-            for (int shift : {0, 8, 16}) {
-                const int lo = (entry >> shift) & 0xff, hi = (next >> shift) & 0xff, v = (c >> shift) & 0xff,
-                          w = (before >> shift) & 0xff;
-                ASSERT_TRUE(lo <= hi ? (w <= v && v <= hi) : (w >= v && v >= hi)) << k << " + " << j << "/16";
-            }
-            before = c;
-        }
-    }
-    // Entries far apart show where the mix is made: halfway from black to
-    // white is half the light (byte 188) under the log transfer, byte 128
-    // under the linear one; past entry 2047 the ramp turns to entry 0, not to
-    // the inside entry 2048.
-    RampPalette bw{};
-    bw[1] = {255, 255, 255};
-    bw[2047] = {255, 255, 255};
-    bw[2048] = {0, 0, 255};
-    EXPECT_EQ(RampColor(bw, 0.5, log), PackRGB(188, 188, 188));
-    EXPECT_EQ(RampColor(bw, 0.5, linear), PackRGB(128, 128, 128));
-    EXPECT_EQ(RampColor(bw, 2047.5, log), PackRGB(188, 188, 188));
-    EXPECT_EQ(RampColor(bw, 0.25, log), PackRGB(137, 137, 137));
-    EXPECT_EQ(RampColor(bw, 0.75, log), PackRGB(225, 225, 225));
-    EXPECT_EQ(RampColor(bw, 1.75, log), PackRGB(137, 137, 137));  // white back to black
 }
 
 TEST(ColouringStyle, DensityBounds) {
