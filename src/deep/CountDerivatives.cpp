@@ -29,22 +29,108 @@ struct DoubleDerivative {
     }
 };
 
-// With the extended exponent: points whose scale h is below 2^-900.
+// With the extended exponent: points whose scale h is below 2^-900. d is
+// (x + i y) 2^s with a plain double mantissa, rescaled (by a power of two,
+// so exactly) only when it leaves [2^-500, 2^500]: an iteration multiplies
+// it by at most 2 |z| < 2^10, so it never leaves the doubles between two
+// checks. hs is h in units of 2^s.
 struct ExtendedDerivative {
     using H = CE;
-    CE d;
-    static ExtendedDerivative Start(const H& h, bool julia) { return julia ? ExtendedDerivative{h} : ExtendedDerivative{}; }
+    double x = 0, y = 0, hs = 0;
+    std::int64_t s = 0;
+
+    static ExtendedDerivative Start(const H& h, bool julia) {
+        ExtendedDerivative d;
+        d.s = h.e;
+        d.hs = h.x;
+        if (julia) d.x = h.x;
+        return d;
+    }
+    // After s changed: h again in units of 2^s. Where d has fallen far
+    // below h, d takes h's scale instead (its own bits then lie below h's).
+    void Rescaled(const H& h) {
+        const std::int64_t k = h.e - s;
+        if (k <= 1000) {
+            hs = h.x * Pow2(k);
+            return;
+        }
+        const double f = Pow2(-k);
+        x *= f;
+        y *= f;
+        s = h.e;
+        hs = h.x;
+    }
+    // The larger part back to [1, 2), with s.
+    void Normal(const H& h) {
+        const double a = std::max(std::fabs(x), std::fabs(y));
+        if (a == 0 || !std::isfinite(a)) return;
+        const int k = derivative_step::Binade(a);
+        const double f = Pow2(-k);
+        x *= f;
+        y *= f;
+        s += k;
+        Rescaled(h);
+    }
+    void Check(const H& h) {
+        const double a = std::max(std::fabs(x), std::fabs(y));
+        if (!(a < 0x1p500 && a > 0x1p-500)) Normal(h);
+    }
+    // w: the full z in doubles.
+    void Iterate(double wx, double wy, const H& h, bool julia) {
+        const double nx = 2 * (wx * x - wy * y) + (julia ? 0 : hs);
+        y = 2 * (wx * y + wy * x);
+        x = nx;
+        Check(h);
+    }
     // w: the full z with its own exponent. Near a deep period's return z
     // passes below the doubles' range, and its doubles (0) would wipe d.
     void Iterate(const CE& w, const H& h, bool julia) {
-        d = Mul(Scale2(w), d);
-        if (!julia) d = Add(d, h);
+        if (IsZero(w)) {
+            x = y = 0;
+        } else {
+            const double nx = w.x * x - w.y * y;
+            y = w.x * y + w.y * x;
+            x = nx;
+            s += w.e + 1;
+        }
+        Normal(h);
+        if (julia) return;
+        Add(h.x, 0, h.e, h);
+    }
+    // d += (qx + i qy) 2^qe, then normal.
+    void Add(double qx, double qy, std::int64_t qe, const H& h) {
+        if (x == 0 && y == 0) {
+            x = qx;
+            y = qy;
+            s = qe;
+        } else if (s >= qe) {
+            const double f = qe - s < -1100 ? 0 : Pow2(qe - s);
+            x += qx * f;
+            y += qy * f;
+        } else {
+            const double f = s - qe < -1100 ? 0 : Pow2(s - qe);
+            x = qx + x * f;
+            y = qy + y * f;
+            s = qe;
+        }
+        Normal(h);
     }
     void Apply(const BlaStep& b, const H& h, bool julia) {
-        d = Mul(b.A(), d);
-        if (!julia) d = Add(d, Mul(b.B(), h));
+        if (b.ax == 0 && b.ay == 0) {
+            x = y = 0;
+        } else {
+            const double nx = b.ax * x - b.ay * y;
+            y = b.ax * y + b.ay * x;
+            x = nx;
+            s += b.ae;
+        }
+        if (julia || (b.bx == 0 && b.by == 0)) {
+            Normal(h);
+            return;
+        }
+        Add(b.bx * h.x, b.by * h.x, b.be + h.e, h);
     }
-    void Write(double* out) const { ToDouble(d, out[0], out[1]); }
+    void Write(double* out) const { ToDouble(Normalize(x, y, s), out[0], out[1]); }
 };
 
 // Counter::Count with the derivative D, written to deriv.
@@ -96,7 +182,11 @@ std::int32_t CountWithDerivative(const Counter& c, const typename Z::Dc& dcIn, b
         }
         // (wx, wy): the full z of this step, a rebase leaving it as it is.
         if constexpr (std::is_same_v<D, ExtendedDerivative>) {
-            d.Iterate(z.big ? FromDouble(wx, wy) : w.e, h, kJulia);
+            if (z.big) {
+                d.Iterate(wx, wy, h, kJulia);
+            } else {
+                d.Iterate(w.e, h, kJulia);
+            }
         } else {
             d.Iterate(wx, wy, h, kJulia);
         }

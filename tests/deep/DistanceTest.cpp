@@ -113,6 +113,7 @@ DeepJob Job(bool julia, std::string re, std::string im, std::string radius, std:
 // for both kinds: where the counts agree the derivative is within 1e-6.
 TEST(DeepDistance, DerivativeMatchesTheArbitraryPrecisionLoop) {
     const std::string re = test::KfrLocation("l433.kfr").re, im = test::KfrLocation("l433.kfr").im;
+    const auto deep1000 = test::KfrLocation("e1000.kfr");
     struct Case {
         const char* what;
         DeepJob job;
@@ -120,6 +121,8 @@ TEST(DeepDistance, DerivativeMatchesTheArbitraryPrecisionLoop) {
     const Case cases[] = {
         {"mandelbrot 1e-30", Job(false, re, im, "1e-30", 20000)},
         {"mandelbrot 1e-300", Job(false, re, im, "1e-300", 200000)},
+        // A spacing below the doubles: the derivative starts there too.
+        {"mandelbrot 1e-400", Job(false, deep1000.re, deep1000.im, "1e-400", 200000)},
         // c = 0 near z0 = 1: the unit circle.
         {"julia 1e-30", Job(true, "1.0000000000000000000000000000003", "0.5e-30", "1e-30", 2000)},
         {"julia 1e-300", Job(true, "1.0000000000000000000000000000003", "0.5e-300", "1e-300", 2000)},
@@ -190,6 +193,7 @@ namespace {
 // point moved by (+-1/4, +-1/4) pixels, in True Colors.
 TEST(DeepSamples, EachSampleIsTheLoopAtItsSubPixelPoint) {
     const std::string re = test::KfrLocation("l433.kfr").re, im = test::KfrLocation("l433.kfr").im;
+    const auto deep1000 = test::KfrLocation("e1000.kfr");
     picture::PictureParams p;
     p.mode = ColorMode::TrueColors;
     p.width = 16;

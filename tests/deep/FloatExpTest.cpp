@@ -146,11 +146,11 @@ TEST(FloatExp, ComparisonsAtTheirEdges) {
 }
 
 // A table step on a derivative in doubles gives the extended exponent's
-// bits wherever it takes its short way, and takes it on ordinary values:
+// result to its last bits wherever it takes its short way, and takes it on ordinary values:
 // random steps and derivatives over the whole range, and the edges where
 // the short way must step aside (zeros of either sign, parts far apart,
 // subnormals, infinities, NaN, A or B beyond the doubles).
-TEST(FloatExp, DerivativeStepsInDoublesHaveTheExtendedBits) {
+TEST(FloatExp, DerivativeStepsInDoublesMatchTheExtendedOnes) {
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto step = [](double ax, double ay, std::int32_t ae, double bx, double by, std::int32_t be) {
         BlaStep s;
@@ -173,7 +173,12 @@ TEST(FloatExp, DerivativeStepsInDoublesHaveTheExtendedBits) {
             return;
         }
         ++shortWays;
-        ASSERT_TRUE(same(fx, ex) && same(fy, ey))
+        // Within the last bits of the larger term: a few roundings apart.
+        const double inf = std::numeric_limits<double>::infinity();
+        const double scale = std::max(Log2Abs(Mul(s.A(), FromDouble(x, y))),
+                                      julia ? -inf : Log2Abs(Mul(s.B(), FromDouble(h, 0))));
+        const double err = std::hypot(fx - ex, fy - ey);
+        ASSERT_TRUE(err == 0 || std::log2(err) < scale - 50)
             << std::hexfloat << "A " << s.ax << ", " << s.ay << " 2^" << s.ae << " B " << s.bx << ", " << s.by << " 2^"
             << s.be << " h " << h << " d " << x << ", " << y << ": " << fx << ", " << fy << " against " << ex << ", "
             << ey;
