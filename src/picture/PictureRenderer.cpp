@@ -5,6 +5,7 @@
 #include "engine/ReferencePicture.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
@@ -483,7 +484,7 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
     // Adds rows first .. last - 1 to the histograms; row(r, ...) gives row
     // r's counts, magnitudes and distances.
-    auto addBlock = [&](int k, auto&& row) {
+    auto addBlock = [&](int k, bool depthHere, auto&& row) {
         const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
         std::vector<double> t0(wantDensity ? wide : 0), above;
         Log2Histogram mine, mineDe;
@@ -492,7 +493,7 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
             const std::int32_t* counts;
             const double *mags, *de;
             row(r, counts, mags, de);
-            if (wantDepth && r >= first)
+            if (depthHere && r >= first)
                 for (std::size_t i = 0; i < wide; ++i) mineDe.Add(std::min(de[i], 1.0));  // NaN inside: skipped
             if (!wantDensity) continue;
             TransferRow(p.transfer, counts, mags, w, limit, t0.data());
@@ -520,26 +521,37 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
         keep->counts.assign(all, 0);
         keep->magnitudes.assign(all, 0);
         keep->distances.assign(p.distance ? all : 0, 0);
+        // The depth's histogram as the rows are counted, one a thread: it
+        // needs no neighbours, and another pass over the picture would
+        // cost what its colouring does.
+        tbb::combinable<Log2Histogram> rowDepths;
         forEach(p.height, [&](int r) {
             if (cancelled()) return;
             const std::size_t at = static_cast<std::size_t>(r) * wide;
             count(r, keep->counts.data() + at, keep->magnitudes.data() + at,
                   p.distance ? keep->distances.data() + at : nullptr);
+            if (!wantDepth) return;
+            Log2Histogram& h = rowDepths.local();
+            const double* de = keep->distances.data() + at;
+            for (std::size_t i = 0; i < wide; ++i) h.Add(std::min(de[i], 1.0));  // NaN inside: skipped
         });
         if (cancelled()) return {};
-        forEach(blocks, [&](int k) {
-            addBlock(k, [&](int r, const std::int32_t*& counts, const double*& mags, const double*& de) {
-                const std::size_t at = static_cast<std::size_t>(r) * wide;
-                counts = keep->counts.data() + at;
-                mags = keep->magnitudes.data() + at;
-                de = p.distance ? keep->distances.data() + at : nullptr;
+        rowDepths.combine_each([&](const Log2Histogram& h) { distances.Merge(h); });
+        if (wantDensity) {
+            forEach(blocks, [&](int k) {
+                addBlock(k, false, [&](int r, const std::int32_t*& counts, const double*& mags, const double*& de) {
+                    const std::size_t at = static_cast<std::size_t>(r) * wide;
+                    counts = keep->counts.data() + at;
+                    mags = keep->magnitudes.data() + at;
+                    de = p.distance ? keep->distances.data() + at : nullptr;
+                });
             });
-        });
+        }
     } else {
         forEach(blocks, [&](int k) {
             std::vector<std::int32_t> counts(wide);
             std::vector<double> mags(wide), de(p.distance ? wide : 0);
-            addBlock(k, [&](int r, const std::int32_t*& c, const double*& m, const double*& d) {
+            addBlock(k, wantDepth, [&](int r, const std::int32_t*& c, const double*& m, const double*& d) {
                 count(r, counts.data(), mags.data(), de.data());
                 c = counts.data();
                 m = mags.data();
