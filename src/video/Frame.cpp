@@ -39,11 +39,13 @@ const std::array<float, 256>& DecodeTable() {
 
 double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-std::uint8_t LinearToSrgb8(double l) {
-    // Linear light to 16 bits, then a table: a pow per channel per pixel
-    // would cost as much as the samples.
-    static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(65536);
+namespace {
+
+// Linear light to 16 bits, then a table: a pow per channel per pixel would
+// cost as much as the samples.
+const std::array<std::uint8_t, 65536>& EncodeTable() {
+    static const std::array<std::uint8_t, 65536> table = [] {
+        std::array<std::uint8_t, 65536> t{};
         for (int i = 0; i < 65536; ++i) {
             const double x = i / 65535.0;
             const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
@@ -51,8 +53,23 @@ std::uint8_t LinearToSrgb8(double l) {
         }
         return t;
     }();
-    return table[static_cast<std::size_t>(std::lround(std::clamp(l, 0.0, 1.0) * 65535))];
+    return table;
 }
+
+// std::lround of x in [0, 65535], halves away from zero, without the call:
+// x - floor(x) is exact there.
+inline std::size_t Round16(double x) {
+    const auto r = static_cast<std::size_t>(x);
+    return x - static_cast<double>(r) >= 0.5 ? r + 1 : r;
+}
+
+inline std::uint8_t Encode(const std::uint8_t* table, double l) {
+    return table[Round16(std::clamp(l, 0.0, 1.0) * 65535)];
+}
+
+}  // namespace
+
+std::uint8_t LinearToSrgb8(double l) { return Encode(EncodeTable().data(), l); }
 
 namespace {
 
@@ -105,8 +122,7 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     out.columns = ch.columns;
     out.rows = ch.rows;
     const std::size_t u = static_cast<std::size_t>(ch.columns);
-    out.rgb.resize(u * static_cast<std::size_t>(ch.rows) * 3);
-    const auto& decode = DecodeTable();
+    out.rgb.resize(u * static_cast<std::size_t>(ch.rows));
     const SmoothStyle style = colouring.style;
     if (colouring.style.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
     tbb::parallel_for(0, ch.rows, [&](int v) {
@@ -130,20 +146,14 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
                           packed.data(), style);
         }
-        float* o = out.rgb.data() + row * 3;
-        for (std::size_t i = 0; i < u; ++i) {
-            const std::uint32_t p = packed[i];
-            o[3 * i] = decode[p & 0xFF];
-            o[3 * i + 1] = decode[(p >> 8) & 0xFF];
-            o[3 * i + 2] = decode[(p >> 16) & 0xFF];
-        }
+        for (std::size_t i = 0; i < u; ++i) out.rgb[row + i] = packed[i] & 0xFFFFFFu;
     });
     return out;
 }
 
 FrameAssembler::FrameAssembler(Plan plan, std::string dir, std::string planHash, DiveColouring colouring, int threads)
     : plan_(std::move(plan)), dir_(std::move(dir)), hash_(std::move(planHash)), colouring_(std::move(colouring)),
-      threads_(threads) {}
+      threads_(threads), linear_(DecodeTable().data()) {}
 
 double FrameAssembler::Log2Radius(std::int64_t k) const {
     mpfr_t r;
@@ -228,7 +238,7 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     for (long g = lo_; g <= hi_; ++g) {
         const ColouredStrip* c = strips_[static_cast<std::size_t>(g / s.rows - first)];
         const std::size_t at = static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns);
-        rows_.push_back(c->rgb.data() + at * 3);
+        rows_.push_back(c->rgb.data() + at);
         if (colouring_.style.distance) deRows_.push_back(c->de.data() + at);
     }
     return true;
@@ -244,7 +254,8 @@ FrameAssembler::Geometry FrameAssembler::GeometryOf(double px, double py) const 
             static_cast<float>(uf - u0f)};
 }
 
-void FrameAssembler::Blend(const Geometry& q, double* acc) const {
+template <bool kDistance>
+inline void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const int U = plan_.strip.columns;
     const double g = std::clamp(base_ - q.log2Rows, static_cast<double>(lo_), static_cast<double>(hi_));
     const double g0f = std::floor(g);
@@ -254,11 +265,12 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const int u1 = u0 + 1 == U ? 0 : u0 + 1;
     const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
     // Rows g0 and g1 may lie in two strips: the boundary is read like any other row pair.
-    const float* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
-    const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
-    const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
+    const std::uint32_t* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
+    const std::uint32_t* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
+    const std::uint32_t a = r0[u0], b = r0[u1], c = r1[u0], d = r1[u1];
+    const float* linear = linear_;
     double brightness = 1;
-    if (colouring_.style.distance) {
+    if constexpr (kDistance) {
         const float* e0 = deRows_[static_cast<std::size_t>(g0 - lo_)];
         const float* e1 = deRows_[static_cast<std::size_t>(g1 - lo_)];
         const double top = e0[u0] + (e0[u1] - e0[u0]) * fu;
@@ -268,13 +280,21 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
         brightness = DistanceShade(de * (2 * M_PI / U) * std::exp2(q.log2Rows / plan_.strip.rows), colouring_.style.depth);
     }
     for (int ch = 0; ch < 3; ++ch) {
-        const double top = a[ch] + (b[ch] - a[ch]) * fu;
-        const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
+        const int shift = 8 * ch;
+        const float ta = linear[(a >> shift) & 0xFF], tb = linear[(b >> shift) & 0xFF];
+        const float tc = linear[(c >> shift) & 0xFF], td = linear[(d >> shift) & 0xFF];
+        const double top = ta + (tb - ta) * fu;
+        const double bottom = tc + (td - tc) * fu;
         acc[ch] += brightness * (top + (bottom - top) * fg);
     }
 }
 
-void FrameAssembler::SampleAt(double px, double py, double* acc) const { Blend(GeometryOf(px, py), acc); }
+void FrameAssembler::SampleAt(double px, double py, double* acc) const {
+    if (colouring_.style.distance)
+        Blend<true>(GeometryOf(px, py), acc);
+    else
+        Blend<false>(GeometryOf(px, py), acc);
+}
 
 bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
@@ -284,47 +304,91 @@ bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rg
     return true;
 }
 
-void FrameAssembler::GeometryRow(int y, Geometry* out) const {
+void FrameAssembler::GeometryTile(int x0, int y0, int x1, int y1, Geometry* out) const {
     const StripPart& s = plan_.strip;
     const int n = Samples();
-    for (int x = 0; x < s.width; ++x)
-        for (int sy = 0; sy < n; ++sy) {
-            const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
-            for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int sy = 0; sy < n; ++sy) {
+                const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
+                for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+            }
+}
+
+template <bool kDistance>
+void FrameAssembler::Tile(int x0, int y0, int x1, int y1, const Geometry* q, std::uint8_t* rgb) const {
+    const int W = plan_.strip.width;
+    const int nn = Samples() * Samples();
+    const double scale = 1.0 / nn;
+    const std::uint8_t* encode = EncodeTable().data();
+    // The fetches of the sample kAhead places on are asked for now: the
+    // texels of neighbouring samples lie rows apart, and waiting for each
+    // in turn would leave the core idle.
+    constexpr int kAhead = 12;
+    const Geometry* end = q + static_cast<std::ptrdiff_t>(x1 - x0) * (y1 - y0) * nn;
+    const double lo = static_cast<double>(lo_), hi = static_cast<double>(hi_);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* out = rgb + (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x0)) * 3;
+        for (int x = x0; x < x1; ++x, out += 3) {
+            double acc[3] = {0, 0, 0};
+            for (int i = 0; i < nn; ++i, ++q) {
+                if (q + kAhead < end) {
+                    const Geometry& p = q[kAhead];
+                    const auto g0 = static_cast<long>(std::clamp(base_ - p.log2Rows, lo, hi));
+                    __builtin_prefetch(rows_[static_cast<std::size_t>(g0 - lo_)] + p.u0);
+                    __builtin_prefetch(rows_[static_cast<std::size_t>(std::min(g0 + 1, hi_) - lo_)] + p.u0);
+                }
+                Blend<kDistance>(*q, acc);
+            }
+            for (int ch = 0; ch < 3; ++ch) out[ch] = Encode(encode, acc[ch] * scale);
         }
+    }
 }
 
 bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
     const StripPart& s = plan_.strip;
-    const int n = Samples();
     const int W = s.width, H = s.height;
+    const std::size_t nn = static_cast<std::size_t>(Samples() * Samples());
     rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
-    const std::size_t perRow = static_cast<std::size_t>(W) * static_cast<std::size_t>(n * n);
+    // The frame goes tile by tile: the samples of a small square of pixels
+    // read a small patch of texels (the map is conformal), where whole pixel
+    // rows would sweep through thousands of texel rows and miss the caches.
+    const int across = (W + kTile - 1) / kTile, down = (H + kTile - 1) / kTile;
     // Every frame's samples lie at the same angles and pixel distances; only
-    // the radius moves them along g. Their geometry is kept when it fits.
-    const bool table = perRow * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
-    auto rows = [&](int y0, int y1) {
-        std::vector<Geometry> line(table ? 0 : perRow);
-        for (int y = y0; y < y1; ++y) {
-            const Geometry* q = table ? geometry_.data() + static_cast<std::size_t>(y) * perRow : line.data();
-            if (!table) GeometryRow(y, line.data());
-            std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 3;
-            for (int x = 0; x < W; ++x) {
-                double acc[3] = {0, 0, 0};
-                for (int i = 0; i < n * n; ++i) Blend(*q++, acc);
-                const double scale = 1.0 / (n * n);
-                for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] = LinearToSrgb8(acc[ch] * scale);
-            }
+    // the radius moves them along g. Their geometry is kept, tile by tile in
+    // the order it is read, when it fits.
+    const bool table = nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
+    // Tile (a, b)'s samples begin after b full bands of tiles and a tiles of its own band.
+    auto at = [&](int a, int b) {
+        const std::size_t band = static_cast<std::size_t>(std::min(kTile, H - b * kTile));
+        return nn * (static_cast<std::size_t>(b) * kTile * static_cast<std::size_t>(W) +
+                     static_cast<std::size_t>(a) * kTile * band);
+    };
+    auto tiles = [&](int t0, int t1) {
+        std::vector<Geometry> local(table ? 0 : nn * kTile * kTile);
+        for (int t = t0; t < t1; ++t) {
+            const int a = t % across, b = t / across;
+            const int x0 = a * kTile, y0 = b * kTile, x1 = std::min(W, x0 + kTile), y1 = std::min(H, y0 + kTile);
+            const Geometry* q = table ? geometry_.data() + at(a, b) : local.data();
+            if (!table) GeometryTile(x0, y0, x1, y1, local.data());
+            if (colouring_.style.distance)
+                Tile<true>(x0, y0, x1, y1, q, rgb.data());
+            else
+                Tile<false>(x0, y0, x1, y1, q, rgb.data());
         }
     };
     auto run = [&] {
         if (table && geometry_.empty()) {
-            geometry_.resize(perRow * static_cast<std::size_t>(H));
-            tbb::parallel_for(0, H, [&](int y) { GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow); });
+            geometry_.resize(nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+            tbb::parallel_for(0, across * down, [&](int t) {
+                const int a = t % across, b = t / across;
+                GeometryTile(a * kTile, b * kTile, std::min(W, (a + 1) * kTile), std::min(H, (b + 1) * kTile),
+                             geometry_.data() + at(a, b));
+            });
         }
-        tbb::parallel_for(tbb::blocked_range<int>(0, H, 8),
-                          [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
+        tbb::parallel_for(tbb::blocked_range<int>(0, across * down, 4),
+                          [&](const tbb::blocked_range<int>& r) { tiles(r.begin(), r.end()); });
     };
     if (threads_ > 0) {
         tbb::task_arena arena(threads_);

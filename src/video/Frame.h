@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Coloring.h"
+#include "video/HugePages.h"
 #include "video/Plan.h"
 #include "video/Strip.h"
 
@@ -37,13 +38,16 @@ struct DiveColouring {
 std::string ColouringText(const DiveColouring& c);
 DiveColouring ColouringFromText(const std::string& text);
 
-// Strip j of the work folder, coloured: U x V texels of linear-light RGB.
+// Strip j of the work folder, coloured: U x V texels, row v = 0 first.
 struct ColouredStrip {
     int columns = 0, rows = 0;
-    std::vector<float> rgb;  // 3 per texel, row v = 0 first
+    // The palette's sRGB bytes, R | G << 8 | B << 16: a third of the bytes of
+    // linear-light floats, so three times the texels per cache line; a fetch
+    // turns them into linear light by a table of 256 (the same floats).
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> rgb;
     // Distance shading: the estimate in texel units (0 inside), and rgb the
     // shade's mix before the brightness.
-    std::vector<float> de;
+    std::vector<float, HugePageAllocator<float>> de;
 };
 
 // The frames of the plan of a work folder.
@@ -82,24 +86,31 @@ private:
         float fu;
     };
     Geometry GeometryOf(double px, double py) const;
-    void GeometryRow(int y, Geometry* out) const;
+    // The samples of pixels [x0, x1) x [y0, y1), row by row, a pixel's together.
+    void GeometryTile(int x0, int y0, int x1, int y1, Geometry* out) const;
     // Adds the bilinear colour of the sample at q in this frame.
+    template <bool kDistance>
     void Blend(const Geometry& q, double* acc) const;
+    // Pixels [x0, x1) x [y0, y1) of the frame from their samples' geometry q.
+    template <bool kDistance>
+    void Tile(int x0, int y0, int x1, int y1, const Geometry* q, std::uint8_t* rgb) const;
+    static constexpr int kTile = 16;
     void SampleAt(double px, double py, double* acc) const;
     static constexpr std::size_t kMaxGeometryBytes = std::size_t{600} << 20;
-    std::vector<Geometry> geometry_;
+    std::vector<Geometry, HugePageAllocator<Geometry>> geometry_;
 
     Plan plan_;
     std::string dir_, hash_;
     DiveColouring colouring_;
     int threads_;
+    const float* linear_;  // sRGB byte to linear light
     std::map<int, std::shared_ptr<const ColouredStrip>> held_;
     // The frame being made: its strips and its row index g = base - V/2 log2 |d|^2.
     std::vector<const ColouredStrip*> strips_;
     int first_ = 0;
     long lo_ = 0, hi_ = 0;
     double base_ = 0;
-    std::vector<const float*> rows_;  // row g of the strips at rows_[g - lo_]
+    std::vector<const std::uint32_t*> rows_;  // row g of the strips at rows_[g - lo_]
     std::vector<const float*> deRows_;  // the same of the estimates (distance shading)
 };
 
