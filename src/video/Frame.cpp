@@ -16,6 +16,7 @@
 #include "engine/Distance.h"
 #include "picture/PictureParams.h"
 
+#include "texts/DiveTexts.h"
 #include "video/Strip.h"
 #include "video/WorkFolder.h"
 
@@ -205,29 +206,69 @@ std::pair<int, int> FrameAssembler::StripsOf(std::int64_t k) const {
     return {static_cast<int>(std::floor(g0)) / s.rows, static_cast<int>(std::floor(g1)) / s.rows};
 }
 
-const ColouredStrip* FrameAssembler::Strip(int j, std::string& error) {
-    if (auto it = held_.find(j); it != held_.end()) return it->second.get();
+FrameAssembler::Loaded FrameAssembler::Load(int j) const {
+    Loaded out;
     StripChannels ch;
-    if (!ReadStrip(dir_, hash_, j, ch, error)) return nullptr;
+    if (!ReadStrip(dir_, hash_, j, ch, out.error)) return out;
     if (ch.columns != plan_.strip.columns || ch.rows != plan_.strip.rows) {
-        error = StripPath(dir_, j) + ": " + "is a strip of another plan";
-        return nullptr;
+        out.error = StripPath(dir_, j) + ": " + texts::kDiveStripOtherPlan;
+        return out;
     }
-    auto c = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit));
-    return held_.emplace(j, std::move(c)).first->second.get();
+    auto colour = [&] { out.strip = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit)); };
+    if (threads_ > 0) {
+        tbb::task_arena arena(threads_);
+        arena.execute(colour);
+    } else {
+        colour();
+    }
+    return out;
+}
+
+void FrameAssembler::Ask(int j) {
+    if (j < 0 || j >= plan_.strip.strips || held_.count(j) || coming_.count(j)) return;
+    coming_.emplace(j, std::async(std::launch::async, [this, j] { return Load(j); }));
+}
+
+std::size_t FrameAssembler::HeldBytes() const {
+    const std::size_t texels = static_cast<std::size_t>(plan_.strip.columns) * static_cast<std::size_t>(plan_.strip.rows);
+    const std::size_t coloured = texels * (colouring_.style.distance ? 8 : 4);
+    // On its way: the file's bytes at most as large as its counts, the counts, the colours.
+    const std::size_t reading = 2 * texels * (plan_.strip.distance ? 12 : 8) + coloured;
+    return held_.size() * coloured + coming_.size() * reading + geometry_.capacity() * sizeof(Geometry);
 }
 
 bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     const auto [first, last] = StripsOf(k);
-    // Frames go deeper as k grows: strips outside this frame's range are dropped.
+    // Frames go deeper as k grows: strips outside this frame's range are
+    // dropped, and so are strips read ahead for another frame.
     for (auto it = held_.begin(); it != held_.end();)
         it = it->first < first || it->first > last ? held_.erase(it) : std::next(it);
-    strips_.clear();
-    for (int j = first; j <= last; ++j) {
-        const ColouredStrip* c = Strip(j, error);
-        if (!c) return false;
-        strips_.push_back(c);
+    for (auto it = coming_.begin(); it != coming_.end();)
+        it = it->first < first || it->first > last + 1 ? coming_.erase(it) : std::next(it);
+    // The strips still missing are read side by side (the first frame needs
+    // a dozen), a few at a time, since each holds its file and its counts
+    // until it is coloured.
+    for (int j = first; j <= last;) {
+        const int stop = std::min(last + 1, j + kReadTogether);
+        for (int i = j; i < stop; ++i) Ask(i);
+        Account();
+        for (; j < stop; ++j) {
+            const auto it = coming_.find(j);
+            if (it == coming_.end()) continue;
+            Loaded got = it->second.get();
+            coming_.erase(it);
+            if (!got.strip) {
+                error = got.error;
+                return false;
+            }
+            held_.emplace(j, std::move(got.strip));
+        }
     }
+    strips_.clear();
+    for (int j = first; j <= last; ++j) strips_.push_back(held_.at(j).get());
+    // The next strip the dive reaches is read while this frame is made.
+    Ask(last + 1);
+    Account();
     const StripPart& s = plan_.strip;
     first_ = first;
     lo_ = static_cast<long>(first) * s.rows;
@@ -396,6 +437,7 @@ bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, st
     } else {
         run();
     }
+    Account();
     return true;
 }
 

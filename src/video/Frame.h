@@ -6,8 +6,10 @@
 // linear light and the pixel written in sRGB. Only the strips that cover
 // the frame are held, so memory does not grow with the dive's length.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,9 +74,24 @@ public:
 
     // How many strips are held now (for the memory bound).
     std::size_t Held() const { return held_.size(); }
+    // The bytes held for frames now: the coloured strips, the strips being
+    // read (their counts too), the samples' geometry; and the most so far.
+    std::size_t HeldBytes() const;
+    std::size_t PeakBytes() const { return peak_; }
+
+    FrameAssembler(const FrameAssembler&) = delete;
+    FrameAssembler& operator=(const FrameAssembler&) = delete;
 
 private:
-    const ColouredStrip* Strip(int j, std::string& error);
+    // Strip j read and coloured, or why it could not be.
+    struct Loaded {
+        std::shared_ptr<const ColouredStrip> strip;
+        std::string error;
+    };
+    Loaded Load(int j) const;
+    // Starts reading strip j unless it is held or on its way.
+    void Ask(int j);
+    static constexpr int kReadTogether = 4;
     double Log2Radius(std::int64_t k) const;
     bool Prepare(std::int64_t k, std::string& error);
     int Samples() const;
@@ -105,6 +122,9 @@ private:
     int threads_;
     const float* linear_;  // sRGB byte to linear light
     std::map<int, std::shared_ptr<const ColouredStrip>> held_;
+    std::map<int, std::future<Loaded>> coming_;  // strips being read ahead
+    std::size_t peak_ = 0;
+    void Account() { peak_ = std::max(peak_, HeldBytes()); }
     // The frame being made: its strips and its row index g = base - V/2 log2 |d|^2.
     std::vector<const ColouredStrip*> strips_;
     int first_ = 0;
