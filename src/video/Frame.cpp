@@ -126,10 +126,13 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     out.rgb.resize(u * static_cast<std::size_t>(ch.rows));
     const SmoothStyle style = colouring.style;
     if (colouring.style.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
-    tbb::parallel_for(0, ch.rows, [&](int v) {
-        std::vector<std::int32_t> counts(u);
-        std::vector<double> smooth(u);
-        std::vector<std::uint32_t> packed(u);
+    // Row by row on the reading thread: strips are read side by side and
+    // ahead of the frames, and the frames have the cores.
+    std::vector<std::int32_t> counts(u);
+    std::vector<double> smooth(u);
+    std::vector<std::uint32_t> packed(u);
+    const std::vector<double> none(colouring.style.distance ? u : 0, std::numeric_limits<double>::quiet_NaN());
+    for (int v = 0; v < ch.rows; ++v) {
         const std::size_t row = static_cast<std::size_t>(v) * u;
         for (std::size_t i = 0; i < u; ++i) {
             const std::uint32_t n = ch.n[row + i];
@@ -139,7 +142,6 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
         }
         if (colouring.style.distance) {
             // The shade's mix at full brightness; the brightness is the sample's.
-            const std::vector<double> none(u, std::numeric_limits<double>::quiet_NaN());
             DistanceChannelsRow(colouring.palettes.ramp, counts.data(), smooth.data(), none.data(), static_cast<int>(u),
                                 limit, style, packed.data());
             for (std::size_t i = 0; i < u; ++i) out.de[row + i] = ch.n[row + i] == kInside ? 0.0f : ch.de[row + i];
@@ -148,7 +150,7 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
                           packed.data(), style);
         }
         for (std::size_t i = 0; i < u; ++i) out.rgb[row + i] = packed[i] & 0xFFFFFFu;
-    });
+    }
     return out;
 }
 
@@ -214,13 +216,7 @@ FrameAssembler::Loaded FrameAssembler::Load(int j) const {
         out.error = StripPath(dir_, j) + ": " + texts::kDiveStripOtherPlan;
         return out;
     }
-    auto colour = [&] { out.strip = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit)); };
-    if (threads_ > 0) {
-        tbb::task_arena arena(threads_);
-        arena.execute(colour);
-    } else {
-        colour();
-    }
+    out.strip = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit));
     return out;
 }
 
