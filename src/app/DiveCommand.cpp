@@ -1,5 +1,6 @@
 #include "app/DiveCommand.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -276,16 +278,19 @@ public:
     void Show(const video::DiveProgress& p) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
-        const bool last = p.stage == video::DiveProgress::Stage::Reference ? p.fraction >= 1 : p.done == p.total;
+        using Stage = video::DiveProgress::Stage;
+        const bool last = p.stage == Stage::Reference ? p.fraction >= 1 : p.stage == Stage::Encoding || p.done == p.total;
         if (!last && now - shown_ < std::chrono::milliseconds(100)) return;
         shown_ = now;
         // The stage's name and the time left in the words of every other
         // progress display (picture/StagedProgress.h).
-        if (p.stage == video::DiveProgress::Stage::Reference) {
+        if (p.stage == Stage::Reference) {
             std::fprintf(stderr, "\r%s %3d%%            ", picture::StageName(DeepStage::Reference).c_str(),
                          static_cast<int>(p.fraction * 100));
+        } else if (p.stage == Stage::Encoding) {
+            std::fprintf(stderr, "\r%s                              ", texts::kDiveEncoding);
         } else {
-            std::fprintf(stderr, "\r%s %d of %d", p.stage == video::DiveProgress::Stage::Strips ? "strips" : "frames",
+            std::fprintf(stderr, "\r%s %d of %d", p.stage == Stage::Strips ? "strips" : "frames",
                          p.done, p.total);
             if (p.secondsLeft >= 0)
                 std::fprintf(stderr, "%s%s", texts::kProgressParts, picture::TimeLeftText(p.secondsLeft).c_str());
@@ -321,6 +326,36 @@ int Failed(const video::Outcome& o) {
     return o.status;
 }
 
+// For the signal tests: VELTRIN_DIVE_HOLD=reference|strips|frames|encoding
+// holds the video in that stage (strips and frames once one is done), after
+// printing "held STAGE" on standard output, until a signal arrives or a line
+// (or the end) comes on standard input. Nothing otherwise.
+class TestHold {
+public:
+    TestHold() {
+        if (const char* v = std::getenv("VELTRIN_DIVE_HOLD")) stage_ = v;
+    }
+    void At(const video::DiveProgress& p) {
+        if (stage_.empty()) return;
+        using Stage = video::DiveProgress::Stage;
+        const char* name = p.stage == Stage::Reference ? "reference"
+                           : p.stage == Stage::Strips  ? "strips"
+                           : p.stage == Stage::Frames  ? "frames"
+                                                       : "encoding";
+        if (stage_ != name || ((p.stage == Stage::Strips || p.stage == Stage::Frames) && p.done < 1)) return;
+        stage_.clear();
+        std::printf("held %s\n", name);
+        std::fflush(stdout);
+        while (!gStop.load()) {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&in, 1, 20) > 0) break;
+        }
+    }
+
+private:
+    std::string stage_;
+};
+
 // --video: plan, strips, frames and the file, resuming from the work folder.
 int RunVideo(Request& q, ProgressLine& line) {
     video::DiveVideoJob job;
@@ -337,14 +372,19 @@ int RunVideo(Request& q, ProgressLine& line) {
     job.autoDensity = q.autoDensity;
     job.autoDepth = q.autoDepth;
     video::DiveVideoEvents events;
-    events.progress = [&](const video::DiveProgress& p) { line.Show(p); };
+    TestHold hold;
+    events.progress = [&](const video::DiveProgress& p) {
+        line.Show(p);
+        hold.At(p);
+    };
     events.note = [&](const std::string& text) {
         line.End();
         std::fprintf(stderr, "%s: %s\n", texts::kCliName, text.c_str());
     };
     const video::DiveVideoResult r = video::MakeDiveVideo(job, gStop, events);
     line.End();
-    if (r.outcome.status == 3 || gStop.load()) return Interrupted();
+    // A signal after the video is whole is too late to matter: it is written.
+    if (r.outcome.status == 3) return Interrupted();
     if (r.outcome.status != 0) return Failed(r.outcome);
     if (!r.workLeft.empty() && !q.quiet) Failed({1, r.workLeft});
     if (!q.quiet) std::fprintf(stderr, "%s: %s %s\n", texts::kCliName, texts::kDiveVideoDone, r.written.c_str());

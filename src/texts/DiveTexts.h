@@ -48,6 +48,7 @@ inline constexpr const char* kDiveStripsMissing = "strip(s) missing or not match
 inline constexpr const char* kDiveAssembleNeeds = "--assemble needs --work DIR and --video FILE";
 inline constexpr const char* kDiveNeedsVideoTarget = "--video needs a target: --location FILE, or --center and --radius";
 inline constexpr const char* kDiveVideoDone = "wrote";
+inline constexpr const char* kDiveEncoding = "encoding";
 inline constexpr const char* kDiveBadFrame = "not a frame number (0, 1, ...)";
 inline constexpr const char* kDiveFrameNeedsWork = "needs --work DIR, the dive's work folder";
 inline constexpr const char* kDiveWorkNeedsFrame = "is for --dive-frame K";

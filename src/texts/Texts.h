@@ -389,6 +389,7 @@ inline constexpr const char* kAccVideoProgress = "Zoom video progress";
 inline constexpr const char* kVideoStageReference = "Computing the reference";
 inline constexpr const char* kVideoStageStrips = "Rendering strips: %1 of %2";
 inline constexpr const char* kVideoStageFrames = "Making frames: %1 of %2";
+inline constexpr const char* kVideoStageEncoding = "Encoding";
 inline constexpr const char* kVideoLeft = ", %1 left";
 inline constexpr const char* kVideoCancelled = "Cancelled; the work is kept: Start with the same settings resumes.";
 inline constexpr const char* kVideoFailed = "The video was not made; the work is kept.";

@@ -147,7 +147,7 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     FrameAssembler frames(plan, job.work, hash, ColouringFromText(plan.frame.colouring), job.threads);
     VideoWriter writer;
     std::string error;
-    if (!writer.Open(req, error)) return Failure({1, error});
+    if (!writer.Open(req, error, &cancel)) return Failure({1, error});
     std::vector<std::uint8_t> rgb;
     const auto start = std::chrono::steady_clock::now();
     DiveProgress p;
@@ -167,12 +167,12 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
         ResumeTestStep();
         if (!frames.Assemble(k, rgb, error)) {
             stop();
-            return Failure({1, error});
+            return cancel.load() ? Cancelled() : Failure({1, error});
         }
         if (events.frame) events.frame(k, req.width, req.height, rgb);
         if (!queue.Push(k, rgb, error)) {
             stop();
-            return Failure({1, error});
+            return cancel.load() ? Cancelled() : Failure({1, error});
         }
         p.done = static_cast<int>(k + 1);
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -181,11 +181,18 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     }
     if (!queue.Drain(error)) {
         stop();
-        return Failure({1, error});
+        return cancel.load() ? Cancelled() : Failure({1, error});
     }
     queue.Stop();
-    if (!writer.Finish(error)) return Failure({1, error});
-    if (cancel.load()) return Cancelled();
+    // The encoder's own end: the last frames' encoding and the file's index.
+    if (req.format != VideoFormat::Folder) {
+        p.stage = DiveProgress::Stage::Encoding;
+        p.secondsLeft = -1;
+        progress(p);
+    }
+    if (!writer.Finish(error)) return cancel.load() ? Cancelled() : Failure({1, error});
+    // From here the video is whole under its name: a stop now is too late to
+    // undo it, and the folder is removed as after any success.
     if (!job.keepWork && !job.assembleOnly) {
         if (const Outcome r = RemoveWork(job.work); r.status != 0) return {{0, {}}, req.path, r.message};
     }

@@ -1,9 +1,6 @@
 #include "video/Frame.h"
 
 #include <mpfr.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,7 @@
 #include "picture/PictureParams.h"
 
 #include "texts/DiveTexts.h"
+#include "video/ParallelRows.h"
 #include "video/Strip.h"
 #include "video/WorkFolder.h"
 
@@ -415,24 +413,17 @@ bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, st
                 Tile<false>(x0, y0, x1, y1, q, rgb.data());
         }
     };
-    auto run = [&] {
-        if (table && geometry_.empty()) {
-            geometry_.resize(nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
-            tbb::parallel_for(0, across * down, [&](int t) {
+    if (table && geometry_.empty()) {
+        geometry_.resize(nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+        ParallelRows(across * down, 4, threads_, [&](int t0, int t1) {
+            for (int t = t0; t < t1; ++t) {
                 const int a = t % across, b = t / across;
                 GeometryTile(a * kTile, b * kTile, std::min(W, (a + 1) * kTile), std::min(H, (b + 1) * kTile),
                              geometry_.data() + at(a, b));
-            });
-        }
-        tbb::parallel_for(tbb::blocked_range<int>(0, across * down, 4),
-                          [&](const tbb::blocked_range<int>& r) { tiles(r.begin(), r.end()); });
-    };
-    if (threads_ > 0) {
-        tbb::task_arena arena(threads_);
-        arena.execute(run);
-    } else {
-        run();
+            }
+        });
     }
+    ParallelRows(across * down, 4, threads_, tiles);
     Account();
     return true;
 }

@@ -1,13 +1,6 @@
 #include "video/Strip.h"
 
 #include <mpfr.h>
-#if defined(__SANITIZE_THREAD__)
-#include <thread>
-#else
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +9,7 @@
 #include "deep/CountPoints.h"
 #include "deep/FloatExp.h"
 #include "engine/Distance.h"
+#include "video/ParallelRows.h"
 
 namespace veltrin::video {
 
@@ -134,37 +128,12 @@ bool RenderStrip(const StripPart& plan, const deep::Reference& ref, const TexelM
             }
         }
     };
-#if defined(__SANITIZE_THREAD__)
-    // oneTBB's library is not built for ThreadSanitizer, which cannot see its
-    // hand-offs: a sanitizer build counts rows on plain threads, so that what
-    // is checked is the strip's own sharing.
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int v; (v = next.fetch_add(1)) < V;) {
+    ParallelRows(V, 1, threads, [&](int first, int last) {
+        for (int v = first; v < last; ++v) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             row(v);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::max(2, threads); ++t) helpers.emplace_back(work);
-    work();
-    for (auto& t : helpers) t.join();
-#else
-    auto all = [&] {
-        tbb::parallel_for(tbb::blocked_range<int>(0, V, 1), [&](const tbb::blocked_range<int>& r) {
-            for (int v = r.begin(); v < r.end(); ++v) {
-                if (cancel && cancel->load(std::memory_order_relaxed)) return;
-                row(v);
-            }
-        });
-    };
-    if (threads > 0) {
-        tbb::task_arena arena(threads);
-        arena.execute(all);
-    } else {
-        all();
-    }
-#endif
+    });
     return !(cancel && cancel->load());
 }
 

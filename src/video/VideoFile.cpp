@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,30 @@ int Wait(pid_t pid) {
     return status;
 }
 
+// How often a wait on ffmpeg looks at the cancel flag: a Ctrl+C or the
+// dialog's Cancel is seen within this, however long ffmpeg would take.
+constexpr int kCancelPollMs = 50;
+
+// Waits for pid, or until cancel is set (then false). The child's pidfd
+// wakes the wait the moment it ends.
+bool WaitUnlessCancelled(pid_t pid, const std::atomic<bool>* cancel, int& status) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            if (r < 0) status = -1;
+            ended = true;
+            break;
+        }
+        if (cancel && cancel->load()) break;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, fd >= 0 ? 1 : 0, kCancelPollMs);
+    }
+    if (fd >= 0) ::close(fd);
+    return ended;
+}
+
 // The last lines of a log, joined by " | ".
 std::string Tail(const std::string& log, int lines) {
     std::ifstream in(log);
@@ -176,7 +202,9 @@ std::string FindFfmpeg() {
 }
 
 std::vector<std::string> FfmpegArguments(const VideoSpec& s, const std::string& out) {
-    std::vector<std::string> a = {s.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+    // -xerror: without it ffmpeg 5 exits 0 when its file could not be
+    // written whole (a full disk while writing the trailer).
+    std::vector<std::string> a = {s.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-xerror", "-y",
                                   "-f", "rawvideo", "-pix_fmt", "rgb24",
                                   "-s", std::to_string(s.width) + "x" + std::to_string(s.height),
                                   "-r", std::to_string(s.fps), "-i", "pipe:0"};
@@ -253,8 +281,9 @@ std::string CheckAudio(const std::string& ffmpeg, const std::string& audio) {
 
 VideoWriter::~VideoWriter() { Abandon(); }
 
-bool VideoWriter::Open(const VideoSpec& req, std::string& error) {
+bool VideoWriter::Open(const VideoSpec& req, std::string& error, const std::atomic<bool>* cancel) {
     spec_ = req;
+    cancel_ = cancel;
     if (req.format == VideoFormat::Folder) {
         if (::mkdir(req.path.c_str(), 0777) != 0 && errno != EEXIST) {
             error = req.path + ": " + files::ErrnoText(errno);
@@ -271,7 +300,10 @@ bool VideoWriter::Open(const VideoSpec& req, std::string& error) {
     temp_ = req.path + ".partial-" + pid;
     log_ = req.path + ".ffmpeg-" + pid + ".log";
     child_ = Spawn(FfmpegArguments(req, temp_), log_, &pipe_, error);
-    return child_ >= 0;
+    if (child_ < 0) return false;
+    // A full pipe is waited for with poll, which can look at the cancel flag.
+    ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 std::string VideoWriter::LastLines() const { return Tail(log_, 3); }
@@ -282,13 +314,26 @@ bool VideoWriter::Write(std::int64_t k, const std::vector<std::uint8_t>& rgb, st
     const std::uint8_t* p = rgb.data();
     std::size_t left = rgb.size();
     while (left > 0) {
+        if (Cancelled()) {
+            error = texts::kDiveInterrupted;
+            return false;
+        }
         const ssize_t w = ::write(pipe_, p, left);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {
+            pollfd q{pipe_, POLLOUT, 0};
+            ::poll(&q, 1, kCancelPollMs);
+            continue;
+        }
         if (w <= 0) {
             // The encoder went away: its own words say why.
             ::close(pipe_);
             pipe_ = -1;
-            const int status = Wait(child_);
+            int status = -1;
+            if (!WaitUnlessCancelled(child_, cancel_, status)) {
+                error = texts::kDiveInterrupted;
+                return false;
+            }
             child_ = -1;
             const std::string tail = LastLines();
             error = std::string(texts::kDiveFfmpegFailed) + " (" + Described(status) + ")" +
@@ -309,9 +354,19 @@ bool VideoWriter::Finish(std::string& error) {
         }
         return true;
     }
+    int status = -1;
+    if (Cancelled()) {
+        error = texts::kDiveInterrupted;
+        Abandon();
+        return false;
+    }
     if (pipe_ >= 0) ::close(pipe_);
     pipe_ = -1;
-    const int status = child_ >= 0 ? Wait(child_) : -1;
+    if (child_ >= 0 && !WaitUnlessCancelled(child_, cancel_, status)) {
+        error = texts::kDiveInterrupted;
+        Abandon();
+        return false;
+    }
     child_ = -1;
     if (status != 0) {
         const std::string tail = LastLines();
@@ -335,7 +390,10 @@ void VideoWriter::Abandon() {
     if (pipe_ >= 0) ::close(pipe_);
     pipe_ = -1;
     if (child_ > 0) {
-        ::kill(child_, SIGTERM);
+        // What it would still write is thrown away: no reason to let it
+        // flush an encoder's queue first. Its group holds anything it started.
+        ::kill(-child_, SIGKILL);
+        ::kill(child_, SIGKILL);
         Wait(child_);
     }
     child_ = -1;

@@ -5,6 +5,7 @@
 // frames. A video is written under a temporary name beside its own, in its
 // own container, and renamed only when ffmpeg has exited 0.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,21 +46,25 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    bool Open(const VideoSpec& req, std::string& error);
+    // Write and Finish give up, false, soon after cancel is set, however
+    // slowly ffmpeg reads or ends; the caller then abandons the video.
+    bool Open(const VideoSpec& req, std::string& error, const std::atomic<bool>* cancel = nullptr);
     // Frame k, W x H x 3 bytes of sRGB.
     bool Write(std::int64_t k, const std::vector<std::uint8_t>& rgb, std::string& error);
     // Waits for ffmpeg and renames the video into place.
     bool Finish(std::string& error);
-    // Stops ffmpeg and removes the temporary file.
+    // Ends ffmpeg at once and removes the temporary file.
     void Abandon();
 
 private:
     std::string LastLines() const;
+    bool Cancelled() const { return cancel_ && cancel_->load(); }
 
     VideoSpec spec_;
     std::string temp_, log_;
     pid_t child_ = -1;
     int pipe_ = -1;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // A soundtrack ffmpeg can read, or the reason it cannot ("" when it is one).

@@ -19,7 +19,8 @@
 namespace veltrin::video {
 
 struct DiveProgress {
-    enum class Stage { Reference, Strips, Frames } stage = Stage::Reference;
+    // Encoding: every frame is in ffmpeg, which finishes the file.
+    enum class Stage { Reference, Strips, Frames, Encoding } stage = Stage::Reference;
     double fraction = 0;   // of the reference
     int done = 0, total = 0;  // strips of this run
     double secondsLeft = -1;  // -1: not known yet

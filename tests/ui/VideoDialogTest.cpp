@@ -17,6 +17,7 @@
 #include <atomic>
 
 #include "Fakes.h"
+#include "FileSizeLimit.h"
 #include "MainWindowRig.h"
 #include "texts/DiveTexts.h"
 #include "texts/Texts.h"
@@ -215,6 +216,92 @@ TEST_F(VideoDialog, AnotherDivesWorkIsReplacedOnlyOnYes) {
     ASSERT_EQ(f.messages.shown.size(), 2u);
     EXPECT_EQ(f.messages.shown[1].second, texts::MessageStyle::Information);
     EXPECT_FALSE(QFileInfo::exists(Path("dive.parts")));
+}
+
+// Cancel while ffmpeg finishes the file ends it there: no video under the
+// name, nothing of the encoder's beside it, the work kept.
+TEST_F(VideoDialog, CancelWhileEncodingLeavesNoVideo) {
+    ui::VideoDialog* d = OpenTiny();
+    auto* format = Find<QComboBox>(d, "videoFormat");
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    const QString path = Path("dive.mkv");
+    Find<QLineEdit>(d, "videoFile")->setText(path);
+    std::atomic<bool> encoding{false};
+    d->SetProgressHook([&](const video::DiveProgress& p) {
+        if (p.stage != video::DiveProgress::Stage::Encoding) return;
+        encoding = true;
+        d->CancelVideo();
+    });
+    Find<QPushButton>(d, "videoGo")->click();
+    WaitEnd(d);
+    EXPECT_TRUE(encoding.load());
+    EXPECT_EQ(Status(d), QString::fromUtf8(texts::kVideoCancelled));
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("dive.mkv.parts")});
+}
+
+// A full disk, as writes fail past a file size limit (in ffmpeg too): the
+// work folder's first file, the PNG frames, the encoded video. Each is said
+// in a critical message, nothing is under the video's name, and Start
+// without the limit resumes to a whole video.
+TEST_F(VideoDialog, AFullDiskIsSaidAndStartResumes) {
+    struct Case {
+        const char* name;
+        int format;          // 1 .mkv, 3 a folder of frames
+        bool stripsFirst;    // every strip made (cancelled at the frames) before the disk fills
+        rlim_t limit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"work", 3, false, 300, "File too large"},
+        {"frames", 3, true, 300, "File too large"},
+        {"video.mkv", 1, true, 2000, texts::kDiveFfmpegFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::VideoDialog* d = OpenTiny();
+        auto* format = Find<QComboBox>(d, "videoFormat");
+        format->setCurrentIndex(c.format);
+        emit format->activated(c.format);
+        const QString path = Path(c.name);
+        Find<QLineEdit>(d, "videoFile")->setText(path);
+        if (c.stripsFirst) {
+            d->SetProgressHook([d](const video::DiveProgress& p) {
+                if (p.stage == video::DiveProgress::Stage::Frames) d->CancelVideo();
+            });
+            Find<QPushButton>(d, "videoGo")->click();
+            WaitEnd(d);
+            d->SetProgressHook(nullptr);
+            QDir(path).removeRecursively();  // any frame made before the cancel
+        }
+        f.messages.shown.clear();
+        {
+            const test::FileSizeLimit full(c.limit);
+            Find<QPushButton>(d, "videoGo")->click();
+            WaitEnd(d);
+        }
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].second, texts::MessageStyle::Critical);
+        EXPECT_TRUE(f.messages.shown[0].first.contains(QString::fromUtf8(c.says))) << f.messages.shown[0].first.toStdString();
+        EXPECT_EQ(Status(d), QString::fromUtf8(texts::kVideoFailed));
+        EXPECT_FALSE(QFileInfo(path).isFile());
+        // Of PNG frames, only whole ones: no file half written.
+        const QStringList left = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, QDir(path).entryList({QStringLiteral("frame-??????.png")}, QDir::Files)) << left.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".parts")));
+
+        f.messages.shown.clear();
+        if (!left.isEmpty()) f.messages.answers.push_back(texts::kResultYes);  // into the frames' folder again
+        Find<QPushButton>(d, "videoGo")->click();
+        WaitEnd(d);
+        ASSERT_FALSE(f.messages.shown.empty());
+        EXPECT_EQ(f.messages.shown.back().second, texts::MessageStyle::Information) << f.messages.shown.back().first.toStdString();
+        EXPECT_TRUE(c.format == 3 ? !QDir(path).isEmpty() : QFileInfo(path).size() > 0);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".parts")));
+        d->close();
+    }
 }
 
 TEST_F(VideoDialog, AsksBeforeReplacingAVideo) {

@@ -408,6 +408,9 @@ void VideoDialog::ShowProgress() {
     if (p.stage == Stage::Reference) {
         fraction = p.fraction;
         stage = T(texts::kVideoStageReference);
+    } else if (p.stage == Stage::Encoding) {
+        fraction = 1;
+        stage = T(texts::kVideoStageEncoding);
     } else {
         fraction = p.total > 0 ? static_cast<double>(p.done) / p.total : 0;
         stage = T(p.stage == Stage::Strips ? texts::kVideoStageStrips : texts::kVideoStageFrames)
