@@ -62,8 +62,10 @@ inline std::size_t Round16(double x) {
     return x - static_cast<double>(r) >= 0.5 ? r + 1 : r;
 }
 
+// A sample that is not a number (a damaged estimate) is black rather than an
+// index outside the table.
 inline std::uint8_t Encode(const std::uint8_t* table, double l) {
-    return table[Round16(std::clamp(l, 0.0, 1.0) * 65535)];
+    return table[Round16((l > 0 ? (l < 1 ? l : 1.0) : 0.0) * 65535)];
 }
 
 }  // namespace

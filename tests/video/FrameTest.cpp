@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "DiveFixtures.h"
@@ -104,6 +105,24 @@ TEST(DiveColouring, PlanTextReadsBackWhatWasResolved) {
     EXPECT_EQ(bad.style.depth, DiveColouring{}.style.depth);
     EXPECT_EQ(bad.style.shade, DiveColouring{}.style.shade);
     EXPECT_EQ(ColouringText(ColouringFromText("true")), "true");
+}
+
+TEST(DiveColouring, LinearLightToSrgbRoundsAsLroundAndRefusesNoNumber) {
+    // The reference: linear light to 16 bits by std::lround, then the sRGB curve.
+    auto reference = [](double l) {
+        const double x = static_cast<double>(std::lround(std::clamp(l, 0.0, 1.0) * 65535)) / 65535.0;
+        const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+        return static_cast<std::uint8_t>(std::lround(c * 255));
+    };
+    for (int i = 0; i < 65535; ++i) {
+        // Around every half step, where the rounding decides.
+        const double half = (i + 0.5) / 65535;
+        for (const double l : {half, std::nextafter(half, 0.0), std::nextafter(half, 1.0), i / 65535.0})
+            ASSERT_EQ(LinearToSrgb8(l), reference(l)) << l;
+    }
+    EXPECT_EQ(LinearToSrgb8(-0.5), 0);
+    EXPECT_EQ(LinearToSrgb8(7), 255);
+    EXPECT_EQ(LinearToSrgb8(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST_F(DiveFrames, NoSeamAtStripBoundaries) {
