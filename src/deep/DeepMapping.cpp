@@ -43,7 +43,7 @@ bool MapOf(const DeepJob& job, Mapping& map) {
     for (mpfr_prec_t prec = 192;; prec *= 2) {
         mpfr_t r;
         mpfr_init2(r, prec);
-        const bool ok = ReadDecimal(r, job.radius) && mpfr_sgn(r) > 0;
+        const bool ok = ReadDecimal(r, job.location.radius) && mpfr_sgn(r) > 0;
         if (!ok) {
             mpfr_clear(r);
             return false;
@@ -65,7 +65,7 @@ bool MapOf(const DeepJob& job, Mapping& map) {
     }
     // a s and the offsets are products of two doubles' mantissas: one
     // rounding of the double product is RN53.
-    map.sx = {job.aspect * map.s.m, map.s.e};
+    map.sx = {job.location.aspect * map.s.m, map.s.e};
     if (!(std::isfinite(map.sx.m) && map.sx.m > 0)) return false;
     {
         int k = 0;

@@ -41,7 +41,7 @@ Rn53 SampleOffsetOf(const Rn53& spacing, int i, int n, int sub, int N);
 // The Julia constant at the given precision: the texts when there are, the doubles otherwise.
 bool ReadConstant(const std::string& re, const std::string& im, double x, double y, mpfr_t cre, mpfr_t cim);
 inline bool ReadConstant(const DeepJob& job, mpfr_t cre, mpfr_t cim) {
-    return ReadConstant(job.cre, job.cim, job.cx, job.cy, cre, cim);
+    return ReadConstant(job.location.cre, job.location.cim, job.cx, job.cy, cre, cim);
 }
 
 }  // namespace veltrin::deep

@@ -70,11 +70,11 @@ bool DeepSupported(const std::string& radius) {
 deep::ReferenceSpec ReferenceSpecOf(const DeepJob& job) {
     deep::ReferenceSpec req;
     req.julia = job.julia;
-    req.re = job.re;
-    req.im = job.im;
+    req.re = job.location.re;
+    req.im = job.location.im;
     if (job.julia) {
-        req.cre = job.cre;
-        req.cim = job.cim;
+        req.cre = job.location.cre;
+        req.cim = job.location.cim;
         req.cx = job.cx;
         req.cy = job.cy;
     }
@@ -91,7 +91,7 @@ std::unique_ptr<const DeepPicture> PrepareDeep(const DeepJob& job, const std::at
                                                const std::function<void(DeepStage, double)>& progress,
                                                deep::ReferenceCache* cache) {
     using namespace deep;
-    if (job.limit < 1 || !DeepSupported(job.radius)) return nullptr;
+    if (job.limit < 1 || !DeepSupported(job.location.radius)) return nullptr;
     auto pic = std::make_unique<Picture>();
     pic->job = job;
     if (!MapOf(job, pic->map)) return nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deep/Channels.h"
+#include "deep/Place.h"
 #include "deep/Reference.h"
 
 namespace veltrin {
@@ -23,11 +24,9 @@ class BlaTable;
 // the centre - r side.
 struct DeepJob {
     bool julia = false;
-    std::string re, im, radius;
-    double aspect = 1;
-    // The Julia constant as written; empty: the doubles cx, cy exactly.
-    std::string cre, cim;
-    double cx = 0, cy = 0;
+    // Of a Mandelbrot job the constant's texts are empty.
+    Location location;
+    double cx = 0, cy = 0;  // the constant's doubles; the texts, when given, are what is drawn
     std::int32_t limit = 0;  // 1 .. 2,147,483,647
     int width = 0, height = 0;
     // No bilinear steps: every iteration is taken one by one.

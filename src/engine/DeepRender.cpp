@@ -8,14 +8,9 @@ DeepJob DeepJobOf(const View& v, FractalKind kind, int width, int height, bool e
     DeepJob j;
     j.julia = kind == FractalKind::JuliaSet;
     if (v.location) {
-        j.re = v.location->re;
-        j.im = v.location->im;
-        j.radius = v.location->radius;
-        j.aspect = v.location->aspect;
-        if (j.julia) {
-            j.cre = v.location->cre;
-            j.cim = v.location->cim;
-        }
+        j.location = *v.location;
+        // A Mandelbrot view has no constant: the same picture is one job.
+        if (!j.julia) j.location.cre = j.location.cim = std::string();
     }
     if (j.julia) {
         j.cx = v.cx;

@@ -17,8 +17,16 @@ class RowPipeline;
 class RenderHost {
 public:
     virtual ~RenderHost() = default;
+    // The one view the host shows, asked for once when a render starts; the
+    // loop reads it again after every pump, the only place anything can
+    // change it, so the reference must stay valid (and current) for the
+    // render's length. Its kind is the kind drawn. A view with a location is
+    // drawn deep; one without a location and a limit above 32767 draws the
+    // state's bounds and constant counted to that limit in 32-bit counts;
+    // any other is the state's view (its bounds, constant and maxIter, which
+    // the host writes from this view).
+    virtual const View& Source() = 0;
     // Read once per row: nothing else runs in the middle of a row.
-    virtual FractalKind Kind() = 0;
     virtual ColorMode Mode() = 0;
     // How Smooth Colors are drawn (density, transfer), read with the mode
     // while it is Smooth Colors.
@@ -46,13 +54,6 @@ public:
     // A render that was not an animation frame ran to its end; the host
     // tells the user how long it took.
     virtual void RenderComplete(double seconds) = 0;
-    // A deep view (one with a location) to draw instead of the state's
-    // double view, or nullptr (the default) for the state's view. A view
-    // without a location and a limit above 32767 draws the state's bounds
-    // and constant counted to that limit in 32-bit counts; any other such
-    // view is the state's view. Read when the render starts and before every
-    // row, with the kind.
-    virtual const View* DeepView() { return nullptr; }
     // Answers events while a slow 32-bit row of a view of doubles is waited
     // for; by default PumpEvents. Unlike the pump after each row, how often
     // it runs depends on the machine's speed.

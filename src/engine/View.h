@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "deep/Place.h"
 #include "engine/Coloring.h"
 #include "engine/EngineState.h"
 #include "engine/RowKernels.h"
@@ -15,29 +16,14 @@ namespace veltrin {
 inline constexpr double kDefaultCx = -0.74543, kDefaultCy = 0.11301;
 inline constexpr std::int32_t kDefaultLimit = 2048;
 
-// A deep view, kept exactly as given: no digit of it is rounded to a double.
-// The centre and the radius are decimal text with a dot and no group
-// separators ("-1.99996619445037030418", "1.43e-433"); the radius is half the
-// picture's height. The engine reads them at the precision the view needs.
-struct Location {
-    std::string re, im;
-    std::string radius;
-    double aspect = 1;  // x spacing over y spacing of the pixels
-    // The Julia constant as written (the cx/cy texts or --c); empty: the
-    // view's doubles cx, cy exactly.
-    std::string cre, cim;
-
-    bool operator==(const Location&) const = default;
-};
+// Whether two doubles are the same bits (a NaN equals itself, 0 and -0 differ).
+bool SameBits(double a, double b);
 
 // What a picture shows, shared by the window, its history, the pictures'
 // parameters, the command line and the benchmark. A view that doubles
 // resolve is its bounds; a deep one also carries its location, which is then
 // what is drawn (the bounds are its nearest doubles, for display).
 // Value-initialised it is the program's start-up view.
-// Whether two doubles are the same bits (a NaN equals itself, 0 and -0 differ).
-bool SameBits(double a, double b);
-
 struct View {
     FractalKind kind = FractalKind::MandelbrotSet;
     double xMin = -1.5, xMax = 0.5, yMin = -1.0, yMax = 1.0;

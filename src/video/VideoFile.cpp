@@ -263,7 +263,10 @@ bool WritePngFrame(const std::string& path, int width, int height, const std::ve
 
 std::string CheckAudio(const std::string& ffmpeg, const std::string& audio) {
     if (::access(audio.c_str(), R_OK) != 0) return audio + ": " + files::ErrnoText(errno);
-    if (IsFolder(audio)) return audio + ": " + texts::kDiveNotAudio;
+    // A folder, and a pipe or a device, which would hold ffmpeg (and this
+    // wait for it) until something writes to it.
+    struct stat st {};
+    if (::stat(audio.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return audio + ": " + texts::kDiveNotAudio;
     char log[] = "/tmp/veltrin-audio-XXXXXX";
     const int fd = ::mkstemp(log);
     if (fd < 0) return audio + ": " + files::ErrnoText(errno);

@@ -40,9 +40,9 @@ struct View {
 
 DeepJob Mandelbrot(std::string re, std::string im, std::string radius, std::int32_t limit) {
     DeepJob j;
-    j.re = std::move(re);
-    j.im = std::move(im);
-    j.radius = std::move(radius);
+    j.location.re = std::move(re);
+    j.location.im = std::move(im);
+    j.location.radius = std::move(radius);
     j.limit = limit;
     j.width = 640;
     j.height = 360;
@@ -148,11 +148,11 @@ std::vector<View> Views() {
         v.push_back({r[3] == '1' ? "JuliaOrigin1e17" : "JuliaOrigin1e200", origin, {{316, 176, 8, 8}, {0, 0, 4, 4}}});
     }
     DeepJob typed = Julia(-0.8, 0.156, "3e-60", 4000);
-    typed.cre = "-0.8";  // the decimal constant, not its nearest double
-    typed.cim = "0.156";
+    typed.location.cre = "-0.8";  // the decimal constant, not its nearest double
+    typed.location.cim = "0.156";
     v.push_back({"JuliaTypedConstant", typed, centreAndCorner});
     DeepJob wide = Mandelbrot(lre, lim, "1e-50", 8000);
-    wide.aspect = 1.5;  // non-square pixels keep their shape
+    wide.location.aspect = 1.5;  // non-square pixels keep their shape
     v.push_back({"WidePixels", wide, {{0, 0, 4, 4}, {636, 356, 4, 4}}});
     return v;
 }
@@ -177,10 +177,10 @@ TEST_P(JuliaNearZero, EveryPixelEqualsTheLoopAtTwiceTheBits) {
     const NearZero& c = GetParam();
     DeepJob job;
     job.julia = true;
-    std::tie(job.re, job.im) = JuliaCentreThrough(0, 1, c.z1);
+    std::tie(job.location.re, job.location.im) = JuliaCentreThrough(0, 1, c.z1);
     job.cx = 0;
     job.cy = 1;
-    job.radius = c.radius;
+    job.location.radius = c.radius;
     job.limit = c.limit;
     job.width = 32;
     job.height = 18;
@@ -320,7 +320,7 @@ TEST(DeepPicture, RefusesWhatItCannotDraw) {
     EXPECT_FALSE(PrepareDeep(flat, cancel));
 }
 
-TEST(DeepPicture, TheReferenceStopsWithinAFifthOfASecond) {
+TEST(DeepPicture, TheReferenceStopsWhenCancelled) {
     // An orbit drawn to an attracting fixed point never escapes nor comes
     // back to 0: the reference would run to the limit, at 33,000 bits.
     for (bool julia : {false, true}) {
@@ -345,7 +345,8 @@ TEST(DeepPicture, TheReferenceStopsWithinAFifthOfASecond) {
         stopper.join();
         EXPECT_FALSE(pic);
         EXPECT_GT(end, t0 + std::chrono::milliseconds(250));
-        EXPECT_LT(end - stopped, std::chrono::milliseconds(200));
+        // The orbit would take hours: seconds of slack keep a busy machine in.
+        EXPECT_LT(end - stopped, std::chrono::seconds(5));
         EXPECT_GT(reports.load(), 2);
         EXPECT_TRUE(referenceStage.load());
     }

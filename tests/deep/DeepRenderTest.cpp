@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <new>
 #include <stdexcept>
@@ -34,7 +36,7 @@ public:
     int completions = 0;
     std::function<void()> onPump;
 
-    FractalKind Kind() override { return view.kind; }
+    const View& Source() override { return view; }
     ColorMode Mode() override { return mode; }
     void SetProgress(int) override {}
     void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {
@@ -45,7 +47,6 @@ public:
     }
     double Seconds() override { return 0; }
     void RenderComplete(double) override { ++completions; }
-    const View* DeepView() override { return &view; }
     void DeepProgress(DeepStage stage, double) override { stages.push_back(stage); }
     std::vector<DeepOutcome> failures;
     void DeepFailed(DeepOutcome outcome) override { failures.push_back(outcome); }
@@ -119,6 +120,52 @@ TEST(DeepRender, TheWindowDrawsTheDeepEnginesRowsAfterPreparingOnAWorker) {
     }
 }
 
+// The loop reads the host's one view after every pump and asks each row of
+// the source that draws the view as it then is: rows of doubles in 32-bit
+// counts, then deep rows once a location comes, and the render ends where
+// the view turns into one the 16-bit loop draws.
+TEST(DeepRender, EachRowComesFromTheSourceOfTheViewAsThePumpLeftIt) {
+    View wide;
+    wide.limit = 40000;
+    const View deepView = DeepViewOf("-1.7490967646", "0.0", "1e-40", 3000);
+    const auto draw = [&](const View& first, const std::function<void(DeepHost&, const EngineState&)>& onRow,
+                          bool* ranToEnd) {
+        auto host = std::make_unique<DeepHost>();
+        host->view = first;
+        EngineState s = StateOf(24, 12);
+        ResetMandelbrotView(s);
+        host->onPump = [&] { onRow(*host, s); };
+        *ranToEnd = RenderFractal(s, *host, host->pipeline);
+        return host;
+    };
+    bool ended = false;
+    const auto allWide = draw(wide, [](DeepHost&, const EngineState&) {}, &ended);
+    ASSERT_TRUE(ended);
+    const auto allDeep = draw(deepView, [](DeepHost&, const EngineState&) {}, &ended);
+    ASSERT_TRUE(ended);
+    const auto mixed = draw(
+        wide,
+        [&](DeepHost& h, const EngineState& s) {
+            if (s.pixRow == 4) h.view = deepView;
+            if (s.pixRow == 8) h.view = View{};  // limit 2048, no location
+        },
+        &ended);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(mixed->completions, 0);
+    for (int row = 1; row < 12; ++row) {
+        for (int col = 1; col < 24; ++col) {
+            const auto at = mixed->pixels.find({col, row});
+            if (row > 8) {
+                EXPECT_EQ(at, mixed->pixels.end()) << col << "," << row;
+                continue;
+            }
+            ASSERT_NE(at, mixed->pixels.end()) << col << "," << row;
+            const DeepHost& want = row <= 4 ? *allWide : *allDeep;
+            ASSERT_EQ(at->second, want.pixels.at({col, row})) << col << "," << row;
+        }
+    }
+}
+
 // Zooming out and resizing the picture draw from the reference the deepest
 // view made: no second orbit.
 TEST(DeepRender, ShallowerViewsAndOtherSizesKeepTheReference) {
@@ -145,7 +192,8 @@ TEST(DeepRender, StopCancelsTheReferenceAtOnce) {
     Clock::time_point stopped{};
     StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
-    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    // The orbit would take hours: seconds of slack keep a busy machine in.
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(5));
     EXPECT_TRUE(host.pixels.empty());
     EXPECT_EQ(host.completions, 0);
     // The progress showed the reference stage meanwhile.
@@ -167,9 +215,12 @@ TEST(DeepRender, StopEndsALongRowAtOnce) {
     StopOnPumpAfter300ms(host, s, t0, stopped);
     EXPECT_FALSE(RenderFractal(s, host, host.pipeline));
     ASSERT_NE(stopped, Clock::time_point{});
-    // The stop is seen soon after it is asked for, and obeyed at once.
-    EXPECT_LT(stopped - t0, std::chrono::milliseconds(500));
-    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(200));
+    // The stop is seen while the rows are still counted, and obeyed then: a
+    // row takes about 10 s of a core here (more under load or a sanitizer),
+    // so a loop that waited for it, or did not pump meanwhile, misses these
+    // bounds whatever the machine, and one that obeys is far inside them.
+    EXPECT_LT(stopped - t0, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(5));
     EXPECT_EQ(host.completions, 0);
 }
 

@@ -38,8 +38,8 @@ Exact ExactDerivative(const DeepJob& job, int col, int row) {
     const mpfr_prec_t bits = map.bits + 64;
     mpfr_t pr, pi, cr, ci, zr, zi, dr, di, x2, y2, t, u;
     mpfr_inits2(bits, pr, pi, cr, ci, zr, zi, dr, di, x2, y2, t, u, static_cast<mpfr_ptr>(nullptr));
-    deep::ReadDecimal(pr, job.re);
-    deep::ReadDecimal(pi, job.im);
+    deep::ReadDecimal(pr, job.location.re);
+    deep::ReadDecimal(pi, job.location.im);
     auto add = [&](mpfr_t x, const Rn53& off) {
         mpfr_set_d(t, off.m, MPFR_RNDN);
         mpfr_mul_2si(t, t, static_cast<long>(off.e), MPFR_RNDN);
@@ -100,9 +100,9 @@ Exact ExactDerivative(const DeepJob& job, int col, int row) {
 DeepJob Job(bool julia, std::string re, std::string im, std::string radius, std::int32_t limit) {
     DeepJob j;
     j.julia = julia;
-    j.re = std::move(re);
-    j.im = std::move(im);
-    j.radius = std::move(radius);
+    j.location.re = std::move(re);
+    j.location.im = std::move(im);
+    j.location.radius = std::move(radius);
     j.limit = limit;
     j.width = 64;
     j.height = 36;

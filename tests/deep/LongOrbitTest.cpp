@@ -26,9 +26,9 @@ using test::KfrLocation;
 
 DeepJob Job(const char* kfr, std::string radius, std::int32_t limit) {
     DeepJob j;
-    j.re = KfrLocation(kfr).re;
-    j.im = KfrLocation(kfr).im;
-    j.radius = std::move(radius);
+    j.location.re = KfrLocation(kfr).re;
+    j.location.im = KfrLocation(kfr).im;
+    j.location.radius = std::move(radius);
     j.limit = limit;
     j.width = 640;
     j.height = 360;

@@ -426,9 +426,9 @@ TEST(ReferenceCache, HoldsItsBytesTheLeastRecentlyUsedFirstOut) {
 
 DeepJob JobOf(std::string radius, int width, int height, std::int32_t limit) {
     DeepJob j;
-    j.re = KfrLocation("l433.kfr").re;
-    j.im = KfrLocation("l433.kfr").im;
-    j.radius = std::move(radius);
+    j.location.re = KfrLocation("l433.kfr").re;
+    j.location.im = KfrLocation("l433.kfr").im;
+    j.location.radius = std::move(radius);
     j.width = width;
     j.height = height;
     j.limit = limit;
@@ -477,13 +477,13 @@ TEST(ReferenceCache, TheDeepestViewsReferenceServesShallowerViews) {
     // text (even of the same value), another kind.
     DeepJob higher = shallow, deeper = JobOf("1e-140", 16, 9, 12000), retyped = shallow, julia = shallow;
     higher.limit = 20001;
-    retyped.re += "0";
+    retyped.location.re += "0";
     julia.julia = true;
     for (const DeepJob& job : {higher, deeper, retyped, julia}) {
         const std::int64_t before = OrbitsComputed();
         EXPECT_FALSE(cache.Find(ReferenceSpecOf(job)));
         EXPECT_TRUE(PrepareDeep(job, cancel, {}, &cache));
-        EXPECT_GT(OrbitsComputed(), before) << job.radius << " " << job.limit;
+        EXPECT_GT(OrbitsComputed(), before) << job.location.radius << " " << job.limit;
     }
 }
 
@@ -494,7 +494,7 @@ TEST(ReferenceCache, ADiveKeepsItsDeepestReference) {
     const std::atomic<bool> cancel{false};
     for (const char* r : {"1e-60", "1e-80", "1e-100"}) ASSERT_TRUE(PrepareDeep(JobOf(r, 16, 9, 2000), cancel, {}, &cache));
     DeepJob elsewhere = JobOf("1e-60", 16, 9, 2000);
-    elsewhere.im = "0.1";
+    elsewhere.location.im = "0.1";
     ASSERT_TRUE(PrepareDeep(elsewhere, cancel, {}, &cache));
     const std::int64_t orbits = OrbitsComputed();
     for (const char* r : {"1e-60", "1e-90", "1e-100"}) ASSERT_TRUE(PrepareDeep(JobOf(r, 16, 9, 2000), cancel, {}, &cache));

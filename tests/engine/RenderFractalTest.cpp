@@ -15,7 +15,8 @@ namespace {
 
 class FakeHost : public RenderHost {
 public:
-    FractalKind kind = FractalKind::MandelbrotSet;
+    View source;  // the one view, which the loop reads after every pump
+    FractalKind& kind = source.kind;
     ColorMode mode = ColorMode::TrueColors;
     std::map<std::pair<int, int>, std::uint32_t> pixels;
     std::vector<int> progress;
@@ -24,7 +25,7 @@ public:
     double clock = 10.0;
     std::function<void(int pump)> onPump;
 
-    FractalKind Kind() override { return kind; }
+    const View& Source() override { return source; }
     ColorMode Mode() override { return mode; }
     void SetProgress(int p) override { progress.push_back(p); }
     void SetPixels(int y, int x0, const std::uint32_t* c, int n) override {

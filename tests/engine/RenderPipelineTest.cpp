@@ -34,16 +34,16 @@ bool LiteralRender(EngineState& s, RenderHost& host, RowPipeline&) {
     if (!s.animating) t0 = host.Seconds();
     std::vector<std::uint32_t> rowColors;
     const std::int16_t rowEnd = static_cast<std::int16_t>(s.resHeight - 1);
+    const View& view = host.Source();
     for (s.pixRow = 1; s.pixRow <= rowEnd; ++s.pixRow) {
         s.planeY = s.yMin + s.pixRow * (s.yMax - s.yMin) / (s.resHeight - 1);
         const std::int16_t colEnd = static_cast<std::int16_t>(s.resWidth - 1);
-        const FractalKind kind = host.Kind();
+        const FractalKind kind = view.kind;
         const ColorMode mode = host.Mode();
         const SmoothStyle density = host.Smooth();
         // A host's view of doubles with a limit beyond 16 bits counts to it.
-        const View* wide = host.DeepView();
         const std::int32_t limit =
-            wide && !wide->location && wide->limit > std::numeric_limits<std::int16_t>::max() ? wide->limit : s.maxIter;
+            !view.location && view.limit > std::numeric_limits<std::int16_t>::max() ? view.limit : s.maxIter;
         rowColors.clear();
         const Palettes palettes = Palettes::Of(s);
         bool progressShown = false;
@@ -89,14 +89,22 @@ public:
     int pumps = 0;
     std::function<void(int pump)> onPump;
     std::function<void(int percent)> onProgress;  // a progress panel that acts while it is set
-    std::optional<View> view;  // what DeepView hands the loop: the window's kept view
-
-    const View* DeepView() override { return view ? &*view : nullptr; }
+    std::optional<View> view;  // the window's kept view, when it has one
+    // The one view the loop reads: the kind and the kept view, as the
+    // scenario leaves them when a render starts and after every pump.
+    View source;
+    const View& Source() override {
+        Follow();
+        return source;
+    }
+    void Follow() {
+        source = view ? *view : View{};
+        source.kind = kind;
+    }
     // How often a slow row is waited for depends on the machine, not on the
     // loop: it is left out of the record.
     void PumpWhileWaiting() override {}
 
-    FractalKind Kind() override { return kind; }
     ColorMode Mode() override { return mode; }
     SmoothStyle Smooth() override { return density; }
     void SetProgress(int p) override {
@@ -114,6 +122,7 @@ public:
         Note("pump");
         ++pumps;
         if (onPump) onPump(pumps);
+        Follow();
     }
     double Seconds() override { return 3.0; }
     void RenderComplete(double seconds) override { Note("complete " + std::to_string(seconds)); }

@@ -133,8 +133,8 @@ TEST(PictureRenderer, WhatTheWorkThrowsBecomesItsOutcome) {
     PictureParams deep = p;
     picture::RenderOptions o;
     o.deep = DeepJobOf(deep, FractalKind::MandelbrotSet, p.width, p.height, false);
-    o.deep->re = o.deep->im = "0";
-    o.deep->radius = "1e-20000";
+    o.deep->location.re = o.deep->location.im = "0";
+    o.deep->location.radius = "1e-20000";
     const auto r = picture::ExportPicture(deep, dir.File("deep.png"), PictureFormat::Png, o);
     EXPECT_EQ(r.outcome, picture::RenderOutcome::Refused);
     EXPECT_EQ(r.error, texts::kDrawRefused);

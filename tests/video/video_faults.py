@@ -254,11 +254,15 @@ check(one_line(rc, err, 1) and "ffmpeg failed" in err and "signal 9" in err, f"f
 check(not os.path.exists(v) and not leftovers(v) and os.path.isdir(v + ".parts"), f"ffmpeg killed: {leftovers(v)}")
 resumes(v, TARGET, expected, "ffmpeg killed")
 
-# Bad input the other tests leave out: a folder as the soundtrack (status 2),
+# Bad input the other tests leave out: a folder or a named pipe as the
+# soundtrack (status 2; the pipe, with no writer, would hold ffmpeg for ever),
 # --assemble with a strip gone (status 1, named), --dive-frame below 0 (2).
-rc, err = run(["--video", fresh("a.mp4"), "--audio", TMP] + TARGET)
-check(one_line(rc, err, 2) and "--audio" in err and not os.path.exists(os.path.join(TMP, "a.mp4")),
-      f"--audio a folder: {rc} {err!r}")
+fifo = os.path.join(TMP, "sound.fifo")
+os.mkfifo(fifo)
+for audio in [TMP, fifo]:
+    rc, err = run(["--video", fresh("a.mp4"), "--audio", audio] + TARGET, timeout=120)
+    check(one_line(rc, err, 2) and "--audio" in err and not os.path.exists(os.path.join(TMP, "a.mp4")),
+          f"--audio {audio}: {rc} {err!r}")
 v = with_whole_work("asm.mkv")
 os.unlink(os.path.join(v + ".parts", "strip-000004.exr"))
 rc, err = run(["--assemble", "--work", v + ".parts", "--video", v])

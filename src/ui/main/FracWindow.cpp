@@ -134,23 +134,11 @@ FracWindow::FracWindow(EngineState& state, platform::Services services, QWidget*
     colouring_ = std::make_unique<ColouringTab>(colouring);
 
     ConnectHandlers();
-    host_ = std::make_unique<WindowRenderHost>([this] { return SelectedKind(); }, [this] { return SelectedMode(); },
+    host_ = std::make_unique<WindowRenderHost>(view_, [this] { FollowState(); }, [this] { return SelectedMode(); },
                                                [this] { return smooth_; }, *ui_.renderProgress, *render_,
                                                services_);
     host_->OnComplete([this] { SettleAutoColouring(); });
-    // The render loop draws the window's view deep whenever it has a
-    // location, and in 32-bit counts when its limit is beyond the state's
-    // 16 bits: the view in force, read at the start and before every row.
-    host_->SetDeep(
-        [this]() -> const View* {
-            if (!location_ && !goLimit_) return nullptr;
-            View now = CurrentView();
-            // An animation's frames move the constant's doubles.
-            if (state_.animating && now.location) now.location->cre = now.location->cim = std::string();
-            if (!deepView_ || !deepView_->SameAs(now)) deepView_ = std::move(now);
-            return &*deepView_;
-        },
-        [this] { return exactDeep_; });
+    host_->SetExact([this] { return exactDeep_; });
     host_->SetCounts([this](const std::int16_t* c16, const std::int32_t* c32, int n, std::int32_t limit) {
         if (!autoFloor_) return;
         shownLimit_ = limit;
@@ -193,7 +181,7 @@ void FracWindow::ResolveView() {
             r.location->cim = cy;
         }
     }
-    if (r.location == location_ && r.Deep() == now.Deep()) return;
+    if (r.location == view_.location && r.Deep() == now.Deep()) return;
     state_.xMin = r.xMin;
     state_.xMax = r.xMax;
     state_.yMin = r.yMin;
@@ -202,7 +190,7 @@ void FracWindow::ResolveView() {
         state_.juliaCx = r.cx;
         state_.juliaCy = r.cy;
     }
-    location_ = r.location;
+    view_.location = r.location;
 }
 
 std::optional<View> FracWindow::TakeZoomedFrom() {
@@ -224,6 +212,7 @@ void FracWindow::AutoLimitForZoom() {
 
 void FracWindow::RunRender() {
     ResolveView();
+    FollowState();
     // Automatic colouring keeps what it is settled from, for the render
     // window's own picture (an animation's frames keep nothing).
     const bool autoDepth = autoDepth_ && smooth_.distance;
@@ -522,7 +511,7 @@ void FracWindow::closeEvent(QCloseEvent* e) {
 
 void FracWindow::Draw() {
     // Draw takes the limit of Max Iterations again.
-    goLimit_.reset();
+    limitHeld_ = false;
     PrepareRender();
     // Even after a refused field: its message is shown, and the state still
     // holds the settings last accepted, which the picture then shows.
@@ -600,26 +589,41 @@ void FracWindow::ChooseResolution(int width, int height) {
     list->setCurrentIndex(index);
 }
 
-View FracWindow::CurrentView() const {
-    View v = View::Of(state_, SelectedKind());
+void FracWindow::TakeState(View& v) const {
+    v.kind = SelectedKind();
+    v.xMin = state_.xMin;
+    v.xMax = state_.xMax;
+    v.yMin = state_.yMin;
+    v.yMax = state_.yMax;
     // The fields' constant, for a Mandelbrot view too: a picture keeps it.
     v.cx = state_.juliaCx;
     v.cy = state_.juliaCy;
-    v.location = location_;
-    if (goLimit_) v.limit = *goLimit_;
+    if (!limitHeld_) v.limit = state_.maxIter;
+}
+
+void FracWindow::FollowState() {
+    TakeState(view_);
+    // An animation's frames move the constant's doubles: its texts no
+    // longer say what is drawn.
+    if (state_.animating && view_.location) view_.location->cre = view_.location->cim = std::string();
+}
+
+View FracWindow::CurrentView() const {
+    View v = view_;
+    TakeState(v);
     return v;
 }
 
 void FracWindow::SelectView(const View& v) {
     SelectKind(v.kind);
-    v.ApplyTo(state_);
-    state_.juliaCx = v.cx;
-    state_.juliaCy = v.cy;
-    location_ = v.location;
+    view_ = v;
+    // The engine state's view fields, from the view.
+    view_.ApplyTo(state_);
+    state_.juliaCx = view_.cx;
+    state_.juliaCy = view_.cy;
     // A limit the engine state's 16 bits cannot hold, or a deep view's, is
     // kept as it is until Draw.
-    if (v.location || v.limit != state_.maxIter) goLimit_ = v.limit;
-    else goLimit_.reset();
+    limitHeld_ = view_.location || view_.limit != state_.maxIter;
 }
 
 bool FracWindow::PaletteChosen() const { return !fileDialog_.fileName.isEmpty(); }

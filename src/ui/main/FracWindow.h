@@ -135,14 +135,22 @@ private:
     bool autoDensity_ = false, autoDepth_ = false;
     std::unique_ptr<ColouringTab> colouring_;
     bool pressTaken_ = false;  // the last press in the render window began a zoom
-    // The deep location of the view in the engine state, whose bounds are
-    // then its nearest doubles; none for a view that doubles resolve.
-    std::optional<Location> location_;
-    // The limit of a view drawn by Go (and kept by its zooms) until Draw,
-    // which may be beyond the engine state's 16 bits.
-    std::optional<std::int32_t> goLimit_;
+    // The window's one view, which the render loop reads after every pump:
+    // the kind its options select, the engine state's bounds and constant
+    // (which the port writes from it, and Draw, the drag zoom, the View menu
+    // and the animation write directly: FollowState takes them in), the
+    // limit (32 bits) and, for a
+    // deep view, its location, whose nearest doubles the bounds then are.
+    View view_;
+    // The view's limit came with it (Go, Back, Open Picture, a deep view)
+    // and holds until Draw, which takes Max Iterations again; otherwise it
+    // is the state's maxIter.
+    bool limitHeld_ = false;
     bool exactDeep_ = false;
-    std::optional<View> deepView_;  // what the render host hands the loop
+    // The view as the state, the options and the held limit now make it.
+    void TakeState(View& v) const;
+    // Brings view_ up to date: before every render and after every pump.
+    void FollowState();
     // Automatic limits: the floor while Auto is on, and the counts of the
     // picture drawn last (escaped or not) with the limit they were counted to.
     std::optional<std::int32_t> autoFloor_;

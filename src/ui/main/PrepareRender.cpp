@@ -66,7 +66,7 @@ void FracWindow::PrepareRender() {
         }
         if (state_.zoomReset) {
             ResetJuliaView(state_);
-            location_.reset();
+            view_.location.reset();
         }
     } else if (ui_.mandelbrotOption->isChecked()) {
         if (!state_.zoomReset && Message(T(texts::kResetZoom), texts::MessageStyle::YesNo) == texts::kResultYes) {
@@ -75,7 +75,7 @@ void FracWindow::PrepareRender() {
         }
         if (state_.zoomReset) {
             ResetMandelbrotView(state_);
-            location_.reset();
+            view_.location.reset();
         }
     }
     // A limit below the 16-bit range is clamped to -32768: like any limit of

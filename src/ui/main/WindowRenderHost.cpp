@@ -13,7 +13,7 @@ namespace veltrin::ui {
 using platform::T;
 
 void WindowRenderHost::SetProgress(int percent) {
-    if (DrawnWide(DeepView())) {
+    if (DrawnWide(&view_)) {
         const double now = Seconds();
         staged_.Report(DeepStage::Pixels, percent / 100.0, now);
         ShowStaged(now);
@@ -49,7 +49,10 @@ void WindowRenderHost::SetPixels(int y, int x0, const std::uint32_t* colors, int
     surface_.SetPixels(y, x0, colors, n);
 }
 
-void WindowRenderHost::PumpEvents() { services_.pump->Pump(); }
+void WindowRenderHost::PumpEvents() {
+    services_.pump->Pump();
+    if (pumped_) pumped_();
+}
 
 double WindowRenderHost::Seconds() { return services_.clock->Seconds(); }
 

@@ -13,18 +13,20 @@ namespace veltrin::ui {
 class ProgressPanel;
 class RenderWindow;
 
-// What the render loop sees of the main window: the kind and colouring
+// What the render loop sees of the main window: its one view, the colouring
 // mode its options select, the progress panel, the render window's surface,
 // the event pump, the clock, and the message when a render completes.
 class WindowRenderHost final : public RenderHost {
 public:
-    WindowRenderHost(std::function<FractalKind()> kind, std::function<ColorMode()> mode,
+    // `view` is the window's view, which `pumped` brings up to date after
+    // every pump.
+    WindowRenderHost(const View& view, std::function<void()> pumped, std::function<ColorMode()> mode,
                      std::function<SmoothStyle()> smooth, ProgressPanel& progress, RenderWindow& surface,
                      platform::Services services)
-        : kind_(std::move(kind)), mode_(std::move(mode)), smooth_(std::move(smooth)), progress_(progress),
-          surface_(surface), services_(services) {}
+        : view_(view), pumped_(std::move(pumped)), mode_(std::move(mode)), smooth_(std::move(smooth)),
+          progress_(progress), surface_(surface), services_(services) {}
 
-    FractalKind Kind() override { return kind_(); }
+    const View& Source() override { return view_; }
     ColorMode Mode() override { return mode_(); }
     SmoothStyle Smooth() override { return smooth_(); }
     double* KeptTransfer(int y, int x0, int n) override { return KeptIn(kept_, y, x0, n); }
@@ -43,7 +45,6 @@ public:
     void PumpEvents() override;
     double Seconds() override;
     void RenderComplete(double seconds) override;
-    const View* DeepView() override { return deepView_ ? deepView_() : nullptr; }
     bool DeepExact() override { return deepExact_ && deepExact_(); }
     void RowCounts(const std::int16_t* counts, int n, std::int32_t limit) override {
         if (counts_) counts_(counts, nullptr, n, limit);
@@ -55,12 +56,8 @@ public:
     void SetCounts(std::function<void(const std::int16_t*, const std::int32_t*, int, std::int32_t)> counts) {
         counts_ = std::move(counts);
     }
-    // The window's deep view (nullptr when the view is of doubles) and its
-    // Exact setting.
-    void SetDeep(std::function<const View*()> view, std::function<bool()> exact) {
-        deepView_ = std::move(view);
-        deepExact_ = std::move(exact);
-    }
+    // The window's Exact setting for deep views.
+    void SetExact(std::function<bool()> exact) { deepExact_ = std::move(exact); }
     // The loop's last progress is that of its last row (99 for 256 rows):
     // a render that ran to its end shows 100%.
     void ShowDone();
@@ -72,7 +69,8 @@ public:
     void DeepFailed(DeepOutcome outcome) override;
 
 private:
-    std::function<FractalKind()> kind_;
+    const View& view_;
+    std::function<void()> pumped_;
     std::function<ColorMode()> mode_;
     std::function<SmoothStyle()> smooth_;
     double* KeptIn(std::vector<double>& v, int y, int x0, int n);
@@ -84,7 +82,6 @@ private:
     platform::Services services_;
     void ShowStaged(double now);
 
-    std::function<const View*()> deepView_;
     std::function<bool()> deepExact_;
     std::function<void(const std::int16_t*, const std::int32_t*, int, std::int32_t)> counts_;
     // Views the deep loop draws show their stage and time left as well; the

@@ -62,10 +62,10 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
     // The pointer is mapped through the surface as it is now, the pixels
     // later through the picture size: each uses its own mapping.
     const double f = state_.zoomFactor;
-    if (location_) {
+    if (view_.location) {
         // A deep view: the point under the pointer becomes the centre,
         // exactly, with the places the new spacing needs.
-        const Location next = ZoomedAt(*location_, state_.resWidth, state_.resHeight, x, y, render_->SurfaceWidth(),
+        const Location next = ZoomedAt(*view_.location, state_.resWidth, state_.resHeight, x, y, render_->SurfaceWidth(),
                                        render_->SurfaceHeight(), state_.zoomFactor);
         if (ReadRadius(next.radius).error == LocationError::kRadiusTooDeep) {
             DrawRubberBand(x, y);  // removes the band
@@ -73,7 +73,7 @@ void FracWindow::RenderMouseUp(int, float x, float y) {
             Message(platform::T(texts::kDeepestView), texts::MessageStyle::Information);
             return;
         }
-        location_ = next;
+        view_.location = next;
         const Bounds nb = DoubleBounds(next, state_.resWidth, state_.resHeight);
         state_.xMin = nb.xMin;
         state_.xMax = nb.xMax;
