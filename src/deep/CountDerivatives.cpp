@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "deep/CountLoop.h"
+#include "deep/DerivativeStep.h"
 
 namespace veltrin::deep {
 
@@ -21,21 +22,7 @@ struct DoubleDerivative {
         y = 2 * (wx * y + wy * x);
         x = nx;
     }
-    void Apply(const BlaStep& b, H h, bool julia) {
-        // A d: A alone may pass the doubles' range where the difference
-        // takes the extended exponent.
-        double nx, ny;
-        ToDouble(Mul(b.A(), FromDouble(x, y)), nx, ny);
-        if (!julia) {
-            // B h: B alone may pass the doubles' range.
-            double bx, by;
-            ToDouble(Mul(b.B(), FromDouble(h, 0)), bx, by);
-            nx += bx;
-            ny += by;
-        }
-        x = nx;
-        y = ny;
-    }
+    void Apply(const BlaStep& b, H h, bool julia) { StepDerivative(b, h, julia, x, y); }
     void Write(double* d) const {
         d[0] = x;
         d[1] = y;

@@ -60,7 +60,7 @@ void BuildRampPalette(RampPalette& p) {
     }
 }
 
-double SrgbToLinear(std::uint8_t v) {
+const std::array<double, 256>& SrgbToLinearTable() {
     static const std::array<double, 256> table = [] {
         std::array<double, 256> t{};
         for (int i = 0; i < 256; ++i) {
@@ -69,8 +69,10 @@ double SrgbToLinear(std::uint8_t v) {
         }
         return t;
     }();
-    return table[v];
+    return table;
 }
+
+double SrgbToLinear(std::uint8_t v) { return SrgbToLinearTable()[v]; }
 
 std::uint8_t LinearToSrgb(double v) {
     if (!(v > 0)) return 0;

@@ -150,6 +150,8 @@ void ColorRow(const Palettes& p, ColorMode mode, const std::int32_t* counts, con
 // The sRGB transfer function both ways, in double: a byte to linear light
 // 0 .. 1, and linear light back to the nearest byte (clamped).
 double SrgbToLinear(std::uint8_t v);
+// SrgbToLinear of every byte, for loops that take it per sample.
+const std::array<double, 256>& SrgbToLinearTable();
 std::uint8_t LinearToSrgb(double v);
 
 // Colours a row from the channels the deep engine counts into: counts and,

@@ -303,14 +303,16 @@ private:
         // linear light.
         thread_local std::vector<double> sum;
         sum.assign(static_cast<std::size_t>(n) * 3, 0.0);
+        // The table itself, not a call per channel and sample.
+        const std::array<double, 256>& linear = SrgbToLinearTable();
         for (int k = 0; k < N; ++k) {
             for (int i = 0; i < N; ++i) {
                 ColorPiece(b, at, row, i, k, N, colBegin, colEnd);
                 for (int j = 0; j < n; ++j) {
                     double* a = sum.data() + 3 * static_cast<std::size_t>(j);
-                    a[0] += SrgbToLinear(static_cast<std::uint8_t>(c[j]));
-                    a[1] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 8));
-                    a[2] += SrgbToLinear(static_cast<std::uint8_t>(c[j] >> 16));
+                    a[0] += linear[c[j] & 0xff];
+                    a[1] += linear[(c[j] >> 8) & 0xff];
+                    a[2] += linear[(c[j] >> 16) & 0xff];
                 }
             }
         }
@@ -455,6 +457,9 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
     const int w = p.width;
     const std::size_t wide = static_cast<std::size_t>(w);
     const std::int32_t limit = deep ? deep->Job().limit : p.limit;
+    // Only what the picture asks for: each histogram costs a logarithm or
+    // two a pixel.
+    const bool wantDensity = p.autoDensity && p.Smooth(), wantDepth = p.autoDepth && p.distance;
     Log2Histogram steps, distances;
     std::mutex lock;
     auto count = [&](int row, std::int32_t* counts, double* mags, double* de) {
@@ -467,6 +472,47 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
         }
     };
     auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
+    // Blocks of rows, each taking the row above it too for its vertical
+    // pairs: at least four rows a block, and enough blocks for every core.
+    // The histograms hold integer counts, so the blocks' order changes
+    // nothing.
+    const int rowsPerBlock = [&] {
+        const int threads = tbb::this_task_arena::max_concurrency();
+        return std::clamp((p.height + 8 * threads - 1) / (8 * threads), 4, std::max(4, p.height));
+    }();
+    const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
+    // Adds rows first .. last - 1 to the histograms; row(r, ...) gives row
+    // r's counts, magnitudes and distances.
+    auto addBlock = [&](int k, auto&& row) {
+        const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
+        std::vector<double> t0(wantDensity ? wide : 0), above;
+        Log2Histogram mine, mineDe;
+        for (int r = wantDensity ? std::max(0, first - 1) : first; r < last; ++r) {
+            if (cancelled()) return;
+            const std::int32_t* counts;
+            const double *mags, *de;
+            row(r, counts, mags, de);
+            if (wantDepth && r >= first)
+                for (std::size_t i = 0; i < wide; ++i) mineDe.Add(std::min(de[i], 1.0));  // NaN inside: skipped
+            if (!wantDensity) continue;
+            TransferRow(p.transfer, counts, mags, w, limit, t0.data());
+            if (r >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
+            above.swap(t0);
+            t0.resize(wide);
+        }
+        std::lock_guard<std::mutex> g(lock);
+        steps.Merge(mine);
+        distances.Merge(mineDe);
+    };
+    auto forEach = [&](int n, auto&& f) {
+        InArena(options, [&](int) {
+#if defined(__SANITIZE_THREAD__)
+            for (int k = 0; k < n; ++k) f(k);
+#else
+            tbb::parallel_for(0, n, f);
+#endif
+        });
+    };
     if (keep) {
         // Every row counted once, on every core, into the picture's channels;
         // the pairs are taken from them afterwards.
@@ -474,64 +520,36 @@ AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const R
         keep->counts.assign(all, 0);
         keep->magnitudes.assign(all, 0);
         keep->distances.assign(p.distance ? all : 0, 0);
-        auto row = [&](int r) {
+        forEach(p.height, [&](int r) {
             if (cancelled()) return;
             const std::size_t at = static_cast<std::size_t>(r) * wide;
             count(r, keep->counts.data() + at, keep->magnitudes.data() + at,
                   p.distance ? keep->distances.data() + at : nullptr);
-        };
-        InArena(options, [&](int) {
-#if defined(__SANITIZE_THREAD__)
-            for (int r = 0; r < p.height; ++r) row(r);
-#else
-            tbb::parallel_for(0, p.height, row);
-#endif
         });
-        std::vector<double> t0(wide), above(wide);
-        for (int r = 0; r < p.height; ++r) {
-            const std::size_t at = static_cast<std::size_t>(r) * wide;
-            TransferRow(p.transfer, keep->counts.data() + at, keep->magnitudes.data() + at, w, limit, t0.data());
-            AddAdjacentSteps(steps, t0.data(), r > 0 ? above.data() : nullptr, w);
-            if (p.distance)
-                for (std::size_t i = 0; i < wide; ++i) distances.Add(std::min(keep->distances[at + i], 1.0));
-            above.swap(t0);
-        }
+        if (cancelled()) return {};
+        forEach(blocks, [&](int k) {
+            addBlock(k, [&](int r, const std::int32_t*& counts, const double*& mags, const double*& de) {
+                const std::size_t at = static_cast<std::size_t>(r) * wide;
+                counts = keep->counts.data() + at;
+                mags = keep->magnitudes.data() + at;
+                de = p.distance ? keep->distances.data() + at : nullptr;
+            });
+        });
     } else {
-        // Blocks of rows, each counting the row above it too for its vertical
-        // pairs: at least four rows a block, and enough blocks for every core.
-        const int threads = tbb::this_task_arena::max_concurrency();
-        const int rowsPerBlock = std::clamp((p.height + 8 * threads - 1) / (8 * threads), 4, std::max(4, p.height));
-        const int blocks = (p.height + rowsPerBlock - 1) / rowsPerBlock;
-        auto block = [&](int k) {
-            const int first = k * rowsPerBlock, last = std::min(p.height, first + rowsPerBlock);
+        forEach(blocks, [&](int k) {
             std::vector<std::int32_t> counts(wide);
-            std::vector<double> mags(wide), t0(wide), above, de(p.distance ? wide : 0);
-            Log2Histogram mine, mineDe;
-            for (int row = std::max(0, first - 1); row < last; ++row) {
-                if (cancelled()) return;
-                count(row, counts.data(), mags.data(), de.data());
-                if (p.distance && row >= first)
-                    for (double v : de) mineDe.Add(std::min(v, 1.0));  // NaN inside: skipped
-                TransferRow(p.transfer, counts.data(), mags.data(), w, limit, t0.data());
-                if (row >= first) AddAdjacentSteps(mine, t0.data(), above.empty() ? nullptr : above.data(), w);
-                above.swap(t0);
-                t0.resize(wide);
-            }
-            std::lock_guard<std::mutex> g(lock);
-            steps.Merge(mine);
-            distances.Merge(mineDe);
-        };
-        InArena(options, [&](int) {
-#if defined(__SANITIZE_THREAD__)
-            for (int k = 0; k < blocks; ++k) block(k);
-#else
-            tbb::parallel_for(0, blocks, block);
-#endif
+            std::vector<double> mags(wide), de(p.distance ? wide : 0);
+            addBlock(k, [&](int r, const std::int32_t*& c, const double*& m, const double*& d) {
+                count(r, counts.data(), mags.data(), de.data());
+                c = counts.data();
+                m = mags.data();
+                d = de.data();
+            });
         });
     }
     AutoSettings a;
-    a.density = AutoDensity(steps);
-    a.depth = AutoDepth(distances);
+    if (wantDensity) a.density = AutoDensity(steps);
+    if (wantDepth) a.depth = AutoDepth(distances);
     return a;
 }
 

@@ -105,7 +105,9 @@ struct AutoSettings {
     double density = kDefaultDensity;
     double depth = kMinDepth;
 };
-// With `keep`, the channels of every pixel go there too.
+// Only what p asks for (Auto density in Smooth Colors, Auto depth in
+// distance mode) is computed; the other keeps its default. With `keep`, the
+// channels of every pixel go there too.
 AutoSettings SettleAuto(const PictureParams& p, const DeepPicture* deep, const RenderOptions& options = {},
                         KeptChannels* keep = nullptr);
 // Pictures of at most this many pixels keep what their automatic settings

@@ -5,8 +5,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
+#include "deep/DerivativeStep.h"
 #include "deep/FloatExp.h"
 
 namespace veltrin::deep {
@@ -140,6 +143,87 @@ TEST(FloatExp, ComparisonsAtTheirEdges) {
     };
     for (const Edge& e : edges) EXPECT_EQ(Inside(e.a, r), e.inside) << e.what;
     EXPECT_FALSE(Inside(CE{}, RadiusOfLog2(-std::numeric_limits<double>::infinity()))) << "an empty radius";
+}
+
+// A table step on a derivative in doubles gives the extended exponent's
+// bits wherever it takes its short way, and takes it on ordinary values:
+// random steps and derivatives over the whole range, and the edges where
+// the short way must step aside (zeros of either sign, parts far apart,
+// subnormals, infinities, NaN, A or B beyond the doubles).
+TEST(FloatExp, DerivativeStepsInDoublesHaveTheExtendedBits) {
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto step = [](double ax, double ay, std::int32_t ae, double bx, double by, std::int32_t be) {
+        BlaStep s;
+        s.ax = ax;
+        s.ay = ay;
+        s.ae = ae;
+        s.bx = bx;
+        s.by = by;
+        s.be = be;
+        return s;
+    };
+    int shortWays = 0, checked = 0;
+    auto check = [&](const BlaStep& s, double h, bool julia, double x, double y) {
+        double ex = x, ey = y, fx = x, fy = y;
+        StepDerivativeExtended(s, h, julia, ex, ey);
+        const bool fast = StepDerivativeInDoubles(s, h, julia, fx, fy);
+        ++checked;
+        if (!fast) {
+            ASSERT_TRUE(same(fx, x) && same(fy, y)) << "a refused step leaves d as it was";
+            return;
+        }
+        ++shortWays;
+        ASSERT_TRUE(same(fx, ex) && same(fy, ey))
+            << std::hexfloat << "A " << s.ax << ", " << s.ay << " 2^" << s.ae << " B " << s.bx << ", " << s.by << " 2^"
+            << s.be << " h " << h << " d " << x << ", " << y << ": " << fx << ", " << fy << " against " << ex << ", "
+            << ey;
+    };
+    std::mt19937_64 rng(25);
+    std::uniform_real_distribution<double> mant(1, 2), unit(-1, 1);
+    std::uniform_int_distribution<int> sign(0, 1), small(-60, 60), wide(-1100, 1100), gap(0, 170);
+    auto part = [&](int top) {
+        // Mostly a mantissa near the top, sometimes far below it or 0.
+        const int r = static_cast<int>(rng() % 8);
+        if (r == 0) return sign(rng) ? 0.0 : -0.0;
+        const double m = (sign(rng) ? 1 : -1) * mant(rng);
+        return std::ldexp(m, top - (r == 1 ? gap(rng) : small(rng) % 3));
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int ta = static_cast<int>(rng() % 3), td = i % 4 == 0 ? wide(rng) : small(rng) * 10;
+        double ax = part(ta), ay = part(ta), bx = part(ta), by = part(ta);
+        if (sign(rng)) ax = (sign(rng) ? 1 : -1) * mant(rng);  // the larger part of a table's A in [1, 2)
+        const std::int32_t ae = i % 3 == 0 ? wide(rng) : small(rng) * 8, be = i % 3 == 1 ? wide(rng) : small(rng) * 8;
+        const double h = std::ldexp(mant(rng), i % 5 == 0 ? wide(rng) % 1022 : small(rng) * 10);
+        check(step(ax, ay, ae, bx, by, be), h, i % 7 == 0, part(td), part(td));
+    }
+    EXPECT_GT(shortWays, checked / 4);  // a quarter of the draws lie far out of range
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double sub = std::nextafter(DBL_MIN, 0.0);
+    const BlaStep usual = step(1.25, -0.5, 3, -1.5, 0.75, -40);
+    struct Edge {
+        BlaStep s;
+        double h, x, y;
+    };
+    const Edge edges[] = {
+        {usual, 0x1p-600, 1.5, 0.0},     {usual, 0x1p-600, -0.0, 1.5},  {usual, 0x1p-600, 0.0, 0.0},
+        {usual, 0x1p-600, 1.0, 0x1p-160}, {usual, 0x1p-600, 1.0, sub},   {usual, 0x1p-600, sub, sub},
+        {usual, 0x1p-600, inf, 1.0},     {usual, 0x1p-600, nan, 1.0},   {usual, nan, 1.0, 1.0},
+        {usual, 0x1p-1000, 1.0, 1.0},    {usual, 0x1p-600, 0x1p-790, 0x1p-799},
+        {step(0, 0, 3, 1, 0, 0), 1.0, 1.0, 1.0},           {step(1, 0, 3, 0, 0, 0), 1.0, 1.0, 1.0},
+        {step(1, -0.0, 3, 1, -0.0, 0), 1.0, 1.0, 1.0},     {step(-1, 0.0, 3, -1, 0.0, 0), 1.0, -1.0, 0.0},
+        {step(1.5, 0x1p-200, 3, 1, 0, 0), 1.0, 1.0, 1.0},  {step(1, 0, 2000, 1, 0, 0), 1.0, 0x1p-1000, 1.0},
+        {step(1, 0, -1400, 1, 0, 1400), 0x1p-900, 0x1p900, 0.0}, {step(1, 1, 499, 1, 1, 0), 1.0, 1.0, 1.0},
+        {step(1, 1, 501, 1, 1, 0), 1.0, 1.0, 1.0},         {step(1, 1, -501, 1, 1, 0), 1.0, 1.0, 1.0},
+    };
+    for (const Edge& e : edges) {
+        check(e.s, e.h, false, e.x, e.y);
+        check(e.s, e.h, true, e.x, e.y);
+    }
+    // The step itself, the short way: d <- A d + B h.
+    double x = 1, y = 0;
+    EXPECT_TRUE(StepDerivativeInDoubles(step(1.5, 0.5, 1, 1, 0, 2), 0.25, false, x, y));
+    EXPECT_EQ(x, 4.0);  // (1.5 + 0.5 i) 2 + 1 (2^2) 0.25
+    EXPECT_EQ(y, 1.0);
 }
 
 }  // namespace

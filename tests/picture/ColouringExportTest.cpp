@@ -153,6 +153,29 @@ TEST(ColouringExport, AutomaticDensityAndDepthAreSettledFromThePicture) {
     // Drawn again with what the file holds, it is the same picture.
     ASSERT_TRUE(picture::ExportPicture(*back.params, dir.File("again.png"), PictureFormat::Png).Ok());
     EXPECT_EQ(test::ReadPng(dir.File("again.png")), test::ReadPng(dir.File("auto.png")));
+    // With samples the channels are not kept, and the settings are the same
+    // (taken at the pixels' points); each setting is settled only when asked
+    // for, the other keeping its value.
+    struct Case {
+        const char* what;
+        int samples;
+        bool autoDensity, autoDepth;
+    };
+    for (const Case& c : {Case{"samples", 2, true, true}, Case{"density alone", 1, true, false},
+                          Case{"depth alone", 2, false, true}}) {
+        SCOPED_TRACE(c.what);
+        PictureParams q = p;
+        q.samples = c.samples;
+        q.autoDensity = c.autoDensity;
+        q.autoDepth = c.autoDepth;
+        q.density = 3.5;
+        q.depth = 7;
+        ASSERT_TRUE(picture::ExportPicture(q, dir.File("q.png"), PictureFormat::Png).Ok());
+        const auto r = picture::ReadPngParamsFile(dir.File("q.png"));
+        ASSERT_TRUE(r.params);
+        EXPECT_EQ(r.params->density, c.autoDensity ? AutoDensity(steps) : 3.5);
+        EXPECT_EQ(r.params->depth, c.autoDepth ? AutoDepth(distances) : 7.0);
+    }
 }
 
 TEST(ColouringExport, ParametersRoundTripAndOldTextsReadAsBefore) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
@@ -266,6 +267,41 @@ TEST_F(Animation, StepEditedIntoTextDuringAFrameKeepsThatFrameAndEndsIt) {
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0], std::make_pair(T(texts::kBadStep), texts::MessageStyle::Critical));
     EXPECT_FALSE(s.animating);
+}
+
+// A deep Julia view with a typed constant: the frames move the constant's
+// doubles, so what the history keeps of the last frame, and the zoom after
+// it, is that frame's constant, not the one typed before.
+TEST_F(Animation, TheLastFrameOfADeepJuliaViewIsKeptWithItsOwnConstant) {
+    test::Find<QRadioButton>(w, "OptJulia")->setChecked(true);
+    test::Find<QComboBox>(w, "CxInput")->setEditText(QStringLiteral("-0.7454300000000000000000000000000000001"));
+    test::Find<QComboBox>(w, "CyInput")->setEditText(QStringLiteral("0.11301"));
+    test::Find<QLineEdit>(w, "CentreRe")->setText(QStringLiteral("0.1"));
+    test::Find<QLineEdit>(w, "CentreIm")->setText(QStringLiteral("0.2"));
+    test::Find<QLineEdit>(w, "Radius")->setText(QStringLiteral("1e-20"));
+    test::Find<QLineEdit>(w, "Iterations")->setText(QStringLiteral("32"));
+    test::Find<QPushButton>(w, "btnGo")->click();
+    ASSERT_TRUE(w.CurrentView().location);
+    ASSERT_EQ(w.CurrentView().location->cre, "-0.7454300000000000000000000000000000001");
+
+    test::Find<QLineEdit>(w, "nbFrames")->setText(QStringLiteral("2"));
+    f.messages.answers = {texts::kResultNo};  // keep the deep view, not the default one
+    w.CreateAnimation();
+    ASSERT_EQ(Frames(), QStringList({"Julia01.bmp", "Julia02.bmp"}));
+    const double lastCx = s.juliaCx, lastCy = s.juliaCy;
+    EXPECT_NE(lastCx, -0.74543);
+    auto ownConstant = [&](const char* when) {
+        const View v = w.CurrentView();
+        ASSERT_TRUE(v.location) << when;
+        EXPECT_TRUE(v.location->cre.empty() && v.location->cim.empty()) << when << ": " << v.location->cre;
+        EXPECT_EQ(v.cx, lastCx) << when;
+        EXPECT_EQ(v.cy, lastCy) << when;
+    };
+    ownConstant("after the animation");
+    w.RenderMouseDown(1, 32, 32);
+    w.RenderMouseUp(1, 32, 32);
+    ownConstant("after a zoom");
+    EXPECT_EQ(s.juliaCx, lastCx);
 }
 
 // Closing the main window, by its frame or by Exit, ends the program: no
