@@ -88,7 +88,13 @@ std::string ColouringText(const DiveColouring& c) {
         return "distance:" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer) + ":" + Number(c.style.depth) + ":" +
                Number(c.style.shade);
     std::string t = picture::ModeText(c.mode);
-    if (c.mode == ColorMode::SmoothColors) t += ":" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer);
+    if (c.mode == ColorMode::SmoothColors) {
+        // Appended piece by piece: GCC 12 warns (falsely) on ":" + string here.
+        t += ':';
+        t += Number(c.style.density);
+        t += ':';
+        t += picture::TransferText(c.style.transfer);
+    }
     return t;
 }
 
