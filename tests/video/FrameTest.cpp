@@ -249,15 +249,15 @@ TEST(DiveMemory, FramesHoldNoMoreForALongerDive) {
 TEST(FrameQueue, WritesEveryFrameInOrderHoldingAFewAndReportsAFailedWrite) {
     const std::string dir = (fs::temp_directory_path() / ("veltrin-queue-" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
-    VideoSpec spec;
-    spec.path = dir;
-    spec.format = VideoFormat::Folder;
-    spec.width = 4;
-    spec.height = 2;
+    VideoSpec settings;
+    settings.path = dir;
+    settings.format = VideoFormat::Folder;
+    settings.width = 4;
+    settings.height = 2;
     {
         VideoWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.Open(spec, error)) << error;
+        ASSERT_TRUE(writer.Open(settings, error)) << error;
         FrameQueue queue(writer, 2);
         std::vector<std::uint8_t> rgb;
         for (std::int64_t k = 0; k < 12; ++k) {
@@ -284,7 +284,7 @@ TEST(FrameQueue, WritesEveryFrameInOrderHoldingAFewAndReportsAFailedWrite) {
         // with the file's name, from a later push or the drain.
         VideoWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.Open(spec, error)) << error;
+        ASSERT_TRUE(writer.Open(settings, error)) << error;
         fs::remove_all(dir);
         FrameQueue queue(writer, 2);
         std::vector<std::uint8_t> rgb;
