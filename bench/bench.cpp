@@ -38,6 +38,7 @@
 #include "ui/main/AnimationRun.h"
 #include "ui/main/FracWindow.h"
 #include "video/Frame.h"
+#include "video/FrameQueue.h"
 #include "video/Plan.h"
 #include "video/PlanFile.h"
 #include "video/VideoFile.h"
@@ -214,7 +215,9 @@ double SecondsSince(const std::chrono::steady_clock::time_point& t) {
 
 // The zoom video scene: a dive at 640 x 360, 60 fps, one octave a second,
 // from radius 2 into flake.kfr's centre at 1e-30 under its limit, the strips'
-// limits automatic, encoded to FFV1; against rendering every frame directly
+// limits automatic, encoded to FFV1 (while the next frame is assembled, as
+// the command does: encode_s is the time the frames waited for the encoder,
+// dive_s the wall time of it all); against rendering every frame directly
 // with the same engine and threads, measured on every 60th frame and scaled.
 bool RunVideoScene(const QString& dirPath, int threads) {
     Scene flake;
@@ -258,20 +261,29 @@ bool RunVideoScene(const QString& dirPath, int threads) {
     video::FrameAssembler frames(plan, work, video::StripPartHash(plan.strip), video::DiveColouring{}, threads);
     video::VideoWriter writer;
     std::string error;
+    // As the command makes a video: the encoder takes frame k while frame
+    // k + 1 is assembled. encode_s is the time the frames waited for it.
     double assembleS = 0, encodeS = 0;
+    const auto framesStart = std::chrono::steady_clock::now();
     bool ok = writer.Open(req, error);
-    std::vector<std::uint8_t> rgb;
-    for (std::int64_t k = 0; ok && k < frames.Frames(); ++k) {
+    {
+        video::FrameQueue queue(writer);
+        std::vector<std::uint8_t> rgb;
+        for (std::int64_t k = 0; ok && k < frames.Frames(); ++k) {
+            t = std::chrono::steady_clock::now();
+            ok = frames.Assemble(k, rgb, error);
+            assembleS += SecondsSince(t);
+            t = std::chrono::steady_clock::now();
+            ok = ok && queue.Push(k, rgb, error);
+            encodeS += SecondsSince(t);
+        }
         t = std::chrono::steady_clock::now();
-        ok = frames.Assemble(k, rgb, error);
-        assembleS += SecondsSince(t);
-        t = std::chrono::steady_clock::now();
-        ok = ok && writer.Write(k, rgb, error);
-        encodeS += SecondsSince(t);
+        ok = ok && queue.Drain(error);
+        queue.Stop();
     }
-    t = std::chrono::steady_clock::now();
     ok = ok && writer.Finish(error);
     encodeS += SecondsSince(t);
+    const double framesS = SecondsSince(framesStart);
     if (!ok) {
         std::fprintf(stderr, "veltrin-bench: video failed: %s\n", error.c_str());
         return false;
@@ -300,7 +312,7 @@ bool RunVideoScene(const QString& dirPath, int threads) {
         }
     }
     const double directAll = directS / static_cast<double>(sampled) * static_cast<double>(frames.Frames());
-    const double dive = referenceS + stripsS + assembleS + encodeS;
+    const double dive = referenceS + stripsS + framesS;
     const double texels = static_cast<double>(plan.strip.strips) * plan.strip.columns * plan.strip.rows;
     const double pixels = static_cast<double>(frames.Frames()) * s.width * s.height;
     std::printf("scene=V threads=%d frames=%lld strips=%d reference_s=%.2f strips_s=%.2f assemble_s=%.2f "

@@ -9,6 +9,7 @@
 #include "picture/PictureParams.h"
 #include "picture/PictureRenderer.h"
 #include "texts/DiveTexts.h"
+#include "video/FrameQueue.h"
 #include "video/PlanFile.h"
 #include "video/VideoFile.h"
 
@@ -152,22 +153,37 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
     DiveProgress p;
     p.stage = DiveProgress::Stage::Frames;
     p.total = static_cast<int>(frames.Frames());
+    // The encoder takes frame k while frame k + 1 is assembled.
+    FrameQueue queue(writer);
+    auto stop = [&] {
+        queue.Stop();
+        writer.Abandon();
+    };
     for (std::int64_t k = 0; k < frames.Frames(); ++k) {
         if (cancel.load()) {
-            writer.Abandon();
+            stop();
             return Cancelled();
         }
         ResumeTestStep();
-        if (!frames.Assemble(k, rgb, error) || !writer.Write(k, rgb, error)) {
-            writer.Abandon();
+        if (!frames.Assemble(k, rgb, error)) {
+            stop();
             return cancel.load() ? Cancelled() : Failure({1, error});
         }
         if (events.frame) events.frame(k, req.width, req.height, rgb);
+        if (!queue.Push(k, rgb, error)) {
+            stop();
+            return cancel.load() ? Cancelled() : Failure({1, error});
+        }
         p.done = static_cast<int>(k + 1);
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         p.secondsLeft = spent / p.done * (p.total - p.done);
         progress(p);
     }
+    if (!queue.Drain(error)) {
+        stop();
+        return cancel.load() ? Cancelled() : Failure({1, error});
+    }
+    queue.Stop();
     // The encoder's own end: the last frames' encoding and the file's index.
     if (req.format != VideoFormat::Folder) {
         p.stage = DiveProgress::Stage::Encoding;

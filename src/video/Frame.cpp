@@ -13,6 +13,7 @@
 #include "engine/Distance.h"
 #include "picture/PictureParams.h"
 
+#include "texts/DiveTexts.h"
 #include "video/ParallelRows.h"
 #include "video/Strip.h"
 #include "video/WorkFolder.h"
@@ -37,11 +38,13 @@ const std::array<float, 256>& DecodeTable() {
 
 double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-std::uint8_t LinearToSrgb8(double l) {
-    // Linear light to 16 bits, then a table: a pow per channel per pixel
-    // would cost as much as the samples.
-    static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(65536);
+namespace {
+
+// Linear light to 16 bits, then a table: a pow per channel per pixel would
+// cost as much as the samples.
+const std::array<std::uint8_t, 65536>& EncodeTable() {
+    static const std::array<std::uint8_t, 65536> table = [] {
+        std::array<std::uint8_t, 65536> t{};
         for (int i = 0; i < 65536; ++i) {
             const double x = i / 65535.0;
             const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
@@ -49,8 +52,25 @@ std::uint8_t LinearToSrgb8(double l) {
         }
         return t;
     }();
-    return table[static_cast<std::size_t>(std::lround(std::clamp(l, 0.0, 1.0) * 65535))];
+    return table;
 }
+
+// std::lround of x in [0, 65535], halves away from zero, without the call:
+// x - floor(x) is exact there.
+inline std::size_t Round16(double x) {
+    const auto r = static_cast<std::size_t>(x);
+    return x - static_cast<double>(r) >= 0.5 ? r + 1 : r;
+}
+
+// A sample that is not a number (a damaged estimate) is black rather than an
+// index outside the table.
+inline std::uint8_t Encode(const std::uint8_t* table, double l) {
+    return table[Round16((l > 0 ? (l < 1 ? l : 1.0) : 0.0) * 65535)];
+}
+
+}  // namespace
+
+std::uint8_t LinearToSrgb8(double l) { return Encode(EncodeTable().data(), l); }
 
 namespace {
 
@@ -68,7 +88,13 @@ std::string ColouringText(const DiveColouring& c) {
         return "distance:" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer) + ":" + Number(c.style.depth) + ":" +
                Number(c.style.shade);
     std::string t = picture::ModeText(c.mode);
-    if (c.mode == ColorMode::SmoothColors) t += ":" + Number(c.style.density) + ":" + picture::TransferText(c.style.transfer);
+    if (c.mode == ColorMode::SmoothColors) {
+        // Appended piece by piece: GCC 12 warns (falsely) on ":" + string here.
+        t += ':';
+        t += Number(c.style.density);
+        t += ':';
+        t += picture::TransferText(c.style.transfer);
+    }
     return t;
 }
 
@@ -103,15 +129,16 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
     out.columns = ch.columns;
     out.rows = ch.rows;
     const std::size_t u = static_cast<std::size_t>(ch.columns);
-    out.rgb.resize(u * static_cast<std::size_t>(ch.rows) * 3);
-    const auto& decode = DecodeTable();
+    out.rgb.resize(u * static_cast<std::size_t>(ch.rows));
     const SmoothStyle style = colouring.style;
     if (colouring.style.distance) out.de.resize(u * static_cast<std::size_t>(ch.rows));
-    ParallelRows(ch.rows, 1, 0, [&](int first, int last) {
-      for (int v = first; v < last; ++v) {
-        std::vector<std::int32_t> counts(u);
-        std::vector<double> smooth(u);
-        std::vector<std::uint32_t> packed(u);
+    // Row by row on the reading thread: strips are read side by side and
+    // ahead of the frames, and the frames have the cores.
+    std::vector<std::int32_t> counts(u);
+    std::vector<double> smooth(u);
+    std::vector<std::uint32_t> packed(u);
+    const std::vector<double> none(colouring.style.distance ? u : 0, std::numeric_limits<double>::quiet_NaN());
+    for (int v = 0; v < ch.rows; ++v) {
         const std::size_t row = static_cast<std::size_t>(v) * u;
         for (std::size_t i = 0; i < u; ++i) {
             const std::uint32_t n = ch.n[row + i];
@@ -121,7 +148,6 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
         }
         if (colouring.style.distance) {
             // The shade's mix at full brightness; the brightness is the sample's.
-            const std::vector<double> none(u, std::numeric_limits<double>::quiet_NaN());
             DistanceChannelsRow(colouring.palettes.ramp, counts.data(), smooth.data(), none.data(), static_cast<int>(u),
                                 limit, style, packed.data());
             for (std::size_t i = 0; i < u; ++i) out.de[row + i] = ch.n[row + i] == kInside ? 0.0f : ch.de[row + i];
@@ -129,21 +155,14 @@ ColouredStrip ColourStrip(const StripChannels& ch, const DiveColouring& colourin
             ColorChannels(colouring.palettes, colouring.mode, counts.data(), smooth.data(), static_cast<int>(u), limit,
                           packed.data(), style);
         }
-        float* o = out.rgb.data() + row * 3;
-        for (std::size_t i = 0; i < u; ++i) {
-            const std::uint32_t p = packed[i];
-            o[3 * i] = decode[p & 0xFF];
-            o[3 * i + 1] = decode[(p >> 8) & 0xFF];
-            o[3 * i + 2] = decode[(p >> 16) & 0xFF];
-        }
-      }
-    });
+        for (std::size_t i = 0; i < u; ++i) out.rgb[row + i] = packed[i] & 0xFFFFFFu;
+    }
     return out;
 }
 
 FrameAssembler::FrameAssembler(Plan plan, std::string dir, std::string planHash, DiveColouring colouring, int threads)
     : plan_(std::move(plan)), dir_(std::move(dir)), hash_(std::move(planHash)), colouring_(std::move(colouring)),
-      threads_(threads) {}
+      threads_(threads), linear_(DecodeTable().data()) {}
 
 double FrameAssembler::Log2Radius(std::int64_t k) const {
     mpfr_t r;
@@ -195,29 +214,63 @@ std::pair<int, int> FrameAssembler::StripsOf(std::int64_t k) const {
     return {static_cast<int>(std::floor(g0)) / s.rows, static_cast<int>(std::floor(g1)) / s.rows};
 }
 
-const ColouredStrip* FrameAssembler::Strip(int j, std::string& error) {
-    if (auto it = held_.find(j); it != held_.end()) return it->second.get();
+FrameAssembler::Loaded FrameAssembler::Load(int j) const {
+    Loaded out;
     StripChannels ch;
-    if (!ReadStrip(dir_, hash_, j, ch, error)) return nullptr;
+    if (!ReadStrip(dir_, hash_, j, ch, out.error)) return out;
     if (ch.columns != plan_.strip.columns || ch.rows != plan_.strip.rows) {
-        error = StripPath(dir_, j) + ": " + "is a strip of another plan";
-        return nullptr;
+        out.error = StripPath(dir_, j) + ": " + texts::kDiveStripOtherPlan;
+        return out;
     }
-    auto c = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit));
-    return held_.emplace(j, std::move(c)).first->second.get();
+    out.strip = std::make_shared<ColouredStrip>(ColourStrip(ch, colouring_, plan_.strip.limit));
+    return out;
+}
+
+void FrameAssembler::Ask(int j) {
+    if (j < 0 || j >= plan_.strip.strips || held_.count(j) || coming_.count(j)) return;
+    coming_.emplace(j, std::async(std::launch::async, [this, j] { return Load(j); }));
+}
+
+std::size_t FrameAssembler::HeldBytes() const {
+    const std::size_t texels = static_cast<std::size_t>(plan_.strip.columns) * static_cast<std::size_t>(plan_.strip.rows);
+    const std::size_t coloured = texels * (colouring_.style.distance ? 8 : 4);
+    // On its way: the file's bytes at most as large as its counts, the counts, the colours.
+    const std::size_t reading = 2 * texels * (plan_.strip.distance ? 12 : 8) + coloured;
+    return held_.size() * coloured + coming_.size() * reading + geometry_.capacity() * sizeof(Geometry);
 }
 
 bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     const auto [first, last] = StripsOf(k);
-    // Frames go deeper as k grows: strips outside this frame's range are dropped.
+    // Frames go deeper as k grows: strips outside this frame's range are
+    // dropped, and so are strips read ahead for another frame.
     for (auto it = held_.begin(); it != held_.end();)
         it = it->first < first || it->first > last ? held_.erase(it) : std::next(it);
-    strips_.clear();
-    for (int j = first; j <= last; ++j) {
-        const ColouredStrip* c = Strip(j, error);
-        if (!c) return false;
-        strips_.push_back(c);
+    for (auto it = coming_.begin(); it != coming_.end();)
+        it = it->first < first || it->first > last + 1 ? coming_.erase(it) : std::next(it);
+    // The strips still missing are read side by side (the first frame needs
+    // a dozen), a few at a time, since each holds its file and its counts
+    // until it is coloured.
+    for (int j = first; j <= last;) {
+        const int stop = std::min(last + 1, j + kReadTogether);
+        for (int i = j; i < stop; ++i) Ask(i);
+        Account();
+        for (; j < stop; ++j) {
+            const auto it = coming_.find(j);
+            if (it == coming_.end()) continue;
+            Loaded got = it->second.get();
+            coming_.erase(it);
+            if (!got.strip) {
+                error = got.error;
+                return false;
+            }
+            held_.emplace(j, std::move(got.strip));
+        }
     }
+    strips_.clear();
+    for (int j = first; j <= last; ++j) strips_.push_back(held_.at(j).get());
+    // The next strip the dive reaches is read while this frame is made.
+    Ask(last + 1);
+    Account();
     const StripPart& s = plan_.strip;
     first_ = first;
     lo_ = static_cast<long>(first) * s.rows;
@@ -228,7 +281,7 @@ bool FrameAssembler::Prepare(std::int64_t k, std::string& error) {
     for (long g = lo_; g <= hi_; ++g) {
         const ColouredStrip* c = strips_[static_cast<std::size_t>(g / s.rows - first)];
         const std::size_t at = static_cast<std::size_t>(g % s.rows) * static_cast<std::size_t>(s.columns);
-        rows_.push_back(c->rgb.data() + at * 3);
+        rows_.push_back(c->rgb.data() + at);
         if (colouring_.style.distance) deRows_.push_back(c->de.data() + at);
     }
     return true;
@@ -244,7 +297,8 @@ FrameAssembler::Geometry FrameAssembler::GeometryOf(double px, double py) const 
             static_cast<float>(uf - u0f)};
 }
 
-void FrameAssembler::Blend(const Geometry& q, double* acc) const {
+template <bool kDistance>
+inline void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const int U = plan_.strip.columns;
     const double g = std::clamp(base_ - q.log2Rows, static_cast<double>(lo_), static_cast<double>(hi_));
     const double g0f = std::floor(g);
@@ -254,11 +308,12 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
     const int u1 = u0 + 1 == U ? 0 : u0 + 1;
     const long g0 = static_cast<long>(g0f), g1 = std::min(g0 + 1, hi_);
     // Rows g0 and g1 may lie in two strips: the boundary is read like any other row pair.
-    const float* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
-    const float* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
-    const float *a = r0 + 3 * u0, *b = r0 + 3 * u1, *c = r1 + 3 * u0, *d = r1 + 3 * u1;
+    const std::uint32_t* r0 = rows_[static_cast<std::size_t>(g0 - lo_)];
+    const std::uint32_t* r1 = rows_[static_cast<std::size_t>(g1 - lo_)];
+    const std::uint32_t a = r0[u0], b = r0[u1], c = r1[u0], d = r1[u1];
+    const float* linear = linear_;
     double brightness = 1;
-    if (colouring_.style.distance) {
+    if constexpr (kDistance) {
         const float* e0 = deRows_[static_cast<std::size_t>(g0 - lo_)];
         const float* e1 = deRows_[static_cast<std::size_t>(g1 - lo_)];
         const double top = e0[u0] + (e0[u1] - e0[u0]) * fu;
@@ -268,13 +323,21 @@ void FrameAssembler::Blend(const Geometry& q, double* acc) const {
         brightness = DistanceShade(de * (2 * M_PI / U) * std::exp2(q.log2Rows / plan_.strip.rows), colouring_.style.depth);
     }
     for (int ch = 0; ch < 3; ++ch) {
-        const double top = a[ch] + (b[ch] - a[ch]) * fu;
-        const double bottom = c[ch] + (d[ch] - c[ch]) * fu;
+        const int shift = 8 * ch;
+        const float ta = linear[(a >> shift) & 0xFF], tb = linear[(b >> shift) & 0xFF];
+        const float tc = linear[(c >> shift) & 0xFF], td = linear[(d >> shift) & 0xFF];
+        const double top = ta + (tb - ta) * fu;
+        const double bottom = tc + (td - tc) * fu;
         acc[ch] += brightness * (top + (bottom - top) * fg);
     }
 }
 
-void FrameAssembler::SampleAt(double px, double py, double* acc) const { Blend(GeometryOf(px, py), acc); }
+void FrameAssembler::SampleAt(double px, double py, double* acc) const {
+    if (colouring_.style.distance)
+        Blend<true>(GeometryOf(px, py), acc);
+    else
+        Blend<false>(GeometryOf(px, py), acc);
+}
 
 bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
@@ -284,47 +347,92 @@ bool FrameAssembler::SampleLinear(std::int64_t k, double x, double y, double* rg
     return true;
 }
 
-void FrameAssembler::GeometryRow(int y, Geometry* out) const {
+void FrameAssembler::GeometryTile(int x0, int y0, int x1, int y1, Geometry* out) const {
     const StripPart& s = plan_.strip;
     const int n = Samples();
-    for (int x = 0; x < s.width; ++x)
-        for (int sy = 0; sy < n; ++sy) {
-            const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
-            for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int sy = 0; sy < n; ++sy) {
+                const double py = y - (s.height - 1) / 2.0 + Shift(sy, n);
+                for (int sx = 0; sx < n; ++sx) *out++ = GeometryOf(x - (s.width - 1) / 2.0 + Shift(sx, n), py);
+            }
+}
+
+template <bool kDistance>
+void FrameAssembler::Tile(int x0, int y0, int x1, int y1, const Geometry* q, std::uint8_t* rgb) const {
+    const int W = plan_.strip.width;
+    const int nn = Samples() * Samples();
+    const double scale = 1.0 / nn;
+    const std::uint8_t* encode = EncodeTable().data();
+    // The fetches of the sample kAhead places on are asked for now: the
+    // texels of neighbouring samples lie rows apart, and waiting for each
+    // in turn would leave the core idle.
+    constexpr int kAhead = 12;
+    const Geometry* end = q + static_cast<std::ptrdiff_t>(x1 - x0) * (y1 - y0) * nn;
+    const double lo = static_cast<double>(lo_), hi = static_cast<double>(hi_);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* out = rgb + (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x0)) * 3;
+        for (int x = x0; x < x1; ++x, out += 3) {
+            double acc[3] = {0, 0, 0};
+            for (int i = 0; i < nn; ++i, ++q) {
+                if (q + kAhead < end) {
+                    const Geometry& p = q[kAhead];
+                    const auto g0 = static_cast<long>(std::clamp(base_ - p.log2Rows, lo, hi));
+                    __builtin_prefetch(rows_[static_cast<std::size_t>(g0 - lo_)] + p.u0);
+                    __builtin_prefetch(rows_[static_cast<std::size_t>(std::min(g0 + 1, hi_) - lo_)] + p.u0);
+                }
+                Blend<kDistance>(*q, acc);
+            }
+            for (int ch = 0; ch < 3; ++ch) out[ch] = Encode(encode, acc[ch] * scale);
         }
+    }
 }
 
 bool FrameAssembler::Assemble(std::int64_t k, std::vector<std::uint8_t>& rgb, std::string& error) {
     if (!Prepare(k, error)) return false;
     const StripPart& s = plan_.strip;
-    const int n = Samples();
     const int W = s.width, H = s.height;
+    const std::size_t nn = static_cast<std::size_t>(Samples() * Samples());
     rgb.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
-    const std::size_t perRow = static_cast<std::size_t>(W) * static_cast<std::size_t>(n * n);
+    // The frame goes tile by tile: the samples of a small square of pixels
+    // read a small patch of texels (the map is conformal), where whole pixel
+    // rows would sweep through thousands of texel rows and miss the caches.
+    const int across = (W + kTile - 1) / kTile, down = (H + kTile - 1) / kTile;
     // Every frame's samples lie at the same angles and pixel distances; only
-    // the radius moves them along g. Their geometry is kept when it fits.
-    const bool table = perRow * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
-    auto rows = [&](int y0, int y1) {
-        std::vector<Geometry> line(table ? 0 : perRow);
-        for (int y = y0; y < y1; ++y) {
-            const Geometry* q = table ? geometry_.data() + static_cast<std::size_t>(y) * perRow : line.data();
-            if (!table) GeometryRow(y, line.data());
-            std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 3;
-            for (int x = 0; x < W; ++x) {
-                double acc[3] = {0, 0, 0};
-                for (int i = 0; i < n * n; ++i) Blend(*q++, acc);
-                const double scale = 1.0 / (n * n);
-                for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] = LinearToSrgb8(acc[ch] * scale);
-            }
+    // the radius moves them along g. Their geometry is kept, tile by tile in
+    // the order it is read, when it fits.
+    const bool table = nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * sizeof(Geometry) <= kMaxGeometryBytes;
+    // Tile (a, b)'s samples begin after b full bands of tiles and a tiles of its own band.
+    auto at = [&](int a, int b) {
+        const std::size_t band = static_cast<std::size_t>(std::min(kTile, H - b * kTile));
+        return nn * (static_cast<std::size_t>(b) * kTile * static_cast<std::size_t>(W) +
+                     static_cast<std::size_t>(a) * kTile * band);
+    };
+    auto tiles = [&](int t0, int t1) {
+        std::vector<Geometry> local(table ? 0 : nn * kTile * kTile);
+        for (int t = t0; t < t1; ++t) {
+            const int a = t % across, b = t / across;
+            const int x0 = a * kTile, y0 = b * kTile, x1 = std::min(W, x0 + kTile), y1 = std::min(H, y0 + kTile);
+            const Geometry* q = table ? geometry_.data() + at(a, b) : local.data();
+            if (!table) GeometryTile(x0, y0, x1, y1, local.data());
+            if (colouring_.style.distance)
+                Tile<true>(x0, y0, x1, y1, q, rgb.data());
+            else
+                Tile<false>(x0, y0, x1, y1, q, rgb.data());
         }
     };
     if (table && geometry_.empty()) {
-        geometry_.resize(perRow * static_cast<std::size_t>(H));
-        ParallelRows(H, 1, threads_, [&](int first, int last) {
-            for (int y = first; y < last; ++y) GeometryRow(y, geometry_.data() + static_cast<std::size_t>(y) * perRow);
+        geometry_.resize(nn * static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+        ParallelRows(across * down, 4, threads_, [&](int t0, int t1) {
+            for (int t = t0; t < t1; ++t) {
+                const int a = t % across, b = t / across;
+                GeometryTile(a * kTile, b * kTile, std::min(W, (a + 1) * kTile), std::min(H, (b + 1) * kTile),
+                             geometry_.data() + at(a, b));
+            }
         });
     }
-    ParallelRows(H, 8, threads_, rows);
+    ParallelRows(across * down, 4, threads_, tiles);
+    Account();
     return true;
 }
 

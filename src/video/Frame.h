@@ -6,14 +6,17 @@
 // linear light and the pixel written in sRGB. Only the strips that cover
 // the frame are held, so memory does not grow with the dive's length.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Coloring.h"
+#include "video/HugePages.h"
 #include "video/Plan.h"
 #include "video/Strip.h"
 
@@ -37,13 +40,16 @@ struct DiveColouring {
 std::string ColouringText(const DiveColouring& c);
 DiveColouring ColouringFromText(const std::string& text);
 
-// Strip j of the work folder, coloured: U x V texels of linear-light RGB.
+// Strip j of the work folder, coloured: U x V texels, row v = 0 first.
 struct ColouredStrip {
     int columns = 0, rows = 0;
-    std::vector<float> rgb;  // 3 per texel, row v = 0 first
+    // The palette's sRGB bytes, R | G << 8 | B << 16: a third of the bytes of
+    // linear-light floats, so three times the texels per cache line; a fetch
+    // turns them into linear light by a table of 256 (the same floats).
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> rgb;
     // Distance shading: the estimate in texel units (0 inside), and rgb the
     // shade's mix before the brightness.
-    std::vector<float> de;
+    std::vector<float, HugePageAllocator<float>> de;
 };
 
 // The frames of the plan of a work folder.
@@ -68,9 +74,24 @@ public:
 
     // How many strips are held now (for the memory bound).
     std::size_t Held() const { return held_.size(); }
+    // The bytes held for frames now: the coloured strips, the strips being
+    // read (their counts too), the samples' geometry; and the most so far.
+    std::size_t HeldBytes() const;
+    std::size_t PeakBytes() const { return peak_; }
+
+    FrameAssembler(const FrameAssembler&) = delete;
+    FrameAssembler& operator=(const FrameAssembler&) = delete;
 
 private:
-    const ColouredStrip* Strip(int j, std::string& error);
+    // Strip j read and coloured, or why it could not be.
+    struct Loaded {
+        std::shared_ptr<const ColouredStrip> strip;
+        std::string error;
+    };
+    Loaded Load(int j) const;
+    // Starts reading strip j unless it is held or on its way.
+    void Ask(int j);
+    static constexpr int kReadTogether = 4;
     double Log2Radius(std::int64_t k) const;
     bool Prepare(std::int64_t k, std::string& error);
     int Samples() const;
@@ -82,24 +103,34 @@ private:
         float fu;
     };
     Geometry GeometryOf(double px, double py) const;
-    void GeometryRow(int y, Geometry* out) const;
+    // The samples of pixels [x0, x1) x [y0, y1), row by row, a pixel's together.
+    void GeometryTile(int x0, int y0, int x1, int y1, Geometry* out) const;
     // Adds the bilinear colour of the sample at q in this frame.
+    template <bool kDistance>
     void Blend(const Geometry& q, double* acc) const;
+    // Pixels [x0, x1) x [y0, y1) of the frame from their samples' geometry q.
+    template <bool kDistance>
+    void Tile(int x0, int y0, int x1, int y1, const Geometry* q, std::uint8_t* rgb) const;
+    static constexpr int kTile = 16;
     void SampleAt(double px, double py, double* acc) const;
     static constexpr std::size_t kMaxGeometryBytes = std::size_t{600} << 20;
-    std::vector<Geometry> geometry_;
+    std::vector<Geometry, HugePageAllocator<Geometry>> geometry_;
 
     Plan plan_;
     std::string dir_, hash_;
     DiveColouring colouring_;
     int threads_;
+    const float* linear_;  // sRGB byte to linear light
     std::map<int, std::shared_ptr<const ColouredStrip>> held_;
+    std::map<int, std::future<Loaded>> coming_;  // strips being read ahead
+    std::size_t peak_ = 0;
+    void Account() { peak_ = std::max(peak_, HeldBytes()); }
     // The frame being made: its strips and its row index g = base - V/2 log2 |d|^2.
     std::vector<const ColouredStrip*> strips_;
     int first_ = 0;
     long lo_ = 0, hi_ = 0;
     double base_ = 0;
-    std::vector<const float*> rows_;  // row g of the strips at rows_[g - lo_]
+    std::vector<const std::uint32_t*> rows_;  // row g of the strips at rows_[g - lo_]
     std::vector<const float*> deRows_;  // the same of the estimates (distance shading)
 };
 

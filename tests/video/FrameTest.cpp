@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "DiveFixtures.h"
 #include "video/Frame.h"
+#include "video/FrameQueue.h"
 #include "video/PlanFile.h"
 #include "video/WorkFolder.h"
 
@@ -104,6 +107,24 @@ TEST(DiveColouring, PlanTextReadsBackWhatWasResolved) {
     EXPECT_EQ(ColouringText(ColouringFromText("true")), "true");
 }
 
+TEST(DiveColouring, LinearLightToSrgbRoundsAsLroundAndRefusesNoNumber) {
+    // The reference: linear light to 16 bits by std::lround, then the sRGB curve.
+    auto reference = [](double l) {
+        const double x = static_cast<double>(std::lround(std::clamp(l, 0.0, 1.0) * 65535)) / 65535.0;
+        const double c = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+        return static_cast<std::uint8_t>(std::lround(c * 255));
+    };
+    for (int i = 0; i < 65535; ++i) {
+        // Around every half step, where the rounding decides.
+        const double half = (i + 0.5) / 65535;
+        for (const double l : {half, std::nextafter(half, 0.0), std::nextafter(half, 1.0), i / 65535.0})
+            ASSERT_EQ(LinearToSrgb8(l), reference(l)) << l;
+    }
+    EXPECT_EQ(LinearToSrgb8(-0.5), 0);
+    EXPECT_EQ(LinearToSrgb8(7), 255);
+    EXPECT_EQ(LinearToSrgb8(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 TEST_F(DiveFrames, NoSeamAtStripBoundaries) {
     const StripPart& s = plan_->strip;
     FrameAssembler a = Assembler();
@@ -174,6 +195,108 @@ TEST_F(DiveFrames, SameFrameOnEveryRunAndThreadCount) {
     EXPECT_NE(error.find(StripPath(*dir_, first)), std::string::npos) << error;
     std::atomic<bool> cancel{false};
     ASSERT_EQ(RenderStrips(*dir_, std::nullopt, 2, cancel, {}).status, 0);
+}
+
+
+// A dive of the given depth at 64 x 36, its strips rendered, in its own folder.
+struct SmallDive {
+    std::string dir;
+    Plan plan;
+    SmallDive(const std::string& name, const std::string& radius) {
+        dir = (fs::temp_directory_path() / ("veltrin-" + name + "-" + std::to_string(::getpid()))).string();
+        fs::remove_all(dir);
+        DiveSettings s = test::DiveTo("flake.kfr", 300, 64, 36);
+        s.radius = radius;
+        s.fps = 6;
+        s.samples = 2;
+        std::atomic<bool> cancel{false};
+        EXPECT_EQ(WritePlan(s, dir, false, cancel, {}, &plan).status, 0);
+        EXPECT_EQ(RenderStrips(dir, std::nullopt, 2, cancel, {}).status, 0);
+    }
+    ~SmallDive() { fs::remove_all(dir); }
+};
+
+TEST(DiveMemory, FramesHoldNoMoreForALongerDive) {
+    std::size_t peak[2] = {0, 0};
+    int strips[2] = {0, 0};
+    const char* radius[2] = {"1e-3", "1e-15"};
+    for (int i = 0; i < 2; ++i) {
+        const SmallDive dive(i == 0 ? "short" : "long", radius[i]);
+        FrameAssembler a(dive.plan, dive.dir, StripPartHash(dive.plan.strip), DiveColouring{}, 2);
+        std::vector<std::uint8_t> rgb;
+        std::string error;
+        for (std::int64_t k = 0; k < a.Frames(); ++k) ASSERT_TRUE(a.Assemble(k, rgb, error)) << error;
+        peak[i] = a.PeakBytes();
+        strips[i] = dive.plan.strip.strips;
+        // Bounded by the frame size alone: the strips from the frame's
+        // corner in to its nearest sample (a quarter pixel off both axes of
+        // the centre), one an octave, the one read ahead and one more where
+        // a frame's radius rounds; each at most its counts twice over (the
+        // file and the channels) and its colours while it is read; and the
+        // samples' geometry.
+        const StripPart& s = dive.plan.strip;
+        const double octaves = std::log2(std::hypot(s.width, s.height) / 2 / (0.25 * std::sqrt(2.0)));
+        const std::size_t texels = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
+        const std::size_t bound = static_cast<std::size_t>(std::ceil(octaves) + 2) * texels * (2 * 8 + 4) +
+                                  static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4 * 16;
+        EXPECT_LE(peak[i], bound) << radius[i];
+        EXPECT_GT(peak[i], 0u);
+    }
+    ASSERT_GT(strips[1], 3 * strips[0]);
+    EXPECT_LE(peak[1], peak[0]);
+}
+
+TEST(FrameQueue, WritesEveryFrameInOrderHoldingAFewAndReportsAFailedWrite) {
+    const std::string dir = (fs::temp_directory_path() / ("veltrin-queue-" + std::to_string(::getpid()))).string();
+    fs::remove_all(dir);
+    VideoSpec settings;
+    settings.path = dir;
+    settings.format = VideoFormat::Folder;
+    settings.width = 4;
+    settings.height = 2;
+    {
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open(settings, error)) << error;
+        FrameQueue queue(writer, 2);
+        std::vector<std::uint8_t> rgb;
+        for (std::int64_t k = 0; k < 12; ++k) {
+            rgb.assign(4 * 2 * 3, static_cast<std::uint8_t>(k));
+            ASSERT_TRUE(queue.Push(k, rgb, error)) << error;
+        }
+        ASSERT_TRUE(queue.Drain(error)) << error;
+        EXPECT_LE(queue.PeakHeld(), 3u);  // two waiting and the one being written
+        queue.Stop();
+        ASSERT_TRUE(writer.Finish(error)) << error;
+        for (std::int64_t k = 0; k < 12; ++k) {
+            png_image png{};
+            png.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_file(&png, FrameFile(dir, k).c_str())) << FrameFile(dir, k);
+            png.format = PNG_FORMAT_RGB;
+            std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(png));
+            ASSERT_TRUE(png_image_finish_read(&png, nullptr, back.data(), 0, nullptr));
+            EXPECT_EQ(back, std::vector<std::uint8_t>(4 * 2 * 3, static_cast<std::uint8_t>(k))) << "frame " << k;
+        }
+    }
+    fs::remove_all(dir);
+    {
+        // The folder goes away under the writer: the failure comes back,
+        // with the file's name, from a later push or the drain.
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open(settings, error)) << error;
+        fs::remove_all(dir);
+        FrameQueue queue(writer, 2);
+        std::vector<std::uint8_t> rgb;
+        bool failed = false;
+        for (std::int64_t k = 0; k < 8 && !failed; ++k) {
+            rgb.assign(4 * 2 * 3, 0);
+            failed = !queue.Push(k, rgb, error);
+        }
+        if (!failed) failed = !queue.Drain(error);
+        EXPECT_TRUE(failed);
+        EXPECT_NE(error.find(FrameFile(dir, 0)), std::string::npos) << error;
+    }
 }
 
 }  // namespace
