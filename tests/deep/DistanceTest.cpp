@@ -109,7 +109,7 @@ DeepJob Job(bool julia, std::string re, std::string im, std::string radius, std:
     return j;
 }
 
-// Both settings, in doubles (1e-30) and with extended exponents (1e-300),
+// Both settings, in doubles (1e-30) and with extended exponents (1e-300, and 1e-400 where h is below the doubles too),
 // for both kinds: where the counts agree the derivative is within 1e-6.
 TEST(DeepDistance, DerivativeMatchesTheArbitraryPrecisionLoop) {
     const std::string re = test::KfrLocation("l433.kfr").re, im = test::KfrLocation("l433.kfr").im;
@@ -136,7 +136,7 @@ TEST(DeepDistance, DerivativeMatchesTheArbitraryPrecisionLoop) {
             const auto pic = PrepareDeep(job, never);
             ASSERT_TRUE(pic);
             int compared = 0;
-            for (const auto [col, row] : {std::pair{5, 3}, std::pair{40, 20}, std::pair{63, 35}}) {
+            for (const auto& [col, row] : {std::pair{5, 3}, std::pair{40, 20}, std::pair{63, 35}}) {
                 std::int32_t n = 0;
                 double mag = 0, dh[2] = {0, 0};
                 deep::Channels out;
