@@ -199,7 +199,7 @@ TEST(DeepSamples, EachSampleIsTheLoopAtItsSubPixelPoint) {
     p.width = 16;
     p.height = 12;
     p.samples = 2;
-    p.location = Location{re.substr(0, 40), im.substr(0, 40), "1e-30"};
+    p.location = Location{re.substr(0, 40), im.substr(0, 40), "1e-30", 1, "", ""};
     p.limit = 3000;
     picture::RenderOptions o;
     picture::ResolveDeep(p, o);
