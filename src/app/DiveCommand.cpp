@@ -290,8 +290,8 @@ public:
         } else if (p.stage == Stage::Encoding) {
             std::fprintf(stderr, "\r%s                              ", texts::kDiveEncoding);
         } else {
-            std::fprintf(stderr, "\r%s %d of %d", p.stage == Stage::Strips ? "strips" : "frames",
-                         p.done, p.total);
+            std::fprintf(stderr, "\r%s %d %s %d", p.stage == Stage::Strips ? texts::kDiveStripsStage : texts::kDiveFramesStage,
+                         p.done, texts::kDiveOf, p.total);
             if (p.secondsLeft >= 0)
                 std::fprintf(stderr, "%s%s", texts::kProgressParts, picture::TimeLeftText(p.secondsLeft).c_str());
             std::fputs("          ", stderr);

@@ -49,6 +49,10 @@ inline constexpr const char* kDiveAssembleNeeds = "--assemble needs --work DIR a
 inline constexpr const char* kDiveNeedsVideoTarget = "--video needs a target: --location FILE, or --center and --radius";
 inline constexpr const char* kDiveVideoDone = "wrote";
 inline constexpr const char* kDiveEncoding = "encoding";
+// The progress line's stages: "strips 3 of 112", "frames 40 of 6221".
+inline constexpr const char* kDiveStripsStage = "strips";
+inline constexpr const char* kDiveFramesStage = "frames";
+inline constexpr const char* kDiveOf = "of";
 inline constexpr const char* kDiveBadFrame = "not a frame number (0, 1, ...)";
 inline constexpr const char* kDiveFrameNeedsWork = "needs --work DIR, the dive's work folder";
 inline constexpr const char* kDiveWorkNeedsFrame = "is for --dive-frame K";

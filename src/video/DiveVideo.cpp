@@ -134,7 +134,10 @@ DiveVideoResult MakeDiveVideo(const DiveVideoJob& job, const std::atomic<bool>& 
         int count = 0;
         for (int j = 0; j < plan.strip.strips; ++j) {
             if (StripKept(job.work, hash, j)) continue;
-            if (++count <= 8) missing += " " + std::to_string(j);
+            if (++count <= 8) {
+                missing += ' ';
+                missing += std::to_string(j);
+            }
         }
         if (count > 0) {
             if (count > 8) missing += " ...";
